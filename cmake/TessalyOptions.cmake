@@ -1,0 +1,29 @@
+# Build-wide options: sanitizers, compiler cache and the floating-point rules of the image code.
+
+set(TESSALY_SANITIZE "" CACHE STRING "Sanitizers to build with: empty, 'address,undefined' or 'thread'")
+
+# The image code must compute exactly as written: no contraction into fused multiply-adds,
+# never fast-math, and no host-specific instruction sets in shipped builds.
+add_compile_options(-ffp-contract=off -fno-fast-math)
+
+if(TESSALY_SANITIZE)
+    add_compile_options(-fsanitize=${TESSALY_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${TESSALY_SANITIZE})
+endif()
+
+find_program(TESSALY_CCACHE ccache)
+if(TESSALY_CCACHE)
+    # juce_core uses __DATE__/__TIME__; the base dir and no-hash-dir let a fresh clone elsewhere reuse the cache.
+    set(_launcher "${CMAKE_COMMAND}" -E env
+        CCACHE_SLOPPINESS=time_macros
+        "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}"
+        CCACHE_NOHASHDIR=1
+        "${TESSALY_CCACHE}")
+    set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+# Warning flags for the project's own targets only (JUCE's sources warn falsely under GCC 12).
+function(tessaly_set_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wshadow=local)
+endfunction()

@@ -1,0 +1,1 @@
+// Placeholder source for a subsystem whose first code has not landed yet.

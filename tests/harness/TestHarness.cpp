@@ -1,0 +1,134 @@
+#include "harness/TestHarness.h"
+
+#include "TessalyTestFonts.h"
+
+#include <X11/Xlib.h>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace tessaly::test
+{
+
+namespace
+{
+    juce::File& temporaryHome()
+    {
+        static juce::File home;
+        return home;
+    }
+
+    void setEnv (const char* name, const juce::File& value) { ::setenv (name, value.getFullPathName().toRawUTF8(), 1); }
+} // namespace
+
+void prepareEnvironment()
+{
+    char pattern[] = "/tmp/tessaly-test-XXXXXX";
+    const char* made = ::mkdtemp (pattern);
+    if (made == nullptr)
+    {
+        std::perror ("mkdtemp");
+        std::abort();
+    }
+
+    const juce::File home (made);
+    temporaryHome() = home;
+
+    const auto config = home.getChildFile (".config");
+    const auto data = home.getChildFile (".local/share");
+    const auto runtime = home.getChildFile ("run");
+    config.createDirectory();
+    data.createDirectory();
+    runtime.createDirectory();
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+
+    setEnv ("HOME", home);
+    setEnv ("XDG_CONFIG_HOME", config);
+    setEnv ("XDG_DATA_HOME", data);
+    setEnv ("XDG_RUNTIME_DIR", runtime);
+    ::setenv ("JUCE_FONT_PATH", TESSALY_TEST_FONT_DIR, 1);
+}
+
+void cleanUpEnvironment()
+{
+    if (temporaryHome() != juce::File())
+        temporaryHome().deleteRecursively();
+}
+
+juce::File getTemporaryHome() { return temporaryHome(); }
+
+//==============================================================================
+juce::Typeface::Ptr getTestTypeface (bool bold)
+{
+    static juce::Typeface::Ptr regular = juce::Typeface::createSystemTypefaceFor (
+        TessalyTestFonts::DejaVuSans_ttf, (size_t) TessalyTestFonts::DejaVuSans_ttfSize);
+    static juce::Typeface::Ptr boldFace = juce::Typeface::createSystemTypefaceFor (
+        TessalyTestFonts::DejaVuSansBold_ttf, (size_t) TessalyTestFonts::DejaVuSansBold_ttfSize);
+    return bold ? boldFace : regular;
+}
+
+void pinTestTypefaces (juce::LookAndFeel& lookAndFeel)
+{
+    lookAndFeel.setDefaultSansSerifTypeface (getTestTypeface (false));
+}
+
+juce::Typeface::Ptr TestLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    const auto name = font.getTypefaceName();
+    if (name == juce::Font::getDefaultSansSerifFontName() || name == "DejaVu Sans")
+        return getTestTypeface (font.isBold());
+    return LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+//==============================================================================
+bool pumpUntil (const std::function<bool()>& predicate, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! predicate())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return predicate();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+void pumpFor (int milliseconds)
+{
+    pumpUntil ([] { return false; }, milliseconds);
+}
+
+bool hasDisplay()
+{
+    const char* name = std::getenv ("DISPLAY");
+    if (name == nullptr || *name == 0)
+        return false;
+    if (auto* display = XOpenDisplay (name))
+    {
+        XCloseDisplay (display);
+        return true;
+    }
+    return false;
+}
+
+//==============================================================================
+juce::File getPhoto (const juce::String& name) { return juce::File (TESSALY_PHOTOS_DIR).getChildFile (name); }
+
+juce::File getOutputFolder()
+{
+    juce::File folder (TESSALY_TEST_OUTPUT_DIR);
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File writeImageForReview (const juce::Image& image, const juce::String& fileName)
+{
+    auto file = getOutputFolder().getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+        ADD_FAILURE() << "could not write " << file.getFullPathName();
+    return file;
+}
+
+} // namespace tessaly::test
