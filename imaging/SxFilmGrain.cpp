@@ -66,13 +66,13 @@ bool isUsableGrain (int width, int height, float rowOrigin, float grainSize, flo
     return reach * (double) largestStep / (double) latticeDivisor < largestLatticeCoordinate;
 }
 
-// What every row of one octave shares: the lattice column of each pixel, its smoothed fraction and
-// whether the carried left values move on after it.
-struct OctaveColumns
+// What every row of one octave shares at one pixel column: its lattice column, its smoothed fraction
+// and whether the carried left values move on after it.
+struct Column
 {
-    std::vector<std::int32_t> nextColumn; // ix + 1
-    std::vector<float> weight;            // sx
-    std::vector<std::uint8_t> carries;
+    std::int32_t nextColumn; // ix + 1
+    float weight;            // sx
+    std::int32_t carries;
 };
 
 float smooth (float f) noexcept { return f * f * (3.0f - 2.0f * f); }
@@ -94,24 +94,18 @@ void fillRows (std::uint8_t* bytes, int width, int height, std::int32_t seed, fl
     const float latticeDivisor = grainSize / 15.0f * scale;
     const int octaves = noise.octaveCount;
 
-    std::vector<OctaveColumns> columns ((size_t) octaves);
+    std::vector<Column> columns ((size_t) octaves * (size_t) width);
     for (int k = 0; k < octaves; ++k)
     {
-        auto& octave = columns[(size_t) k];
-        octave.nextColumn.resize ((size_t) width);
-        octave.weight.resize ((size_t) width);
-        octave.carries.resize ((size_t) width);
-
+        Column* octave = columns.data() + (size_t) k * (size_t) width;
         const float step = noise.octaveStep[k];
-        float X = 0.0f * step / latticeDivisor;
+        float X = 0.0f;
         for (int x = 0; x < width; ++x)
         {
             const std::int32_t ix = (std::int32_t) X;
             const float fx = (float) ((double) X - (double) ix);
             const float nextX = (float) (x + 1) * step / latticeDivisor;
-            octave.nextColumn[(size_t) x] = ix + 1;
-            octave.weight[(size_t) x] = smooth (fx);
-            octave.carries[(size_t) x] = (std::int32_t) nextX > ix ? 1 : 0;
+            octave[x] = { ix + 1, smooth (fx), (std::int32_t) nextX > ix ? 1 : 0 };
             X = nextX;
         }
     }
@@ -121,12 +115,13 @@ void fillRows (std::uint8_t* bytes, int width, int height, std::int32_t seed, fl
     for (int r = 0; r < height; ++r)
     {
         std::fill (accumulator.begin(), accumulator.end(), 0);
+        std::int32_t* acc = accumulator.data();
 
         for (int k = 0; k < octaves; ++k)
         {
             const float step = noise.octaveStep[k];
             const float amplitude = noise.octaveAmplitude[k];
-            const auto& octave = columns[(size_t) k];
+            const Column* octave = columns.data() + (size_t) k * (size_t) width;
 
             const float Y = (rowOrigin + (float) r) * step / latticeDivisor;
             const std::int32_t iy = (std::int32_t) Y;
@@ -138,22 +133,28 @@ void fillRows (std::uint8_t* bytes, int width, int height, std::int32_t seed, fl
             int left0 = FractalNoise::hashLattice (0, key0);
             int left1 = FractalNoise::hashLattice (0, key1);
 
-            const std::int32_t* nextColumn = octave.nextColumn.data();
-            const float* weight = octave.weight.data();
-            const std::uint8_t* carries = octave.carries.data();
-            std::int32_t* acc = accumulator.data();
+            // Neighbouring pixels share a lattice cell at larger scales: hash each cell once.
+            std::int32_t hashedColumn = octave[0].nextColumn;
+            int right0 = FractalNoise::hashLattice (hashedColumn, key0);
+            int right1 = FractalNoise::hashLattice (hashedColumn, key1);
 
             for (int x = 0; x < width; ++x)
             {
-                const int right0 = FractalNoise::hashLattice (nextColumn[x], key0);
-                const int right1 = FractalNoise::hashLattice (nextColumn[x], key1);
-                const float sx = weight[x];
+                const Column& column = octave[x];
+                if (column.nextColumn != hashedColumn)
+                {
+                    hashedColumn = column.nextColumn;
+                    right0 = FractalNoise::hashLattice (hashedColumn, key0);
+                    right1 = FractalNoise::hashLattice (hashedColumn, key1);
+                }
+
+                const float sx = column.weight;
                 const int top0 = (int) ((float) left0 + (float) (right0 - left0) * sx);
                 const int top1 = (int) ((float) left1 + (float) (right1 - left1) * sx);
                 acc[x] = (std::int32_t) ((float) acc[x] + ((float) top0 + (float) (top1 - top0) * sy) * amplitude);
 
                 // Carried whenever the next pixel is in a later lattice cell, however many cells on.
-                if (carries[x] != 0)
+                if (column.carries != 0)
                 {
                     left0 = right0;
                     left1 = right1;
@@ -164,7 +165,7 @@ void fillRows (std::uint8_t* bytes, int width, int height, std::int32_t seed, fl
         std::uint8_t* row = bytes + (size_t) r * (size_t) width;
         for (int x = 0; x < width; ++x)
         {
-            const double value = std::trunc ((double) accumulator[(size_t) x] / 257.0);
+            const double value = std::trunc ((double) acc[x] / 257.0);
             row[x] = (std::uint8_t) (value < 0.0 ? 0.0 : (value > 255.0 ? 255.0 : value));
         }
     }
