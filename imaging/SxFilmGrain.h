@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-class SxImageAlphaByte;
-
 /*  Film grain: an 8-bit mask of fractal value noise, generated afresh for every render from a seed and
     added to the colour channels of each rendered pixel. The grain never draws from sharedRandom.
 
@@ -11,18 +9,13 @@ class SxImageAlphaByte;
     equals one pass over the whole mask. A grain size or scale that is not a positive finite number
     fills the region with the neutral value 127. */
 
-/** Writes grain into every byte of the region; its first row is grain row rowOrigin. */
-void fillGrainNoise (SxImageAlphaByte& region, std::int32_t seed, float rowOrigin, float grainSize, float scale);
-
-/** The same over raw rows: width bytes a row, rows back to back. */
+/** Writes grain into every byte of a region of width bytes a row, rows back to back; its first row is
+    grain row rowOrigin. */
 void fillGrainNoise (std::uint8_t* bytes, int width, int height, std::int32_t seed, float rowOrigin, float grainSize,
                      float scale);
 
-/** Fills the whole mask with grain: the upper half on a "GenerateGrainThread", the lower half on the
+/** Fills a whole mask with grain: the upper half on a "GenerateGrainThread", the lower half on the
     calling thread. Returns when both halves are written. */
-void generateGrain (SxImageAlphaByte& mask, std::int32_t seed, float grainSize, float scale);
-
-/** The same over raw rows. */
 void generateGrain (std::uint8_t* bytes, int width, int height, std::int32_t seed, float grainSize, float scale);
 
 /** Adds one grain byte to red, green and blue of one pixel (alpha, red, green, blue), mixed by the
