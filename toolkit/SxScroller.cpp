@@ -90,6 +90,7 @@ void SxScroller::mouseDown (const juce::MouseEvent& e)
     setViewPosition (getViewPosition());
     isDragging = false;
     lastPosition = e.getEventRelativeTo (this).getPosition();
+    lastEventPosition = *lastPosition;
     lastEventTime = e.eventTime.toMilliseconds();
 }
 
@@ -98,12 +99,18 @@ void SxScroller::mouseDrag (const juce::MouseEvent& e)
     if (! dragScrolling)
         return;
 
+    const auto p = e.getEventRelativeTo (this).getPosition();
+
+    // A move to where the pointer already was (the fake move below) carries no motion to measure.
+    if (lastPosition.has_value() && p == lastEventPosition)
+        return;
+
     isDragging = false;
 
     if (! lastPosition.has_value())
         return;
 
-    const auto p = e.getEventRelativeTo (this).getPosition();
+    lastEventPosition = p;
     const int step = scrollsHorizontally ? lastPosition->x - p.x : lastPosition->y - p.y;
     direction = step < 0 ? -1 : 1;
 
@@ -132,9 +139,19 @@ void SxScroller::mouseDrag (const juce::MouseEvent& e)
         isDragging = true;
     }
 
-    // The button under the pointer must not fire when this drag ends.
+    // The button under the pointer must not fire when this drag ends. The fake move lets it see at
+    // once that the pointer is no longer over anything that takes clicks.
     if (e.eventComponent != this && isDragging)
-        setInterceptsMouseClicks (false, false);
+    {
+        bool interceptsSelf = false, interceptsChildren = false;
+        getInterceptsMouseClicks (interceptsSelf, interceptsChildren);
+
+        if (interceptsSelf || interceptsChildren)
+        {
+            setInterceptsMouseClicks (false, false);
+            e.source.triggerFakeMove();
+        }
+    }
 }
 
 void SxScroller::mouseUp (const juce::MouseEvent& e)

@@ -64,6 +64,7 @@ private:
 
     // The glide keeps the fractions that whole-pixel steps leave, so both directions go equally far.
     float glideRemainder = 0.0f;
+    juce::Point<int> lastEventPosition;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxScroller)
 };
