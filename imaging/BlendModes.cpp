@@ -37,7 +37,8 @@ inline void finishPixel (const int32_t v[3], const uint8_t* t, const uint8_t* b,
     uint8_t result[4];
     result[0] = (uint8_t) (tA + r);
     for (int c = 0; c < 3; ++c)
-        result[c + 1] = (uint8_t) clampByte (truncToInt ((float) ((uint32_t) mixed[c] * tA + (uint32_t) b[c + 1] * r) * q));
+        result[c + 1] =
+            (uint8_t) clampByte (truncToInt ((float) ((uint32_t) mixed[c] * tA + (uint32_t) b[c + 1] * r) * q));
     std::memcpy (out, result, 4);
 }
 
@@ -47,8 +48,7 @@ template <typename Blend>
 void blendPixels (SxImageRgbaBytes& out, const SxImageRgbaBytes& base, const SxImageRgbaBytes& top,
                   const PixelRect* region, Blend blend)
 {
-    if (base.width <= 0 || base.height <= 0 || out.pixels == nullptr || base.pixels == nullptr
-        || top.pixels == nullptr)
+    if (base.width <= 0 || base.height <= 0 || out.pixels == nullptr || base.pixels == nullptr || top.pixels == nullptr)
         return;
     const auto area = region != nullptr ? *region : PixelRect::wholeImage (base.width, base.height);
     int32_t x0, y0, x1, y1;
@@ -83,21 +83,23 @@ void blendMultiply (SxImageRgbaBytes& out, const SxImageRgbaBytes& base, const S
 
 void blendColorBurn (SxImageRgbaBytes& out, const SxImageRgbaBytes& base, const SxImageRgbaBytes& top, float)
 {
-    blendPixels (out, base, top, nullptr, [] (int32_t t, int32_t b, int32_t) {
-        if (t == 0)
-            return 0;
-        const float bq = (float) b / 255.0f;
-        const float tq = (float) t / 255.0f;
-        const double x = 1.0 - (1.0 - (double) bq) / (double) tq;
-        return x <= 0.0 ? 0 : std::min (truncToInt (x * 255.0), 255);
-    });
+    blendPixels (out, base, top, nullptr,
+                 [] (int32_t t, int32_t b, int32_t)
+                 {
+                     if (t == 0)
+                         return 0;
+                     const float bq = (float) b / 255.0f;
+                     const float tq = (float) t / 255.0f;
+                     const double x = 1.0 - (1.0 - (double) bq) / (double) tq;
+                     return x <= 0.0 ? 0 : std::min (truncToInt (x * 255.0), 255);
+                 });
 }
 
 void blendScreen (SxImageRgbaBytes& out, const SxImageRgbaBytes& base, const SxImageRgbaBytes& top)
 {
-    blendPixels (out, base, top, nullptr, [] (int32_t t, int32_t b, int32_t) {
-        return truncToInt (255.0f - (float) ((255 - t) * (255 - b)) / 255.0f);
-    });
+    blendPixels (out, base, top, nullptr,
+                 [] (int32_t t, int32_t b, int32_t)
+                 { return truncToInt (255.0f - (float) ((255 - t) * (255 - b)) / 255.0f); });
 }
 
 void blendColorDodge (SxImageRgbaBytes& out, const SxImageRgbaBytes& base, const SxImageRgbaBytes& top)
@@ -149,10 +151,12 @@ void blendOverlay (SxImageRgbaBytes& out, const SxImageRgbaBytes& base, const Sx
 void blendSoftLight (SxImageRgbaBytes& out, const SxImageRgbaBytes& base, const SxImageRgbaBytes& top,
                      const PixelRect* region)
 {
-    blendPixels (out, base, top, region, [] (int32_t t, int32_t b, int32_t) {
-        const auto d = [] (int32_t x) { return (int32_t) div255 ((uint32_t) x); };
-        return d ((255 - b) * d (t * b)) + d (b * (255 - d ((255 - t) * (255 - b))));
-    });
+    blendPixels (out, base, top, region,
+                 [] (int32_t t, int32_t b, int32_t)
+                 {
+                     const auto d = [] (int32_t x) { return (int32_t) div255 ((uint32_t) x); };
+                     return d ((255 - b) * d (t * b)) + d (b * (255 - d ((255 - t) * (255 - b))));
+                 });
 }
 
 void blendHardLight (SxImageRgbaBytes& out, const SxImageRgbaBytes& base, const SxImageRgbaBytes& top, float)
@@ -162,21 +166,24 @@ void blendHardLight (SxImageRgbaBytes& out, const SxImageRgbaBytes& base, const 
 
 void blendLinearLight (SxImageRgbaBytes& out, const SxImageRgbaBytes& base, const SxImageRgbaBytes& top)
 {
-    blendPixels (out, base, top, nullptr, [] (int32_t t, int32_t b, int32_t tA) {
-        const float a = (float) tA / 255.0f;
-        const int32_t dodge = std::min (256 * b / (256 - t), 255);
-        const int32_t burn = clampByte (
-            truncToInt (((1.0f - (float) b / 255.0f) * -255.0f) * (1.0f - (float) t / 255.0f) + (float) b));
-        const int32_t p = clampByte (truncToInt ((float) dodge * a));
-        const int32_t q = clampByte (truncToInt ((float) burn * a));
-        return truncToInt ((float) p * ((float) t / 255.0f) + (float) q * (1.0f - (float) t / 255.0f)) & 255;
-    });
+    blendPixels (out, base, top, nullptr,
+                 [] (int32_t t, int32_t b, int32_t tA)
+                 {
+                     const float a = (float) tA / 255.0f;
+                     const int32_t dodge = std::min (256 * b / (256 - t), 255);
+                     const int32_t burn = clampByte (truncToInt (
+                         ((1.0f - (float) b / 255.0f) * -255.0f) * (1.0f - (float) t / 255.0f) + (float) b));
+                     const int32_t p = clampByte (truncToInt ((float) dodge * a));
+                     const int32_t q = clampByte (truncToInt ((float) burn * a));
+                     return truncToInt ((float) p * ((float) t / 255.0f) + (float) q * (1.0f - (float) t / 255.0f)) &
+                            255;
+                 });
 }
 
 void blendLighten (SxImageRgbaBytes& out, const SxImageRgbaBytes& base, const SxImageRgbaBytes& top, float amount)
 {
-    if (out.width <= 0 || out.height <= 0 || base.width <= 0 || base.height <= 0 || out.pixels == nullptr
-        || base.pixels == nullptr || top.pixels == nullptr)
+    if (out.width <= 0 || out.height <= 0 || base.width <= 0 || base.height <= 0 || out.pixels == nullptr ||
+        base.pixels == nullptr || top.pixels == nullptr)
         return;
     const int32_t w = std::min ({ out.width, base.width, top.width });
     const int32_t h = std::min ({ out.height, base.height, top.height });

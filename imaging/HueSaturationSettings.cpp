@@ -54,10 +54,10 @@ void buildHueSaturationTables (HueSaturationSettings& settings)
     for (int r = 0; r < 6; ++r)
     {
         const int32_t hv = truncToInt ((settings.hue[r + 1] + settings.hue[0]) * 255.0 / 360.0);
-        const int32_t lv = clampTo (truncToInt ((settings.lightness[r + 1] + settings.lightness[0]) * 127.0 / 100.0),
-                                    -255, 255);
-        const int32_t sv = clampTo (
-            truncToInt ((settings.saturation[r + 1] + settings.saturation[0]) * 255.0 / 100.0), -255, 255);
+        const int32_t lv =
+            clampTo (truncToInt ((settings.lightness[r + 1] + settings.lightness[0]) * 127.0 / 100.0), -255, 255);
+        const int32_t sv =
+            clampTo (truncToInt ((settings.saturation[r + 1] + settings.saturation[0]) * 255.0 / 100.0), -255, 255);
 
         for (uint32_t i = 0; i < 256; ++i)
         {
@@ -139,10 +139,10 @@ void applyHueSaturation (const HueSaturationSettings& settings, uint8_t* pixel)
             h = truncToInt ((float) a * (1.0f - w) + (float) b * w);
         else
             h = truncToInt ((float) a * (1.0f - w) + (float) (b + 255) * w) % 255;
-        s = truncToInt ((float) settings.saturationTransfer[k][si] * (1.0f - w)
-                        + (float) settings.saturationTransfer[n][si] * w);
-        l = truncToInt ((float) settings.lightnessTransfer[k][li] * (1.0f - w)
-                        + (float) settings.lightnessTransfer[n][li] * w);
+        s = truncToInt ((float) settings.saturationTransfer[k][si] * (1.0f - w) +
+                        (float) settings.saturationTransfer[n][si] * w);
+        l = truncToInt ((float) settings.lightnessTransfer[k][li] * (1.0f - w) +
+                        (float) settings.lightnessTransfer[n][li] * w);
     }
     else
     {

@@ -162,8 +162,8 @@ void resampleAlphaImage (SxImageAlphaByte& dst, const SxImageAlphaByte& src, Pix
     dstRect = PixelRect (wholeNumber (dstRect.left), wholeNumber (dstRect.top), wholeNumber (dstRect.right),
                          wholeNumber (dstRect.bottom));
 
-    if (dst.pixels == nullptr || src.pixels == nullptr || dst.width <= 0 || dst.height <= 0 || src.width <= 0
-        || src.height <= 0)
+    if (dst.pixels == nullptr || src.pixels == nullptr || dst.width <= 0 || dst.height <= 0 || src.width <= 0 ||
+        src.height <= 0)
         return;
 
     if (&src == &dst)
@@ -234,7 +234,8 @@ void resampleAlphaImage (SxImageAlphaByte& dst, const SxImageAlphaByte& src, Pix
                 const int64_t extraColumns = std::max ((int64_t) 0, std::min (col.end, (int64_t) 0) - col.first);
                 const int64_t colStart = std::max (col.first, (int64_t) 0);
 
-                auto rowSum = [&] (int64_t k) {
+                auto rowSum = [&] (int64_t k)
+                {
                     const uint8_t* s = src.pixels + (size_t) k * (size_t) src.width;
                     uint64_t sum = 0;
                     for (int64_t l = colStart; l < col.end; ++l)

@@ -23,9 +23,9 @@ bool compositeRange (const PixelRect* rect, int32_t width, int32_t height, int32
 {
     const auto area = rect != nullptr ? *rect : PixelRect::wholeImage (width, height);
     const bool any = pixelRange (area, width, height, x0, y0, x1, y1);
-    jassert (rect == nullptr || ! any
-             || (truncToInt (area.left) >= 0 && truncToInt (area.top) >= 0 && area.right < (float) width
-                 && area.bottom < (float) height));
+    jassert (rect == nullptr || ! any ||
+             (truncToInt (area.left) >= 0 && truncToInt (area.top) >= 0 && area.right < (float) width &&
+              area.bottom < (float) height));
     return any;
 }
 
@@ -135,8 +135,8 @@ void SxImageRgbaBytes::copyRect (const SxImageRgbaBytes& src, const PixelRect& s
 void SxImageRgbaBytes::compositeOver (const SxImageRgbaBytes& src, const PixelRect* rect)
 {
     int32_t x0, y0, x1, y1;
-    if (pixels == nullptr || src.pixels == nullptr
-        || ! compositeRange (rect, std::min (width, src.width), std::min (height, src.height), x0, y0, x1, y1))
+    if (pixels == nullptr || src.pixels == nullptr ||
+        ! compositeRange (rect, std::min (width, src.width), std::min (height, src.height), x0, y0, x1, y1))
         return;
     for (int32_t y = y0; y <= y1; ++y)
     {
@@ -150,8 +150,8 @@ void SxImageRgbaBytes::compositeOver (const SxImageRgbaBytes& src, const PixelRe
 void SxImageRgbaBytes::compositeOverWithOpacity (const SxImageRgbaBytes& src, const PixelRect* rect, float opacity)
 {
     int32_t x0, y0, x1, y1;
-    if (pixels == nullptr || src.pixels == nullptr
-        || ! compositeRange (rect, std::min (width, src.width), std::min (height, src.height), x0, y0, x1, y1))
+    if (pixels == nullptr || src.pixels == nullptr ||
+        ! compositeRange (rect, std::min (width, src.width), std::min (height, src.height), x0, y0, x1, y1))
         return;
     const uint32_t o = truncToLowByte ((double) (opacity * 255.0f));
     for (int32_t y = y0; y <= y1; ++y)
@@ -173,9 +173,9 @@ void SxImageRgbaBytes::compositeOverThroughMask (const SxImageRgbaBytes& src, co
                                                  const PixelRect* rect)
 {
     int32_t x0, y0, x1, y1;
-    if (pixels == nullptr || src.pixels == nullptr || mask.pixels == nullptr
-        || ! compositeRange (rect, std::min ({ width, src.width, mask.width }),
-                             std::min ({ height, src.height, mask.height }), x0, y0, x1, y1))
+    if (pixels == nullptr || src.pixels == nullptr || mask.pixels == nullptr ||
+        ! compositeRange (rect, std::min ({ width, src.width, mask.width }),
+                          std::min ({ height, src.height, mask.height }), x0, y0, x1, y1))
         return;
     for (int32_t y = y0; y <= y1; ++y)
     {
@@ -202,8 +202,8 @@ void SxImageRgbaBytes::compositeOverThroughMask (const SxImageRgbaBytes& src, co
 void SxImageRgbaBytes::compositeColorThroughMask (uint32_t colour, const SxImageAlphaByte& mask, const PixelRect* rect)
 {
     int32_t x0, y0, x1, y1;
-    if (pixels == nullptr || mask.pixels == nullptr
-        || ! compositeRange (rect, std::min (width, mask.width), std::min (height, mask.height), x0, y0, x1, y1))
+    if (pixels == nullptr || mask.pixels == nullptr ||
+        ! compositeRange (rect, std::min (width, mask.width), std::min (height, mask.height), x0, y0, x1, y1))
         return;
     uint8_t s[4];
     colourBytes (colour, s);
@@ -267,7 +267,8 @@ void SxImageRgbaBytes::copyToJuceImage (juce::Image& image, PixelRect& rect, boo
         for (int32_t y = y0; y <= y1; ++y)
         {
             const uint8_t* s = getRow (y) + (size_t) x0 * 4;
-            auto* d = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y) + (size_t) x0 * (size_t) data.pixelStride);
+            auto* d =
+                reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y) + (size_t) x0 * (size_t) data.pixelStride);
             for (int32_t x = x0; x <= x1; ++x, s += 4, ++d)
             {
                 const uint32_t a = s[alphaByte];

@@ -140,8 +140,7 @@ uint32_t SxImageRgbaBytes::sampleInterpolated (int32_t mode, float x, float y) c
 void SxImageRgbaBytes::resampleRect (const SxImageRgbaBytes& src, const PixelRect& srcRect, const PixelRect& dstRect,
                                      int32_t mode)
 {
-    if (pixels == nullptr || src.pixels == nullptr || width <= 0 || height <= 0 || src.width <= 0
-        || src.height <= 0)
+    if (pixels == nullptr || src.pixels == nullptr || width <= 0 || height <= 0 || src.width <= 0 || src.height <= 0)
         return;
 
     if (&src == this)
@@ -153,12 +152,13 @@ void SxImageRgbaBytes::resampleRect (const SxImageRgbaBytes& src, const PixelRec
 
     const int32_t spanWidth = truncToInt (srcRect.right - srcRect.left);
     const int32_t spanHeight = truncToInt (srcRect.bottom - srcRect.top);
-    if (spanWidth == truncToInt (dstRect.right - dstRect.left) && spanHeight == truncToInt (dstRect.bottom - dstRect.top))
+    if (spanWidth == truncToInt (dstRect.right - dstRect.left) &&
+        spanHeight == truncToInt (dstRect.bottom - dstRect.top))
     {
-        copyRect (src,
-                  PixelRect (srcRect.left, srcRect.top, srcRect.left + (float) spanWidth,
-                             srcRect.top + (float) spanHeight),
-                  dstRect.left, dstRect.top);
+        copyRect (
+            src,
+            PixelRect (srcRect.left, srcRect.top, srcRect.left + (float) spanWidth, srcRect.top + (float) spanHeight),
+            dstRect.left, dstRect.top);
         return;
     }
 
@@ -170,10 +170,10 @@ void SxImageRgbaBytes::resampleRect (const SxImageRgbaBytes& src, const PixelRec
         return;
 
     // Scale from inclusive pixel counts; no half-pixel offset.
-    const float rx = (float) truncToInt (srcRect.right - srcRect.left + 1.0f)
-                     / (float) truncToInt (dstRect.right - dstRect.left + 1.0f);
-    const float ry = (float) truncToInt (srcRect.bottom - srcRect.top + 1.0f)
-                     / (float) truncToInt (dstRect.bottom - dstRect.top + 1.0f);
+    const float rx = (float) truncToInt (srcRect.right - srcRect.left + 1.0f) /
+                     (float) truncToInt (dstRect.right - dstRect.left + 1.0f);
+    const float ry = (float) truncToInt (srcRect.bottom - srcRect.top + 1.0f) /
+                     (float) truncToInt (dstRect.bottom - dstRect.top + 1.0f);
 
     const bool box = mode == 3 || (mode == 4 && dstRect.right - dstRect.left <= srcRect.right - srcRect.left);
 
@@ -315,7 +315,8 @@ bool SxImageRgbaBytes::resizeToFill (const PixelRect& rect, int32_t mode)
             fittedHeight = targetWidth / aspect;
         const double ox = rect.left - (fittedWidth - targetWidth) / 2.0;
         const double oy = rect.top - (fittedHeight - targetHeight) / 2.0;
-        dstRect = PixelRect ((float) ox, (float) oy, (float) (ox + fittedWidth - 1.0), (float) (oy + fittedHeight - 1.0));
+        dstRect =
+            PixelRect ((float) ox, (float) oy, (float) (ox + fittedWidth - 1.0), (float) (oy + fittedHeight - 1.0));
     }
     return replaceWithResampled (*this, targetWidth, targetHeight, dstRect, mode);
 }

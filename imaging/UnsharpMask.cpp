@@ -14,8 +14,8 @@ inline uint8_t roundedByte (double v) { return (uint8_t) clampTo (truncToInt (v 
 inline uint8_t* bytesOf (std::vector<uint32_t>& line) { return reinterpret_cast<uint8_t*> (line.data()); }
 
 /** Blurs line a into line b (a may be used as scratch). */
-void blurLine (const std::vector<double>& kernel, int32_t boxWidth, std::vector<uint32_t>& a,
-               std::vector<uint32_t>& b, int32_t length)
+void blurLine (const std::vector<double>& kernel, int32_t boxWidth, std::vector<uint32_t>& a, std::vector<uint32_t>& b,
+               int32_t length)
 {
     if (! kernel.empty())
     {
@@ -91,7 +91,8 @@ void convolveLine (const double* kernel, int32_t n, const uint8_t* source, uint8
         return;
     const int32_t m = n / 2;
 
-    auto normalised = [&] (int32_t p, int32_t firstPixel, int32_t lastPixel) {
+    auto normalised = [&] (int32_t p, int32_t firstPixel, int32_t lastPixel)
+    {
         for (int c = 0; c < 4; ++c)
         {
             double scale = 0.0, sum = 0.0;

@@ -2,6 +2,7 @@
 
 #include "PixelTestUtil.h"
 
+#include "imaging/FloatMap.h"
 #include "imaging/PixelRect.h"
 #include "imaging/SxAlphaImageOps.h"
 #include "imaging/SxPixelMath.h"
@@ -335,4 +336,20 @@ TEST (PixelOps, CopyToJuceImageRoundsDifferentlyFromTheWholeImageConversion)
     PixelRect rgbRect = PixelRect::empty();
     image->copyToJuceImage (rgb, rgbRect, false);
     EXPECT_EQ (rgb.getPixelAt (0, 0), juce::Colours::white);
+}
+
+TEST (PixelOps, FloatMapRegionCopyTakesOffsetsFromThePoint)
+{
+    FloatMap src (6, 6), dst (4, 4);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            src.setValue (x, y, (float) (x + 10 * y) + 0.25f);
+    // Point 1.5 with left 2: the offset is trunc(1.5 - 2) = 0 (the colour form would take trunc(1 - 2)),
+    // so source column c lands on column c, starting at the truncated point.
+    copyFloatMapRegion (dst, src, PixelRect (2, 2, 4, 3), 1.5f, 1.0f);
+    EXPECT_EQ (dst.getValue (1, 1), src.getValue (1, 2));
+    EXPECT_EQ (dst.getValue (3, 2), src.getValue (3, 3));
+    EXPECT_EQ (dst.getValue (0, 1), 0.0f);
+    EXPECT_EQ (dst.getValue (2, 0), 0.0f);
+    EXPECT_EQ (dst.getValue (2, 3), 0.0f);
 }

@@ -16,9 +16,11 @@ const float infValue = std::numeric_limits<float>::infinity();
 
 std::unique_ptr<SxImageRgbaBytes> gradientImage (int w, int h)
 {
-    return makeImage (w, h, [] (int x, int y) {
-        return argb (255, (uint32_t) (x * 13 + y * 7) & 255u, (uint32_t) (x * 3) & 255u, (uint32_t) (y * 5) & 255u);
-    });
+    return makeImage (w, h,
+                      [] (int x, int y) {
+                          return argb (255, (uint32_t) (x * 13 + y * 7) & 255u, (uint32_t) (x * 3) & 255u,
+                                       (uint32_t) (y * 5) & 255u);
+                      });
 }
 
 /** A 4 x 1 colour row with the given reds (opaque). */
@@ -260,7 +262,8 @@ TEST (Resample, RealPhotoDownAndUpForReview)
     ASSERT_TRUE (up.resizeImage (photo->width, photo->height, 1));
 
     // Shrinking averages, so the mean brightness stays within a level or two.
-    auto meanRed = [] (const SxImageRgbaBytes& image) {
+    auto meanRed = [] (const SxImageRgbaBytes& image)
+    {
         double sum = 0;
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x)
@@ -272,4 +275,26 @@ TEST (Resample, RealPhotoDownAndUpForReview)
 
     tessaly::test::writeImageForReview (down.createJuceImage(), "building-box-down.png");
     tessaly::test::writeImageForReview (up.createJuceImage(), "building-bilinear-up.png");
+}
+
+TEST (Resample, ResizingKeepsTheObjectAndItsHolders)
+{
+    auto* image = new SxImageRgbaBytes (8, 6);
+    image->incRef(); // a second holder
+    const auto name = image->swapFileName;
+    ASSERT_TRUE (image->resizeImage (4, 3, 4));
+    ASSERT_TRUE (image->resizeToFill (PixelRect (0, 0, 9, 9), 1));
+    EXPECT_EQ (image->width, 10);
+    EXPECT_EQ (image->getReferenceCount(), 2);
+    EXPECT_EQ (image->swapFileName, name);
+    image->decRef();
+    image->decRef();
+
+    auto* mask = new SxImageAlphaByte (5, 5);
+    mask->incRef();
+    ASSERT_TRUE (resizeAlphaImage (*mask, 9, 2, 1));
+    EXPECT_EQ (mask->width, 9);
+    EXPECT_EQ (mask->getReferenceCount(), 2);
+    mask->decRef();
+    mask->decRef();
 }
