@@ -1,5 +1,6 @@
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxPlacement.h"
+#include "PlacementTestUtil.h"
 #include "imaging/SxPropertySet.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +8,11 @@
 #include <cmath>
 #include <limits>
 
+using placement_test::makeQuad;
+using placement_test::pi;
+
 namespace
 {
-SxPlacement makeQuad (float cx, float cy, float w, float h, double angle = 0.0)
-{
-    SxPlacement q;
-    q.center = { cx, cy };
-    q.scale = { w, h };
-    q.orientation = angle;
-    q.update();
-    return q;
-}
-
-constexpr double pi = 3.14159265358979323846;
 constexpr float notNumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 

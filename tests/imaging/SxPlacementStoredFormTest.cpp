@@ -1,21 +1,14 @@
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxPlacement.h"
+#include "PlacementTestUtil.h"
 #include "imaging/SxPropertySet.h"
 
 #include <gtest/gtest.h>
 
+using placement_test::makeQuad;
+
 namespace
 {
-SxPlacement makePlacement (float cx, float cy, float w, float h, double angle = 0.0)
-{
-    SxPlacement p;
-    p.center = { cx, cy };
-    p.scale = { w, h };
-    p.orientation = angle;
-    p.update();
-    return p;
-}
-
 SxPropertySet storedRecord (const SxPropertySet& parent, const juce::String& key)
 {
     SxPropertySet record;
@@ -28,7 +21,7 @@ SxPropertySet storedRecord (const SxPropertySet& parent, const juce::String& key
 
 TEST (SxPlacementStoredForm, WritesTheNestedRecordInKeyOrder)
 {
-    auto p = makePlacement (500, 250, 200, 100, 1.2345678);
+    auto p = makeQuad (500, 250, 200, 100, 1.2345678);
     p.isSelected = true;
     SxPropertySet parent;
     p.saveProperties (parent, "placement", 2000, 1000, rescaleUniformSmaller);
@@ -42,14 +35,14 @@ TEST (SxPlacementStoredForm, WritesTheNestedRecordInKeyOrder)
                "<key>isSelected</key><string>1</string></dict></plist>");
 
     // The orientation is narrowed to float before it is written: a double below float's range stores 0.
-    auto tiny = makePlacement (1, 1, 1, 1, 1e-50);
+    auto tiny = makeQuad (1, 1, 1, 1, 1e-50);
     tiny.saveProperties (parent, "tiny", 100, 100, rescaleUniformSmaller);
     EXPECT_EQ (storedRecord (parent, "tiny").getValue ("transform.orientation"), "0");
 }
 
 TEST (SxPlacementStoredForm, PerAxisModeStoresThousandthsAndFollowsTheImage)
 {
-    const auto p = makePlacement (500, 250, 200, 100, 0.5);
+    const auto p = makeQuad (500, 250, 200, 100, 0.5);
     SxPropertySet parent;
     p.saveProperties (parent, "placement", 2000, 1000, rescalePerAxis);
 
@@ -76,7 +69,7 @@ TEST (SxPlacementStoredForm, PerAxisModeStoresThousandthsAndFollowsTheImage)
 
 TEST (SxPlacementStoredForm, OtherModesFitTheStoredLayoutIntoTheCurrentImage)
 {
-    auto p = makePlacement (500, 250, 200, 100);
+    auto p = makeQuad (500, 250, 200, 100);
     p.isSelected = true;
     SxPropertySet parent;
     p.saveProperties (parent, "placement", 2000, 1000, rescaleUniformSmaller);
@@ -138,7 +131,7 @@ TEST (SxPlacementStoredForm, MissingOrUnreadableRecordsGiveAnEmptyPlacement)
 
     for (auto key : { "absent", "notXml", "garbage" })
     {
-        auto p = makePlacement (50, 50, 100, 100);
+        auto p = makeQuad (50, 50, 100, 100);
         p.isSelected = true;
         p.loadProperties (parent, key, 1000, 1000, rescaleUniformSmaller);
         EXPECT_EQ (p.center.x, 0.0f) << key;
@@ -158,9 +151,9 @@ TEST (SxPlacementStoredForm, MissingOrUnreadableRecordsGiveAnEmptyPlacement)
 //==============================================================================
 TEST (SxPlacementReference, MoveWithReferenceKeepsUnitCoordinatesInTheMovedReference)
 {
-    const auto oldRef = makePlacement (300, 200, 400, 300, 0.2);
-    const auto newRef = makePlacement (520, 410, 600, 360, -0.7);
-    auto p = makePlacement (350, 150, 40, 30, 0.4);
+    const auto oldRef = makeQuad (300, 200, 400, 300, 0.2);
+    const auto newRef = makeQuad (520, 410, 600, 360, -0.7);
+    auto p = makeQuad (350, 150, 40, 30, 0.4);
 
     float u = p.center.x, v = p.center.y;
     oldRef.mapToUnit (u, v);
@@ -180,9 +173,9 @@ TEST (SxPlacementReference, MoveWithReferenceKeepsUnitCoordinatesInTheMovedRefer
 
 TEST (SxPlacementReference, ZeroSizeOldReferenceLeavesTheSizeAndCentreFinite)
 {
-    const auto oldRef = makePlacement (300, 200, 0, 300);
-    const auto newRef = makePlacement (300, 200, 500, 600);
-    auto p = makePlacement (310, 190, 40, 30);
+    const auto oldRef = makeQuad (300, 200, 0, 300);
+    const auto newRef = makeQuad (300, 200, 500, 600);
+    auto p = makeQuad (310, 190, 40, 30);
     p.moveWithReference (newRef, oldRef);
     EXPECT_FLOAT_EQ (p.scale.x, 40);
     EXPECT_FLOAT_EQ (p.scale.y, 60);

@@ -1,23 +1,17 @@
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxPlacement.h"
+#include "PlacementTestUtil.h"
 
 #include "harness/TestHarness.h"
 
 #include <cmath>
 #include <random>
 
+using placement_test::makeQuad;
+using placement_test::pi;
+
 namespace
 {
-SxPlacement makeQuad (float cx, float cy, float w, float h, double angle = 0.0)
-{
-    SxPlacement q;
-    q.center = { cx, cy };
-    q.scale = { w, h };
-    q.orientation = angle;
-    q.update();
-    return q;
-}
-
 QuadPoint toUnit (const SxTransform& q, float x, float y)
 {
     q.mapToUnit (x, y);
@@ -32,7 +26,6 @@ int countAtLeast (const SxImageAlphaByte& mask, int value)
     return n;
 }
 
-constexpr double pi = 3.14159265358979323846;
 } // namespace
 
 TEST (SxTransform, AxisAlignedSquareHasCornersUnitMapAndBounds)
