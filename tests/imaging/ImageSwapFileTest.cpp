@@ -145,6 +145,7 @@ TEST (ImageSwapFile, RefusesWhatItCannotWriteSafely)
 TEST (ImageSwapFile, DeleteTempFileRemovesOnlyInsideTheFolder)
 {
     const SxImageRgbaBytes small (1, 1);
+    productFolder();
     ASSERT_TRUE (small.writeTempFile ("gone.tmp"));
     SxImageRgbaBytes::deleteTempFile ("gone.tmp");
     EXPECT_FALSE (productFolder().getChildFile ("gone.tmp").exists());
