@@ -9,4 +9,4 @@ namespace
 
 LayerAppServices* getLayerAppServices() { return installedServices.load(); }
 
-void setLayerAppServices (LayerAppServices* services) { installedServices.store (services); }
+LayerAppServices* setLayerAppServices (LayerAppServices* services) { return installedServices.exchange (services); }

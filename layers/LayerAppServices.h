@@ -26,5 +26,5 @@ public:
 /** The installed services, or none. */
 LayerAppServices* getLayerAppServices();
 
-/** Installs the services (none to uninstall); the caller keeps ownership. */
-void setLayerAppServices (LayerAppServices* services);
+/** Installs the services (not owned; none to uninstall) and returns the ones installed before. */
+LayerAppServices* setLayerAppServices (LayerAppServices* services);

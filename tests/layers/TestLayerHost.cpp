@@ -4,13 +4,9 @@
 
 #include <algorithm>
 
-TestLayerHost::TestLayerHost() { setLayerAppServices (this); }
+TestLayerHost::TestLayerHost() : previousServices (setLayerAppServices (this)) {}
 
-TestLayerHost::~TestLayerHost()
-{
-    if (getLayerAppServices() == this)
-        setLayerAppServices (nullptr);
-}
+TestLayerHost::~TestLayerHost() { setLayerAppServices (previousServices); }
 
 void TestLayerHost::setCurrentTool (SxTool* tool)
 {

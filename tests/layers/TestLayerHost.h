@@ -78,4 +78,7 @@ public:
     int requestRenderCount = 0;
     int getImageScaleCount = 0;
     int layerSelectionChangedCount = 0;
+
+private:
+    LayerAppServices* previousServices;
 };
