@@ -2,7 +2,10 @@
 
 #include "imaging/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
+#include "layers/LayerAppServices.h"
 #include "layers/LayerManagerCallback.h"
+#include "layers/LayerRegistry.h"
+#include "layers/SubLayer.h"
 
 #include <algorithm>
 
@@ -555,3 +558,353 @@ bool LayerManager::detachLayer (Layer* layer)
 }
 
 Layer* LayerManager::getFirstEffectLayer() { return layers.size() > 1 ? layers[1] : nullptr; }
+
+//==============================================================================
+namespace
+{
+    juce::String subLayerSuffix (int index, int subIndex) { return juce::String (index) + "Sub" + juce::String (subIndex); }
+
+    /** Writes one layer's class name, settings and sub-layers under the number k. */
+    void writeLayerRecord (SxPropertySet& target, Layer* layer, int k, const LayerSaveOptions& options,
+                           bool dictionaryAsChildSet)
+    {
+        const juce::String number (k);
+        target.setStringValue ("ClassName" + number, layer->getClassName());
+
+        SxPropertySet settings;
+        layer->saveProperties (settings, options);
+
+        if (dictionaryAsChildSet)
+            target.addChildSet (settings, "EffectDictionary" + number);
+        else
+            target.setValue ("EffectDictionary" + number, settings.createPlistXml().get());
+
+        target.setIntValue ("SubLayerCount" + number, (int) layer->subLayers.size());
+
+        for (size_t j = 0; j < layer->subLayers.size(); ++j)
+        {
+            auto* subLayer = layer->subLayers[j];
+            const auto suffix = subLayerSuffix (k, (int) j);
+            target.setStringValue ("SubLayerClassName" + suffix, subLayer->getClassName());
+
+            SxPropertySet subSettings;
+            subLayer->saveProperties (subSettings, options);
+            target.setValue ("SubLayerEffectDictionary" + suffix, subSettings.createPlistXml().get());
+        }
+    }
+
+    /** A stored count that the set cannot hold (each entry needs keys of its own) is outside input gone
+        wrong: it is never used to size a loop or an allocation. */
+    bool isPlausibleCount (SxPropertySet& source, int count)
+    {
+        return count >= 0 && count <= source.getAllProperties().size();
+    }
+
+    /** The stored sub-layer count of layer k, limited to what the set can hold. */
+    int storedSubLayerCount (SxPropertySet& source, int k)
+    {
+        const int count = source.getIntValue ("SubLayerCount" + juce::String (k), 0);
+        return isPlausibleCount (source, count) ? count : 0;
+    }
+
+    int maxEffectLayerCount()
+    {
+        auto* services = getLayerAppServices();
+        return services != nullptr ? services->getMaxLayerCount() : -1;
+    }
+} // namespace
+
+void LayerManager::saveLayers (SxPropertySet& target, const LayerSaveOptions& options)
+{
+    target.setIntValue ("LayerCount", (int) layers.size() - 1);
+    target.setIntValue ("SelectedLayer", getSelectedLayerIndex());
+
+    int selectedSubLayer = -1;
+    if (auto* selectedLayer = getSelectedLayer())
+        if (auto* parent = selectedLayer->parentLayer)
+            selectedSubLayer = (int) (std::find (parent->subLayers.begin(), parent->subLayers.end(), selectedLayer)
+                                      - parent->subLayers.begin());
+    target.setIntValue ("SelectedSubLayer", selectedSubLayer);
+
+    for (size_t i = 1; i < layers.size(); ++i)
+        writeLayerRecord (target, layers[i], (int) i, options, options.inMemory != 0);
+}
+
+Layer* LayerManager::loadSubLayer (SxPropertySet& source, const juce::String& suffix, Layer* parent,
+                                   const LayerSaveOptions& options, LayerLoadReport* report)
+{
+    const auto className = source.getValue ("SubLayerClassName" + suffix, {});
+    auto element = source.getXmlValue ("SubLayerEffectDictionary" + suffix);
+
+    if (element == nullptr || parent == nullptr)
+    {
+        if (report != nullptr)
+            report->addWarning ("sub-layer " + suffix + " (" + className + ") has no readable settings");
+        return nullptr;
+    }
+
+    auto* created = createLayerFromClassName (className);
+
+    if (dynamic_cast<SubLayer*> (created) == nullptr)
+    {
+        delete created;
+        if (report != nullptr)
+            report->addWarning ("sub-layer " + suffix + " of unknown class \"" + className + "\" was skipped");
+        return nullptr;
+    }
+
+    SxPropertySet settings;
+    settings.restoreFromPlistXml (*element);
+    parent->appendSubLayer (created);
+    created->loadProperties (settings, options, report);
+    return created;
+}
+
+LayerLoadReport LayerManager::loadLayers (SxPropertySet& source, LayerCallback* layerCallbackToUse,
+                                          const LayerSaveOptions& options, bool requestRenderAfter)
+{
+    LayerLoadReport report;
+
+    if (! canEditStructure())
+    {
+        report.refuse ("the layer stack is rendering");
+        return report;
+    }
+
+    const int selectedIndex = source.getIntValue ("SelectedLayer", -1);
+    const int count = source.getIntValue ("LayerCount", 0);
+    const int selectedSubIndex = source.getIntValue ("SelectedSubLayer", -1);
+
+    if (! isPlausibleCount (source, count))
+    {
+        report.refuse ("the stored layer count " + juce::String (count) + " does not match the stored data");
+        return report;
+    }
+
+    const int limit = maxEffectLayerCount();
+    if (limit != -1 && count > limit)
+    {
+        report.refuse ("the stored stack holds " + juce::String (count) + " effect layers, more than "
+                       + juce::String (limit));
+        return report;
+    }
+
+    bool subLayersInvolved = selectedSubIndex >= 0;
+    for (auto* layer : layers)
+        subLayersInvolved = subLayersInvolved || ! layer->subLayers.empty();
+    for (int i = 1; i <= count && ! subLayersInvolved; ++i)
+        subLayersInvolved = source.getIntValue ("SubLayerCount" + juce::String (i), 0) > 0;
+
+    // An undo step that changed only the selected layer reloads that layer in place.
+    if (options.inMemory != 0 && ! subLayersInvolved && (int) layers.size() == count + 1
+        && getSelectedLayerIndex() == selectedIndex)
+    {
+        const int undoLayer = source.getIntValue ("ActiveUndoLayer", -1);
+        bool sameClasses = undoLayer > 0 && undoLayer < (int) layers.size();
+
+        for (int i = 1; i <= count && sameClasses; ++i)
+            sameClasses = source.getValue ("ClassName" + juce::String (i), {}) == layers[(size_t) i]->getClassName();
+
+        if (sameClasses)
+        {
+            auto settings = source.getChildSet ("EffectDictionary" + juce::String (undoLayer));
+            layers[(size_t) undoLayer]->loadProperties (settings, options, &report);
+
+            if (callback != nullptr)
+            {
+                auto* services = getLayerAppServices();
+                callback->startRender (services != nullptr && services->showsOverlayOnLayerLoad(), nullptr);
+            }
+
+            return report;
+        }
+    }
+
+    std::vector<Layer*> loaded;
+    Layer* chosen = nullptr;
+
+    for (int i = 1; i <= count; ++i)
+    {
+        const juce::String number (i);
+        const auto className = source.getValue ("ClassName" + number, {});
+        auto* layer = createLayerFromClassName (className);
+
+        if (layer == nullptr)
+        {
+            report.addSkippedItem (className, i);
+            continue;
+        }
+
+        Layer::setLayerManagerRecursive (layer, this);
+        Layer::setLayerCallbackRecursive (layer, layerCallbackToUse);
+
+        SxPropertySet settings;
+
+        if (options.inMemory != 0)
+        {
+            settings = source.getChildSet ("EffectDictionary" + number);
+        }
+        else if (auto element = source.getXmlValue ("EffectDictionary" + number))
+        {
+            settings.restoreFromPlistXml (*element);
+        }
+        else
+        {
+            delete layer;
+            report.addSkippedItem (className, i);
+            report.addWarning ("layer " + number + " (" + className + ") has no readable settings");
+            continue;
+        }
+
+        layer->loadProperties (settings, options, &report);
+        Layer::setLayerManagerRecursive (layer, this);
+
+        if (i == selectedIndex)
+            chosen = layer;
+
+        const int subCount = storedSubLayerCount (source, i);
+        for (int j = 0; j < subCount; ++j)
+        {
+            auto* subLayer = loadSubLayer (source, subLayerSuffix (i, j), layer, options, &report);
+            if (i == selectedIndex && j == selectedSubIndex && subLayer != nullptr)
+                chosen = subLayer;
+        }
+
+        loaded.push_back (layer);
+    }
+
+    // Only now that the new layers exist do the old ones go.
+    while (layers.size() > 1)
+    {
+        delete layers.back();
+        layers.pop_back();
+    }
+
+    layers.insert (layers.end(), loaded.begin(), loaded.end());
+
+    if (chosen == nullptr && layers.size() > 1)
+        chosen = layers.back();
+
+    if (chosen != nullptr)
+        selectLayer (chosen, true);
+
+    if (requestRenderAfter)
+        requestRender (nullptr);
+
+    return report;
+}
+
+bool LayerManager::clearLayers (bool includeBase, bool deleteLayers)
+{
+    if (! canEditStructure())
+        return false;
+
+    if (includeBase)
+    {
+        if (deleteLayers)
+            while (! layers.empty())
+                removeLayer (layers.front());
+        else
+            layers.clear();
+
+        return true;
+    }
+
+    while (layers.size() > 1)
+    {
+        if (deleteLayers)
+            delete layers.back();
+        layers.pop_back();
+    }
+
+    return true;
+}
+
+void LayerManager::saveLayerPreset (SxPropertySet& target, bool layerPresetFlag)
+{
+    LayerSaveOptions options;
+    options.layerPreset = layerPresetFlag ? 1 : 0;
+
+    std::vector<Layer*> written;
+    for (size_t i = 1; i < layers.size(); ++i)
+        if (layers[i]->isSelected() && layers[i]->includeInLayerPresets)
+            written.push_back (layers[i]);
+
+    target.setIntValue ("LayerCount", (int) written.size());
+
+    for (size_t k = 0; k < written.size(); ++k)
+        writeLayerRecord (target, written[k], (int) k, options, false);
+}
+
+bool LayerManager::loadLayerPreset (SxPropertySet& source, LayerCallback* layerCallbackToUse, bool requestRenderAfter,
+                                    LayerLoadReport* report)
+{
+    if (! canEditStructure())
+    {
+        if (report != nullptr)
+            report->refuse ("the layer stack is rendering");
+        return false;
+    }
+
+    const int count = juce::jmax (0, source.getIntValue ("LayerCount", 0));
+    const int limit = maxEffectLayerCount();
+
+    if (limit != -1 && (int) layers.size() - 1 + count > limit)
+    {
+        if (report != nullptr)
+            report->refuse ("the preset would pass the limit of " + juce::String (limit) + " layers");
+        return false;
+    }
+
+    if (! isPlausibleCount (source, count))
+    {
+        if (report != nullptr)
+            report->refuse ("the stored layer count " + juce::String (count) + " does not match the stored data");
+        return false;
+    }
+
+    const LayerSaveOptions options;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const juce::String number (k);
+        const auto className = source.getValue ("ClassName" + number, {});
+        auto* layer = createLayerFromClassName (className);
+
+        if (layer == nullptr)
+        {
+            if (report != nullptr)
+                report->addSkippedItem (className, k);
+            continue;
+        }
+
+        Layer::setLayerManagerRecursive (layer, this);
+        Layer::setLayerCallbackRecursive (layer, layerCallbackToUse);
+
+        if (auto element = source.getXmlValue ("EffectDictionary" + number))
+        {
+            SxPropertySet settings;
+            settings.restoreFromPlistXml (*element);
+            layer->loadProperties (settings, options, report);
+            Layer::setLayerManagerRecursive (layer, this);
+
+            const int subCount = storedSubLayerCount (source, k);
+            for (int j = 0; j < subCount; ++j)
+                loadSubLayer (source, subLayerSuffix (k, j), layer, options, report);
+        }
+        else if (report != nullptr)
+        {
+            report->addWarning ("layer " + number + " (" + className + ") has no readable settings: defaults used");
+        }
+
+        layers.push_back (layer);
+    }
+
+    if (layers.size() > 1)
+        selectLayer (layers.back(), true);
+
+    if (requestRenderAfter)
+        requestRender (nullptr);
+
+    return true;
+}

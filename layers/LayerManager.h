@@ -2,13 +2,16 @@
 
 #include "imaging/PixelRect.h"
 #include "imaging/SxPropertySet.h"
+#include "layers/LayerLoadReport.h"
 #include "layers/LayerRenderContext.h"
+#include "layers/LayerSaveOptions.h"
 
 #include <atomic>
 #include <memory>
 #include <vector>
 
 class Layer;
+class LayerCallback;
 class LayerManagerCallback;
 class SxImageRgbaBytes;
 
@@ -65,6 +68,34 @@ public:
     /** Takes the layer out without deleting it; the caller owns it again. */
     bool detachLayer (Layer* layer);
     Layer* getFirstEffectLayer();
+
+    /** Writes the stack: "LayerCount", "SelectedLayer", "SelectedSubLayer", then per effect layer its
+        class name, settings (XML text, or a child set with inMemory) and sub-layers. */
+    void saveLayers (SxPropertySet& target, const LayerSaveOptions& options);
+
+    /** Rebuilds the effect layers from a stored stack, or with inMemory reloads only the layer named by
+        "ActiveUndoLayer" when nothing else differs. The new layers are built before the old ones go, so a
+        refused load leaves the stack as it was. Unknown classes and unreadable dictionaries are skipped
+        and reported. */
+    LayerLoadReport loadLayers (SxPropertySet& source, LayerCallback* layerCallback, const LayerSaveOptions& options,
+                                bool requestRenderAfter);
+
+    /** Empties the stack (or everything above the photo layer), deleting the layers or only taking
+        them out. */
+    bool clearLayers (bool includeBase, bool deleteLayers);
+
+    /** Reads the sub-layer stored under the key suffix ("<i>Sub<j>") and appends it to the parent;
+        none when it is missing, unknown or not a sub-layer. */
+    Layer* loadSubLayer (SxPropertySet& source, const juce::String& suffix, Layer* parent,
+                         const LayerSaveOptions& options, LayerLoadReport* report = nullptr);
+
+    /** Writes the selected effect layers that take part in layer presets, numbered from 0. */
+    void saveLayerPreset (SxPropertySet& target, bool layerPresetFlag);
+
+    /** Appends the layers of a layer preset and selects the top layer; false, with nothing changed,
+        when they would pass the layer limit. */
+    bool loadLayerPreset (SxPropertySet& source, LayerCallback* layerCallback, bool requestRenderAfter,
+                          LayerLoadReport* report = nullptr);
 
     /** True while renderLayers runs on any thread. */
     bool isRendering() const noexcept { return renderInProgress.load(); }
