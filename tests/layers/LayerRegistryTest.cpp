@@ -15,26 +15,6 @@ public:
     Layer* createNewInstance() override { return new StylizedColorEffect(); }
 };
 
-namespace
-{
-    /** Replaces the registries for one test and puts the old ones back. */
-    struct ScopedRegistries
-    {
-        ScopedRegistries() : savedLayers (getLayerPrototypes()), savedSubLayers (getSubLayerPrototypes())
-        {
-            getLayerPrototypes().clear();
-            getSubLayerPrototypes().clear();
-        }
-
-        ~ScopedRegistries()
-        {
-            getLayerPrototypes() = savedLayers;
-            getSubLayerPrototypes() = savedSubLayers;
-        }
-
-        std::vector<Layer*> savedLayers, savedSubLayers;
-    };
-} // namespace
 
 TEST (LayerRegistry, FactoryFollowsRegistrationOrderAndTheAliases)
 {

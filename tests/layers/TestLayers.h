@@ -6,6 +6,7 @@
 #include "canvas/SxTool.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
+#include "layers/LayerRegistry.h"
 #include "layers/SubLayer.h"
 
 #include <memory>
@@ -30,6 +31,19 @@ public:
     Layer* createNewInstance() override { return new FillLayer (colour, dependsOnLowerLayers, destructions); }
     bool isAlwaysRendered() override { return alwaysRendered; }
     bool needsOverlayPass() override { return overlayColour != 0; }
+
+    void saveProperties (SxPropertySet& set, const LayerSaveOptions& options) override
+    {
+        Layer::saveProperties (set, options);
+        set.setStringValue ("fillColour", juce::String::toHexString ((juce::int64) colour));
+    }
+
+    void loadProperties (SxPropertySet& set, const LayerSaveOptions& options, LayerLoadReport* report) override
+    {
+        ++loadCount;
+        colour = (uint32_t) set.getValue ("fillColour", juce::String::toHexString ((juce::int64) colour)).getHexValue64();
+        Layer::loadProperties (set, options, report);
+    }
 
     void render (LayerRenderContext& context) override
     {
@@ -56,6 +70,7 @@ public:
     bool alwaysRendered = false;
     int renderCount = 0;
     int overlayCount = 0;
+    int loadCount = 0;
     int* destructions;
 };
 
@@ -144,3 +159,21 @@ inline std::unique_ptr<SxImageRgbaBytes, void (*) (SxImageRgbaBytes*)> makeImage
         image->fill (colour);
     return { image, [] (SxImageRgbaBytes* i) { i->decRef(); } };
 }
+
+/** Empties the layer registries for one test and puts the old ones back. */
+struct ScopedRegistries
+{
+    ScopedRegistries() : savedLayers (getLayerPrototypes()), savedSubLayers (getSubLayerPrototypes())
+    {
+        getLayerPrototypes().clear();
+        getSubLayerPrototypes().clear();
+    }
+
+    ~ScopedRegistries()
+    {
+        getLayerPrototypes() = savedLayers;
+        getSubLayerPrototypes() = savedSubLayers;
+    }
+
+    std::vector<Layer*> savedLayers, savedSubLayers;
+};
