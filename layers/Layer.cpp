@@ -158,6 +158,14 @@ std::unique_ptr<SxTool> Layer::removeTool (SxTool* tool)
 SxTool* Layer::getActiveTool() { return activeTool; }
 bool Layer::hasTools() { return ! tools.empty(); }
 void Layer::spareHookC() {}
+
+juce::Component* Layer::createToolBar (juce::Component* parent)
+{
+    for (auto* item : items)
+        item->createToolBar (this, parent);
+
+    return nullptr;
+}
 bool Layer::canActivateTool() { return true; }
 
 void Layer::setActiveTool (SxTool* tool)

@@ -88,6 +88,8 @@ public:
     virtual SxTool* getActiveTool();
     virtual bool hasTools();
     virtual void spareHookC();
+    /** Lets every item add its tools; the layer itself has no tool bar (none). */
+    virtual juce::Component* createToolBar (juce::Component* parent);
     virtual bool canActivateTool();
     virtual void setActiveTool (SxTool* tool);
     virtual void spareHookD();
