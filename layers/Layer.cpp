@@ -1,5 +1,6 @@
 #include "layers/Layer.h"
 
+#include "imaging/BlendModes.h"
 #include "imaging/SxPaths.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "layers/LayerAppServices.h"
@@ -13,11 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-Layer::Layer()
-{
-    placement.scale = { 1.0f, 1.0f };
-    placement.update();
-}
+Layer::Layer() = default;
 
 Layer::~Layer()
 {
@@ -239,7 +236,8 @@ void* Layer::spareHookF() { return nullptr; }
 
 bool Layer::hasPresets()
 {
-    const auto folder = SxPaths::getProductDataFolder().getChildFile ("EffectPresets").getChildFile (getPresetFolderName());
+    const auto folder =
+        SxPaths::getProductDataFolder().getChildFile ("EffectPresets").getChildFile (getPresetFolderName());
 
     if (! folder.isDirectory())
         return false;
@@ -416,17 +414,53 @@ void Layer::compositeInto (LayerRenderContext& context, SxImageRgbaBytes* layerI
 
     destination->copyRect (*context.image, region, region.left, region.top);
 
+    auto& out = *destination;
+    const auto& top = *layerImage;
+
     switch (compositeMode)
     {
-        case compositeNormal: destination->compositeOver (*layerImage, &region); break;
-        default: break; // Vivid Light and unknown modes have no blend: the copied region stays.
+        case compositeNormal:
+            destination->compositeOver (*layerImage, &region);
+            break;
+        case compositeDarken:
+            blendDarken (out, out, top);
+            break;
+        case compositeMultiply:
+            blendMultiply (out, out, top, &region);
+            break;
+        case compositeColorBurn:
+            blendColorBurn (out, out, top, 1.0f);
+            break;
+        case compositeLighten:
+            blendLighten (out, out, top, 1.0f);
+            break;
+        case compositeScreen:
+            blendScreen (out, out, top);
+            break;
+        case compositeColorDodge:
+            blendColorDodge (out, out, top);
+            break;
+        case compositeOverlay:
+            blendOverlay (out, out, top, &region);
+            break;
+        case compositeSoftLight:
+            blendSoftLight (out, out, top, &region);
+            break;
+        case compositeHardLight:
+            blendHardLight (out, out, top, 1.0f);
+            break;
+        case compositeLinearLight:
+            blendLinearLight (out, out, top);
+            break;
+        default:
+            break; // Vivid Light and unknown modes have no blend: the copied region stays.
     }
 }
 
 SxImageRgbaBytes* Layer::renderIfDirty (LayerRenderContext& context)
 {
-    if (! dirty && renderBuffer != nullptr && context.image != nullptr && renderBuffer->width == context.image->width
-        && renderBuffer->height == context.image->height)
+    if (! dirty && renderBuffer != nullptr && context.image != nullptr && renderBuffer->width == context.image->width &&
+        renderBuffer->height == context.image->height)
         return renderBuffer;
 
     render (context);
@@ -500,13 +534,13 @@ SxImageRgbaBytes* Layer::getInputImageWithSubLayers (LayerRenderContext& context
 {
     auto* input = getInputImage (context);
 
-    const bool anyBefore = std::any_of (subLayers.begin(), subLayers.end(), [] (Layer* s)
-                                        { return s->isVisible() && s->getSubLayerOrder() == 0; });
+    const bool anyBefore = std::any_of (subLayers.begin(), subLayers.end(),
+                                        [] (Layer* s) { return s->isVisible() && s->getSubLayerOrder() == 0; });
 
     if (input != nullptr && anyBefore)
     {
-        if (inputCache != nullptr && inputCacheSource == input && inputCache->width == input->width
-            && inputCache->height == input->height)
+        if (inputCache != nullptr && inputCacheSource == input && inputCache->width == input->width &&
+            inputCache->height == input->height)
             return inputCache;
 
         releaseImage (inputCache);
@@ -535,9 +569,9 @@ void Layer::insertSubLayer (Layer* subLayer, int afterIndex)
         subLayer->parentLayer->removeSubLayer (subLayer);
 
     const int count = (int) subLayers.size();
-    const int orderZeroRun = (int) (std::find_if (subLayers.begin(), subLayers.end(),
-                                                  [] (Layer* s) { return s->getSubLayerOrder() == 1; })
-                                    - subLayers.begin());
+    const int orderZeroRun =
+        (int) (std::find_if (subLayers.begin(), subLayers.end(), [] (Layer* s) { return s->getSubLayerOrder() == 1; }) -
+               subLayers.begin());
 
     int position;
 

@@ -2,7 +2,6 @@
 
 #include "canvas/SxTool.h"
 #include "imaging/PixelRect.h"
-#include "imaging/SxPlacement.h"
 #include "imaging/SxPropertySet.h"
 #include "layers/LayerRenderContext.h"
 #include "layers/LayerSaveOptions.h"
@@ -200,7 +199,6 @@ public:
     SxImageRgbaBytes* renderBuffer = nullptr;
     SxImageRgbaBytes* overlayBuffer = nullptr;
     SxImageRgbaBytes* spareBuffer = nullptr;
-    SxPlacement placement;
     LayerCallback* layerCallback = nullptr;
     LayerManager* layerManager = nullptr;
     LayerRenderContext renderContext;

@@ -4,7 +4,7 @@
 
 namespace
 {
-    std::atomic<LayerAppServices*> installedServices { nullptr };
+std::atomic<LayerAppServices*> installedServices { nullptr };
 }
 
 LayerAppServices* getLayerAppServices() { return installedServices.load(); }

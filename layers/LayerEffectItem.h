@@ -8,7 +8,7 @@ struct LayerSaveOptions;
 
 namespace juce
 {
-    class Component;
+class Component;
 }
 
 /** A sub-effect a layer forwards its save, load, render, reset, rescale, refresh, control and tool-bar

@@ -8,13 +8,13 @@ std::atomic<int> programCpuCount { -1 };
 
 namespace
 {
-    std::atomic<double> profileStartMs { 0.0 };
-    std::atomic<double> renderStartMs { 0.0 };
+std::atomic<double> profileStartMs { 0.0 };
+std::atomic<double> renderStartMs { 0.0 };
 
-    std::mutex logWriterLock;
-    std::function<void (const juce::String&)> logWriter;
+std::mutex logWriterLock;
+std::function<void (const juce::String&)> logWriter;
 
-    void writeToSystemLog (const juce::String& text) { ::syslog (LOG_NOTICE, "%s", text.toRawUTF8()); }
+void writeToSystemLog (const juce::String& text) { ::syslog (LOG_NOTICE, "%s", text.toRawUTF8()); }
 } // namespace
 
 double readClockMs() { return juce::Time::getMillisecondCounterHiRes(); }

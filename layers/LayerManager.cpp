@@ -11,53 +11,53 @@
 
 namespace
 {
-    Layer* topLevelOf (Layer* layer)
-    {
-        while (layer != nullptr && layer->parentLayer != nullptr)
-            layer = layer->parentLayer;
+Layer* topLevelOf (Layer* layer)
+{
+    while (layer != nullptr && layer->parentLayer != nullptr)
+        layer = layer->parentLayer;
+    return layer;
+}
+
+Layer* firstSelectedIn (Layer* layer)
+{
+    if (layer->isSelected())
         return layer;
-    }
 
-    Layer* firstSelectedIn (Layer* layer)
-    {
-        if (layer->isSelected())
-            return layer;
+    for (auto* subLayer : layer->subLayers)
+        if (auto* found = firstSelectedIn (subLayer))
+            return found;
 
-        for (auto* subLayer : layer->subLayers)
-            if (auto* found = firstSelectedIn (subLayer))
-                return found;
+    return nullptr;
+}
 
-        return nullptr;
-    }
+void collectSelected (Layer* layer, std::vector<Layer*>& selected)
+{
+    if (layer->isSelected())
+        selected.push_back (layer);
 
-    void collectSelected (Layer* layer, std::vector<Layer*>& selected)
-    {
-        if (layer->isSelected())
-            selected.push_back (layer);
+    for (auto* subLayer : layer->subLayers)
+        collectSelected (subLayer, selected);
+}
 
-        for (auto* subLayer : layer->subLayers)
-            collectSelected (subLayer, selected);
-    }
+bool containsInTree (Layer* root, Layer* layer)
+{
+    if (root == layer)
+        return true;
 
-    bool containsInTree (Layer* root, Layer* layer)
-    {
-        if (root == layer)
+    for (auto* subLayer : root->subLayers)
+        if (containsInTree (subLayer, layer))
             return true;
 
-        for (auto* subLayer : root->subLayers)
-            if (containsInTree (subLayer, layer))
-                return true;
+    return false;
+}
 
-        return false;
-    }
-
-    /** Holds the render-in-progress flag for the length of a render. */
-    struct RenderScope
-    {
-        explicit RenderScope (std::atomic<bool>& f) : flag (f) { flag.store (true); }
-        ~RenderScope() { flag.store (false); }
-        std::atomic<bool>& flag;
-    };
+/** Holds the render-in-progress flag for the length of a render. */
+struct RenderScope
+{
+    explicit RenderScope (std::atomic<bool>& f) : flag (f) { flag.store (true); }
+    ~RenderScope() { flag.store (false); }
+    std::atomic<bool>& flag;
+};
 } // namespace
 
 LayerManager::LayerManager() = default;
@@ -398,8 +398,8 @@ SxImageRgbaBytes* LayerManager::renderLayers (const PixelRect* region, bool inte
         {
             auto* below = layers[i - 1];
 
-            if (below->renderBuffer != nullptr && rendersAt (i) && layer->renderBuffer != nullptr
-                && ! below->needsOverlayPass())
+            if (below->renderBuffer != nullptr && rendersAt (i) && layer->renderBuffer != nullptr &&
+                ! below->needsOverlayPass())
                 below->releaseRenderBuffer();
         }
     }
@@ -562,56 +562,56 @@ Layer* LayerManager::getFirstEffectLayer() { return layers.size() > 1 ? layers[1
 //==============================================================================
 namespace
 {
-    juce::String subLayerSuffix (int index, int subIndex) { return juce::String (index) + "Sub" + juce::String (subIndex); }
+juce::String subLayerSuffix (int index, int subIndex) { return juce::String (index) + "Sub" + juce::String (subIndex); }
 
-    /** Writes one layer's class name, settings and sub-layers under the number k. */
-    void writeLayerRecord (SxPropertySet& target, Layer* layer, int k, const LayerSaveOptions& options,
-                           bool dictionaryAsChildSet)
+/** Writes one layer's class name, settings and sub-layers under the number k. */
+void writeLayerRecord (SxPropertySet& target, Layer* layer, int k, const LayerSaveOptions& options,
+                       bool dictionaryAsChildSet)
+{
+    const juce::String number (k);
+    target.setStringValue ("ClassName" + number, layer->getClassName());
+
+    SxPropertySet settings;
+    layer->saveProperties (settings, options);
+
+    if (dictionaryAsChildSet)
+        target.addChildSet (settings, "EffectDictionary" + number);
+    else
+        target.setValue ("EffectDictionary" + number, settings.createPlistXml().get());
+
+    target.setIntValue ("SubLayerCount" + number, (int) layer->subLayers.size());
+
+    for (size_t j = 0; j < layer->subLayers.size(); ++j)
     {
-        const juce::String number (k);
-        target.setStringValue ("ClassName" + number, layer->getClassName());
+        auto* subLayer = layer->subLayers[j];
+        const auto suffix = subLayerSuffix (k, (int) j);
+        target.setStringValue ("SubLayerClassName" + suffix, subLayer->getClassName());
 
-        SxPropertySet settings;
-        layer->saveProperties (settings, options);
-
-        if (dictionaryAsChildSet)
-            target.addChildSet (settings, "EffectDictionary" + number);
-        else
-            target.setValue ("EffectDictionary" + number, settings.createPlistXml().get());
-
-        target.setIntValue ("SubLayerCount" + number, (int) layer->subLayers.size());
-
-        for (size_t j = 0; j < layer->subLayers.size(); ++j)
-        {
-            auto* subLayer = layer->subLayers[j];
-            const auto suffix = subLayerSuffix (k, (int) j);
-            target.setStringValue ("SubLayerClassName" + suffix, subLayer->getClassName());
-
-            SxPropertySet subSettings;
-            subLayer->saveProperties (subSettings, options);
-            target.setValue ("SubLayerEffectDictionary" + suffix, subSettings.createPlistXml().get());
-        }
+        SxPropertySet subSettings;
+        subLayer->saveProperties (subSettings, options);
+        target.setValue ("SubLayerEffectDictionary" + suffix, subSettings.createPlistXml().get());
     }
+}
 
-    /** A stored count that the set cannot hold (each entry needs keys of its own) is outside input gone
+/** A stored count that the set cannot hold (each entry needs keys of its own) is outside input gone
         wrong: it is never used to size a loop or an allocation. */
-    bool isPlausibleCount (SxPropertySet& source, int count)
-    {
-        return count >= 0 && count <= source.getAllProperties().size();
-    }
+bool isPlausibleCount (SxPropertySet& source, int count)
+{
+    return count >= 0 && count <= source.getAllProperties().size();
+}
 
-    /** The stored sub-layer count of layer k, limited to what the set can hold. */
-    int storedSubLayerCount (SxPropertySet& source, int k)
-    {
-        const int count = source.getIntValue ("SubLayerCount" + juce::String (k), 0);
-        return isPlausibleCount (source, count) ? count : 0;
-    }
+/** The stored sub-layer count of layer k, limited to what the set can hold. */
+int storedSubLayerCount (SxPropertySet& source, int k)
+{
+    const int count = source.getIntValue ("SubLayerCount" + juce::String (k), 0);
+    return isPlausibleCount (source, count) ? count : 0;
+}
 
-    int maxEffectLayerCount()
-    {
-        auto* services = getLayerAppServices();
-        return services != nullptr ? services->getMaxLayerCount() : -1;
-    }
+int maxEffectLayerCount()
+{
+    auto* services = getLayerAppServices();
+    return services != nullptr ? services->getMaxLayerCount() : -1;
+}
 } // namespace
 
 void LayerManager::saveLayers (SxPropertySet& target, const LayerSaveOptions& options)
@@ -622,8 +622,8 @@ void LayerManager::saveLayers (SxPropertySet& target, const LayerSaveOptions& op
     int selectedSubLayer = -1;
     if (auto* selectedLayer = getSelectedLayer())
         if (auto* parent = selectedLayer->parentLayer)
-            selectedSubLayer = (int) (std::find (parent->subLayers.begin(), parent->subLayers.end(), selectedLayer)
-                                      - parent->subLayers.begin());
+            selectedSubLayer = (int) (std::find (parent->subLayers.begin(), parent->subLayers.end(), selectedLayer) -
+                                      parent->subLayers.begin());
     target.setIntValue ("SelectedSubLayer", selectedSubLayer);
 
     for (size_t i = 1; i < layers.size(); ++i)
@@ -684,8 +684,8 @@ LayerLoadReport LayerManager::loadLayers (SxPropertySet& source, LayerCallback* 
     const int limit = maxEffectLayerCount();
     if (limit != -1 && count > limit)
     {
-        report.refuse ("the stored stack holds " + juce::String (count) + " effect layers, more than "
-                       + juce::String (limit));
+        report.refuse ("the stored stack holds " + juce::String (count) + " effect layers, more than " +
+                       juce::String (limit));
         return report;
     }
 
@@ -696,8 +696,8 @@ LayerLoadReport LayerManager::loadLayers (SxPropertySet& source, LayerCallback* 
         subLayersInvolved = source.getIntValue ("SubLayerCount" + juce::String (i), 0) > 0;
 
     // An undo step that changed only the selected layer reloads that layer in place.
-    if (options.inMemory != 0 && ! subLayersInvolved && (int) layers.size() == count + 1
-        && getSelectedLayerIndex() == selectedIndex)
+    if (options.inMemory != 0 && ! subLayersInvolved && (int) layers.size() == count + 1 &&
+        getSelectedLayerIndex() == selectedIndex)
     {
         const int undoLayer = source.getIntValue ("ActiveUndoLayer", -1);
         bool sameClasses = undoLayer > 0 && undoLayer < (int) layers.size();

@@ -11,39 +11,39 @@
 
 namespace
 {
-    /** The pairs of a set as "key=value" lines, in stored order. */
-    juce::String pairsText (SxPropertySet& set)
+/** The pairs of a set as "key=value" lines, in stored order. */
+juce::String pairsText (SxPropertySet& set)
+{
+    juce::String text;
+    const auto& pairs = set.getAllProperties();
+    for (int i = 0; i < pairs.size(); ++i)
+        text << pairs.getAllKeys()[i] << "=" << pairs.getAllValues()[i] << "\n";
+    return text;
+}
+
+class KeyWritingItem : public LayerEffectItem
+{
+public:
+    void saveProperties (SxPropertySet& set, const LayerSaveOptions&) override
     {
-        juce::String text;
-        const auto& pairs = set.getAllProperties();
-        for (int i = 0; i < pairs.size(); ++i)
-            text << pairs.getAllKeys()[i] << "=" << pairs.getAllValues()[i] << "\n";
-        return text;
+        set.setStringValue ("itemKey", "item");
     }
 
-    class KeyWritingItem : public LayerEffectItem
+    void loadProperties (SxPropertySet& set, const LayerSaveOptions&) override
     {
-    public:
-        void saveProperties (SxPropertySet& set, const LayerSaveOptions&) override
-        {
-            set.setStringValue ("itemKey", "item");
-        }
-
-        void loadProperties (SxPropertySet& set, const LayerSaveOptions&) override
-        {
-            loaded = set.getValue ("itemKey", {});
-        }
-
-        juce::String loaded;
-    };
-
-    LayerRenderContext contextFor (SxImageRgbaBytes* image)
-    {
-        LayerRenderContext context;
-        context.image = image;
-        context.sourceImage = image;
-        return context;
+        loaded = set.getValue ("itemKey", {});
     }
+
+    juce::String loaded;
+};
+
+LayerRenderContext contextFor (SxImageRgbaBytes* image)
+{
+    LayerRenderContext context;
+    context.image = image;
+    context.sourceImage = image;
+    return context;
+}
 } // namespace
 
 //==============================================================================
@@ -80,8 +80,8 @@ TEST (LayerStoredKeys, StoredTextsReadAsTheLibraryReadsThem)
     };
 
     const Case cases[] = {
-        { "visible", "0", false, true, 0 },       { "visible", "2", true, true, 0 },
-        { "visible", "true", false, true, 0 },    { "visible", "abc", false, true, 0 },
+        { "visible", "0", false, true, 0 },        { "visible", "2", true, true, 0 },
+        { "visible", "true", false, true, 0 },     { "visible", "abc", false, true, 0 },
         { "subLayersShown", "0", true, false, 0 }, { "subLayersShown", "7", true, true, 0 },
         { "compositeMode", "99", true, true, 99 }, { "compositeMode", "-4", true, true, -4 },
     };
@@ -520,4 +520,73 @@ TEST (LayerHostCalls, WholeImageRenderUsesTheBufferElseTheWorkingImage)
     layer.layerManager = &manager;
     manager.getSharedProperties().setIntValue ("shared", 3);
     EXPECT_EQ (layer.getSharedProperties().getIntValue ("shared", 0), 3);
+}
+
+//==============================================================================
+TEST (LayerCompositeInto, EachModeBlendsTheRegionOfTheRunningImage)
+{
+    const auto px = [] (uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+    { return a | (r << 8) | (g << 16) | (b << 24); };
+
+    // Channel values chosen so every blend value is exact: Screen of (b, t) = (200, 255), (0, 100), (51, 0).
+    const uint32_t base = px (255, 200, 0, 51);
+    const uint32_t top = px (255, 255, 100, 0);
+
+    struct Case
+    {
+        int mode;
+        uint32_t inside, outside;
+    };
+
+    const Case cases[] = {
+        { compositeNormal, top, 0 },
+        { compositeMultiply, px (255, 199, 0, 0), 0 },
+        { compositeScreen, px (255, 255, 100, 51), top },
+        { compositeHardLight, px (255, 255, 0, 0), top },
+        { compositeVividLight, base, 0 },
+        { 99, base, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mode);
+        auto running = makeImage (4, 2, base);
+        auto layerImage = makeImage (4, 2, top);
+        auto destination = makeImage (4, 2);
+
+        Layer layer;
+        layer.compositeMode = c.mode;
+        LayerRenderContext context;
+        context.image = running.get();
+        context.region = PixelRect { 1.0f, 0.0f, 2.0f, 1.0f };
+
+        layer.compositeInto (context, layerImage.get(), destination.get());
+
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ (destination->getPixel (x, y), (x == 1 || x == 2) ? c.inside : c.outside) << x << ", " << y;
+
+        EXPECT_EQ (running->getPixel (1, 0), base) << "the running image is only read";
+    }
+}
+
+TEST (LayerCompositeInto, MissingImagesChangeNothingAndNoRegionMeansAll)
+{
+    auto running = makeImage (3, 1, 0xff0000ffu);
+    auto layerImage = makeImage (3, 1, 0);
+    auto destination = makeImage (3, 1, 0x12345678u);
+
+    Layer layer;
+    LayerRenderContext context;
+    layer.compositeInto (context, layerImage.get(), destination.get());
+    EXPECT_EQ (destination->getPixel (0, 0), 0x12345678u) << "no running image";
+
+    context.image = running.get();
+    layer.compositeInto (context, nullptr, destination.get());
+    layer.compositeInto (context, layerImage.get(), nullptr);
+    EXPECT_EQ (destination->getPixel (2, 0), 0x12345678u);
+
+    layer.compositeInto (context, layerImage.get(), destination.get());
+    for (int x = 0; x < 3; ++x)
+        EXPECT_EQ (destination->getPixel (x, 0), 0xff0000ffu) << "a transparent top over the copied image";
 }

@@ -89,8 +89,8 @@ TEST (LayerRegistry, EveryClassNameMatchesItsRunTimeTypeName)
     CountingSubLayer countingSubLayer;
     StylizedColorEffect legacy;
 
-    for (Layer* l : std::initializer_list<Layer*> { &layer, &subLayer, &photoLayer, &fillLayer, &countingSubLayer,
-                                                    &legacy })
+    for (Layer* l :
+         std::initializer_list<Layer*> { &layer, &subLayer, &photoLayer, &fillLayer, &countingSubLayer, &legacy })
     {
         EXPECT_EQ (l->getClassName(), classNameFromTypeName (typeid (*l).name()));
 

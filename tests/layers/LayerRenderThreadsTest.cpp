@@ -11,19 +11,19 @@
 
 namespace
 {
-    /** A layer whose render waits until the test lets it go. */
-    class BlockingLayer : public FillLayer
+/** A layer whose render waits until the test lets it go. */
+class BlockingLayer : public FillLayer
+{
+public:
+    void render (LayerRenderContext& context) override
     {
-    public:
-        void render (LayerRenderContext& context) override
-        {
-            entered.signal();
-            release.wait (10000);
-            FillLayer::render (context);
-        }
+        entered.signal();
+        release.wait (10000);
+        FillLayer::render (context);
+    }
 
-        juce::WaitableEvent entered, release;
-    };
+    juce::WaitableEvent entered, release;
+};
 } // namespace
 
 TEST (LayerStackThreads, StructuralEditsAreRefusedWhileAWorkerRenders)

@@ -8,64 +8,64 @@
 
 namespace
 {
-    class TestBackgroundLayer : public FillLayer
-    {
-    public:
-        using FillLayer::FillLayer;
-        juce::String getClassName() const override { return "TestBackgroundLayer"; }
-        bool isBackgroundLayer() override { return true; }
-    };
+class TestBackgroundLayer : public FillLayer
+{
+public:
+    using FillLayer::FillLayer;
+    juce::String getClassName() const override { return "TestBackgroundLayer"; }
+    bool isBackgroundLayer() override { return true; }
+};
 
-    class CountingRandomLayer : public FillLayer
-    {
-    public:
-        using FillLayer::FillLayer;
-        void randomize() override { ++randomizeCount; }
-        int randomizeCount = 0;
-    };
+class CountingRandomLayer : public FillLayer
+{
+public:
+    using FillLayer::FillLayer;
+    void randomize() override { ++randomizeCount; }
+    int randomizeCount = 0;
+};
 
-    /** photo, then effect layers named by letters; 'd' depends on lower layers, 'n' does not. */
-    struct EditStack
+/** photo, then effect layers named by letters; 'd' depends on lower layers, 'n' does not. */
+struct EditStack
+{
+    explicit EditStack (const char* kinds)
     {
-        explicit EditStack (const char* kinds)
+        manager.callback = &host;
+        manager.appendLayer (new StaticImageLayer());
+
+        for (auto* k = kinds; *k != 0; ++k)
         {
-            manager.callback = &host;
-            manager.appendLayer (new StaticImageLayer());
-
-            for (auto* k = kinds; *k != 0; ++k)
-            {
-                auto* layer = new FillLayer (0xff0000ffu, *k == 'd', &destroyed);
-                effects.push_back (layer);
-                manager.appendLayer (layer);
-            }
-
-            cleanAll();
+            auto* layer = new FillLayer (0xff0000ffu, *k == 'd', &destroyed);
+            effects.push_back (layer);
+            manager.appendLayer (layer);
         }
 
-        void cleanAll()
-        {
-            for (auto* layer : manager.layers)
-            {
-                layer->dirty = false;
-                for (auto* sub : layer->subLayers)
-                    sub->dirty = false;
-            }
-        }
+        cleanAll();
+    }
 
-        /** One character per layer of the stack, photo first: '*' dirty, '.' clean. */
-        std::string dirtyPattern()
+    void cleanAll()
+    {
+        for (auto* layer : manager.layers)
         {
-            std::string pattern;
-            for (auto* layer : manager.layers)
-                pattern += layer->dirty ? '*' : '.';
-            return pattern;
+            layer->dirty = false;
+            for (auto* sub : layer->subLayers)
+                sub->dirty = false;
         }
+    }
 
-        TestLayerHost host;
-        LayerManager manager;
-        std::vector<FillLayer*> effects;
-        int destroyed = 0;
-    };
+    /** One character per layer of the stack, photo first: '*' dirty, '.' clean. */
+    std::string dirtyPattern()
+    {
+        std::string pattern;
+        for (auto* layer : manager.layers)
+            pattern += layer->dirty ? '*' : '.';
+        return pattern;
+    }
+
+    TestLayerHost host;
+    LayerManager manager;
+    std::vector<FillLayer*> effects;
+    int destroyed = 0;
+};
 } // namespace
 
 TEST (LayerStackEdits, InvalidateFromLayerMarksTheLayerAndItsDependants)
@@ -78,9 +78,8 @@ TEST (LayerStackEdits, InvalidateFromLayerMarksTheLayerAndItsDependants)
     };
 
     const Case cases[] = {
-        { "dndn", 0, ".*.*." }, { "dndn", 1, "..**." }, { "dndn", 3, "....*" },
-        { "nnnn", 0, ".*..." }, { "dddd", 1, "..***" }, { "dndn", -1, "....." },
-        { "dndn", -2, "..**." },
+        { "dndn", 0, ".*.*." }, { "dndn", 1, "..**." },  { "dndn", 3, "....*" },  { "nnnn", 0, ".*..." },
+        { "dddd", 1, "..***" }, { "dndn", -1, "....." }, { "dndn", -2, "..**." },
     };
 
     for (const auto& c : cases)
@@ -94,7 +93,9 @@ TEST (LayerStackEdits, InvalidateFromLayerMarksTheLayerAndItsDependants)
         stack.effects[1]->appendSubLayer (sub);
         stack.cleanAll();
 
-        Layer* target = c.index >= 0 ? (Layer*) stack.effects[(size_t) c.index] : c.index == -1 ? (Layer*) &stranger : (Layer*) sub;
+        Layer* target = c.index >= 0    ? (Layer*) stack.effects[(size_t) c.index]
+                        : c.index == -1 ? (Layer*) &stranger
+                                        : (Layer*) sub;
         stack.manager.invalidateFromLayer (target, false);
 
         EXPECT_EQ (stack.dirtyPattern(), c.expected);
@@ -117,15 +118,15 @@ TEST (LayerStackEdits, LayerChangedMarksTheDependantsAboveAndSaysWhetherAnyNeeds
     struct Case
     {
         const char* kinds;
-        int index;           // -1 a layer not in the stack, -2 a sub-layer of effect 0
-        int alreadyDirty;    // an effect layer made dirty first, or -1
+        int index;        // -1 a layer not in the stack, -2 a sub-layer of effect 0
+        int alreadyDirty; // an effect layer made dirty first, or -1
         const char* expected;
         bool answer;
     };
 
     const Case cases[] = {
-        { "dndn", 3, -1, ".....", false }, { "dndn", 0, -1, "...*.", true }, { "ndnn", 0, -1, "..*..", true },
-        { "nnnn", 0, -1, ".....", false }, { "nnnn", 0, 2, "...*.", true },  { "nnnn", 2, 1, "..*..", false },
+        { "dndn", 3, -1, ".....", false },  { "dndn", 0, -1, "...*.", true },  { "ndnn", 0, -1, "..*..", true },
+        { "nnnn", 0, -1, ".....", false },  { "nnnn", 0, 2, "...*.", true },   { "nnnn", 2, 1, "..*..", false },
         { "dddd", -1, -1, ".....", false }, { "nddd", -2, -1, ".****", true },
     };
 
@@ -141,7 +142,9 @@ TEST (LayerStackEdits, LayerChangedMarksTheDependantsAboveAndSaysWhetherAnyNeeds
         if (c.alreadyDirty >= 0)
             stack.effects[(size_t) c.alreadyDirty]->dirty = true;
 
-        Layer* target = c.index >= 0 ? (Layer*) stack.effects[(size_t) c.index] : c.index == -1 ? (Layer*) &stranger : (Layer*) sub;
+        Layer* target = c.index >= 0    ? (Layer*) stack.effects[(size_t) c.index]
+                        : c.index == -1 ? (Layer*) &stranger
+                                        : (Layer*) sub;
         EXPECT_EQ (stack.manager.layerChanged (target, false), c.answer);
         EXPECT_EQ (stack.dirtyPattern(), c.expected);
     }
@@ -164,7 +167,7 @@ TEST (LayerStackEdits, RemoveLayerDeletesAndMarksTheDependants)
     };
 
     const Case cases[] = {
-        { "dndn", 1, "..*.", 1 }, { "dndn", 0, "..*.", 1 }, { "nnnn", 0, "....", 1 },
+        { "dndn", 1, "..*.", 1 }, { "dndn", 0, "..*.", 1 },   { "nnnn", 0, "....", 1 },
         { "dndn", 3, "....", 1 }, { "dndn", -1, "**.*.", 0 },
     };
 

@@ -8,44 +8,44 @@
 
 namespace
 {
-    constexpr uint32_t photoColour = 0xff404040u;
+constexpr uint32_t photoColour = 0xff404040u;
 
-    /** A stack over a 16 x 8 photo with the given colour-fill layers above it. */
-    struct Stack
+/** A stack over a 16 x 8 photo with the given colour-fill layers above it. */
+struct Stack
+{
+    explicit Stack (std::initializer_list<uint32_t> colours = {}) : photo (makeImage (16, 8, photoColour))
     {
-        explicit Stack (std::initializer_list<uint32_t> colours = {}) : photo (makeImage (16, 8, photoColour))
+        host.photo = photo.get();
+        manager.callback = &host;
+        photoLayer = new StaticImageLayer();
+        photoLayer->sourceImage = photo.get();
+        manager.appendLayer (photoLayer);
+
+        for (auto colour : colours)
         {
-            host.photo = photo.get();
-            manager.callback = &host;
-            photoLayer = new StaticImageLayer();
-            photoLayer->sourceImage = photo.get();
-            manager.appendLayer (photoLayer);
-
-            for (auto colour : colours)
-            {
-                auto* layer = new FillLayer (colour);
-                fills.push_back (layer);
-                manager.appendLayer (layer);
-            }
+            auto* layer = new FillLayer (colour);
+            fills.push_back (layer);
+            manager.appendLayer (layer);
         }
+    }
 
-        TestLayerHost host;
-        decltype (makeImage (1, 1)) photo;
-        LayerManager manager;
-        StaticImageLayer* photoLayer = nullptr;
-        std::vector<FillLayer*> fills;
-    };
+    TestLayerHost host;
+    decltype (makeImage (1, 1)) photo;
+    LayerManager manager;
+    StaticImageLayer* photoLayer = nullptr;
+    std::vector<FillLayer*> fills;
+};
 
-    struct OwnedResult
+struct OwnedResult
+{
+    explicit OwnedResult (SxImageRgbaBytes* i) : image (i) {}
+    ~OwnedResult()
     {
-        explicit OwnedResult (SxImageRgbaBytes* i) : image (i) {}
-        ~OwnedResult()
-        {
-            if (image != nullptr)
-                image->decRef();
-        }
-        SxImageRgbaBytes* image;
-    };
+        if (image != nullptr)
+            image->decRef();
+    }
+    SxImageRgbaBytes* image;
+};
 } // namespace
 
 TEST (LayerStackRender, PhotoAloneIsThePhotoOrACopyOfIt)

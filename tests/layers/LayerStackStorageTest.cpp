@@ -8,67 +8,64 @@
 
 namespace
 {
-    class TintLayer : public FillLayer
-    {
-    public:
-        using FillLayer::FillLayer;
-        juce::String getClassName() const override { return "TintLayer"; }
-        Layer* createNewInstance() override { return new TintLayer (colour, dependsOnLowerLayers, destructions); }
-    };
+class TintLayer : public FillLayer
+{
+public:
+    using FillLayer::FillLayer;
+    juce::String getClassName() const override { return "TintLayer"; }
+    Layer* createNewInstance() override { return new TintLayer (colour, dependsOnLowerLayers, destructions); }
+};
 
-    juce::String keysOf (SxPropertySet& set)
+juce::String keysOf (SxPropertySet& set) { return set.getAllProperties().getAllKeys().joinIntoString (" "); }
+
+juce::String textOf (SxPropertySet& set) { return set.createPlistXml()->toString(); }
+
+/** Registers the test layer classes and holds a photo-layer stack over a small photo. */
+struct StorageFixture
+{
+    StorageFixture()
     {
-        return set.getAllProperties().getAllKeys().joinIntoString (" ");
+        registerLayerPrototype (&fillPrototype);
+        registerLayerPrototype (&tintPrototype);
+        registerSubLayerPrototype (&subPrototype);
+        manager = makeStack();
     }
 
-    juce::String textOf (SxPropertySet& set) { return set.createPlistXml()->toString(); }
-
-    /** Registers the test layer classes and holds a photo-layer stack over a small photo. */
-    struct StorageFixture
+    std::unique_ptr<LayerManager> makeStack()
     {
-        StorageFixture()
-        {
-            registerLayerPrototype (&fillPrototype);
-            registerLayerPrototype (&tintPrototype);
-            registerSubLayerPrototype (&subPrototype);
-            manager = makeStack();
-        }
+        auto stack = std::make_unique<LayerManager>();
+        stack->callback = &host;
+        auto* photoLayer = new StaticImageLayer();
+        photoLayer->sourceImage = photo.get();
+        stack->appendLayer (photoLayer);
+        return stack;
+    }
 
-        std::unique_ptr<LayerManager> makeStack()
-        {
-            auto stack = std::make_unique<LayerManager>();
-            stack->callback = &host;
-            auto* photoLayer = new StaticImageLayer();
-            photoLayer->sourceImage = photo.get();
-            stack->appendLayer (photoLayer);
-            return stack;
-        }
+    FillLayer* addFill (uint32_t colour, LayerManager* stack = nullptr)
+    {
+        auto* layer = new FillLayer (colour, true, &destroyed);
+        (stack != nullptr ? stack : manager.get())->appendLayer (layer);
+        return layer;
+    }
 
-        FillLayer* addFill (uint32_t colour, LayerManager* stack = nullptr)
-        {
-            auto* layer = new FillLayer (colour, true, &destroyed);
-            (stack != nullptr ? stack : manager.get())->appendLayer (layer);
-            return layer;
-        }
+    TintLayer* addTint (uint32_t colour, LayerManager* stack = nullptr)
+    {
+        auto* layer = new TintLayer (colour, true, &destroyed);
+        (stack != nullptr ? stack : manager.get())->appendLayer (layer);
+        return layer;
+    }
 
-        TintLayer* addTint (uint32_t colour, LayerManager* stack = nullptr)
-        {
-            auto* layer = new TintLayer (colour, true, &destroyed);
-            (stack != nullptr ? stack : manager.get())->appendLayer (layer);
-            return layer;
-        }
+    ScopedRegistries registries;
+    TestLayerHost host;
+    FillLayer fillPrototype;
+    TintLayer tintPrototype;
+    CountingSubLayer subPrototype { 0 };
+    decltype (makeImage (1, 1)) photo = makeImage (12, 10, 0xff777777u);
+    std::unique_ptr<LayerManager> manager;
+    int destroyed = 0;
+};
 
-        ScopedRegistries registries;
-        TestLayerHost host;
-        FillLayer fillPrototype;
-        TintLayer tintPrototype;
-        CountingSubLayer subPrototype { 0 };
-        decltype (makeImage (1, 1)) photo = makeImage (12, 10, 0xff777777u);
-        std::unique_ptr<LayerManager> manager;
-        int destroyed = 0;
-    };
-
-    uint32_t colourOf (Layer* layer) { return dynamic_cast<FillLayer*> (layer)->colour; }
+uint32_t colourOf (Layer* layer) { return dynamic_cast<FillLayer*> (layer)->colour; }
 } // namespace
 
 TEST (LayerStackStorage, KeysFollowTheStoredOrder)
@@ -258,11 +255,20 @@ TEST (LayerStackStorage, UndoRebuildsWhenAnyConditionFails)
                 options.inMemory = 0;
                 f.manager->saveLayers (snapshot, options); // the same keys, now as text
                 break;
-            case subLayersNow: a->appendSubLayer (new CountingSubLayer (0)); break;
-            case extraLayer: f.addFill (1); break;
-            case otherSelection: f.manager->selectLayer (a, true); break;
-            case otherClass: snapshot.setStringValue ("ClassName1", "TintLayer"); break;
-            default: break;
+            case subLayersNow:
+                a->appendSubLayer (new CountingSubLayer (0));
+                break;
+            case extraLayer:
+                f.addFill (1);
+                break;
+            case otherSelection:
+                f.manager->selectLayer (a, true);
+                break;
+            case otherClass:
+                snapshot.setStringValue ("ClassName1", "TintLayer");
+                break;
+            default:
+                break;
         }
 
         f.manager->loadLayers (snapshot, &f.host, options, false);
@@ -463,8 +469,9 @@ TEST (LayerStackStorage, BadStoredDataNeverCostsTheCurrentStack)
     {
         SCOPED_TRACE ("a dictionary with a DOCTYPE is not XML: that layer is skipped");
         SxPropertySet set (good);
-        set.setStringValue ("EffectDictionary1", "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e \"x\">]>"
-                                                 "<plist><dict><key>fillColour</key><string>&e;</string></dict></plist>");
+        set.setStringValue ("EffectDictionary1",
+                            "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e \"x\">]>"
+                            "<plist><dict><key>fillColour</key><string>&e;</string></dict></plist>");
         const auto report = f.manager->loadLayers (set, &f.host, LayerSaveOptions(), false);
         ASSERT_EQ (f.manager->layers.size(), 2u);
         EXPECT_EQ (f.manager->layers[1]->getClassName(), "TintLayer");

@@ -7,31 +7,31 @@
 
 namespace
 {
-    /** A parent holding order-0 sub-layers A, B and order-1 sub-layers C, D. */
-    struct SubLayerFixture
+/** A parent holding order-0 sub-layers A, B and order-1 sub-layers C, D. */
+struct SubLayerFixture
+{
+    SubLayerFixture()
     {
-        SubLayerFixture()
-        {
-            parent.appendSubLayer (a);
-            parent.appendSubLayer (b);
-            parent.appendSubLayer (c);
-            parent.appendSubLayer (d);
-        }
+        parent.appendSubLayer (a);
+        parent.appendSubLayer (b);
+        parent.appendSubLayer (c);
+        parent.appendSubLayer (d);
+    }
 
-        juce::String order() const
-        {
-            juce::String text;
-            for (auto* s : parent.subLayers)
-                text << (s == a ? "A" : s == b ? "B" : s == c ? "C" : s == d ? "D" : "X");
-            return text;
-        }
+    juce::String order() const
+    {
+        juce::String text;
+        for (auto* s : parent.subLayers)
+            text << (s == a ? "A" : s == b ? "B" : s == c ? "C" : s == d ? "D" : "X");
+        return text;
+    }
 
-        FillLayer parent;
-        CountingSubLayer* a = new CountingSubLayer (0);
-        CountingSubLayer* b = new CountingSubLayer (0);
-        CountingSubLayer* c = new CountingSubLayer (1);
-        CountingSubLayer* d = new CountingSubLayer (1);
-    };
+    FillLayer parent;
+    CountingSubLayer* a = new CountingSubLayer (0);
+    CountingSubLayer* b = new CountingSubLayer (0);
+    CountingSubLayer* c = new CountingSubLayer (1);
+    CountingSubLayer* d = new CountingSubLayer (1);
+};
 } // namespace
 
 TEST (SubLayers, InsertPositionsFollowTheOrderRuns)
@@ -44,7 +44,7 @@ TEST (SubLayers, InsertPositionsFollowTheOrderRuns)
     };
 
     const Case cases[] = {
-        { 0, -2, "XABCD" }, { 0, -1, "XABCD" }, { 0, 0, "AXBCD" }, { 0, 1, "ABXCD" },
+        { 0, -2, "XABCD" }, { 0, -1, "XABCD" }, { 0, 0, "AXBCD" },  { 0, 1, "ABXCD" },
         { 0, 3, "ABXCD" },  { 0, 9, "ABXCD" },  { 1, -2, "ABXCD" }, { 1, -1, "ABXCD" },
         { 1, 2, "ABCXD" },  { 1, 3, "ABCDX" },  { 1, 9, "ABCDX" },
     };

@@ -15,7 +15,8 @@
 class FillLayer : public Layer
 {
 public:
-    explicit FillLayer (uint32_t colourToUse = 0xff0000ffu, bool dependsOnLower = true, int* destructionCounter = nullptr)
+    explicit FillLayer (uint32_t colourToUse = 0xff0000ffu, bool dependsOnLower = true,
+                        int* destructionCounter = nullptr)
         : colour (colourToUse), destructions (destructionCounter)
     {
         dependsOnLowerLayers = dependsOnLower;
@@ -41,7 +42,8 @@ public:
     void loadProperties (SxPropertySet& set, const LayerSaveOptions& options, LayerLoadReport* report) override
     {
         ++loadCount;
-        colour = (uint32_t) set.getValue ("fillColour", juce::String::toHexString ((juce::int64) colour)).getHexValue64();
+        colour =
+            (uint32_t) set.getValue ("fillColour", juce::String::toHexString ((juce::int64) colour)).getHexValue64();
         Layer::loadProperties (set, options, report);
     }
 
@@ -55,8 +57,8 @@ public:
     SxImageRgbaBytes* renderOverlay (LayerRenderContext& context) override
     {
         ++overlayCount;
-        if (overlayBuffer == nullptr || overlayBuffer->width != context.image->width
-            || overlayBuffer->height != context.image->height)
+        if (overlayBuffer == nullptr || overlayBuffer->width != context.image->width ||
+            overlayBuffer->height != context.image->height)
         {
             releaseOverlayBuffer();
             overlayBuffer = new SxImageRgbaBytes (context.image->width, context.image->height);
@@ -152,7 +154,7 @@ public:
 
 /** An image of the given size filled with one colour, held by the fixture. */
 inline std::unique_ptr<SxImageRgbaBytes, void (*) (SxImageRgbaBytes*)> makeImage (int width, int height,
-                                                                                   uint32_t colour = 0)
+                                                                                  uint32_t colour = 0)
 {
     auto* image = new SxImageRgbaBytes (width, height);
     if (colour != 0)
