@@ -225,8 +225,9 @@ TEST (LayerRequestRender, EachBranchReachesTheRightPlace)
 {
     const PixelRect region { 1.0f, 2.0f, 3.0f, 4.0f };
 
+    for (const bool withRegion : { false, true })
     {
-        SCOPED_TRACE ("in a stack, no region");
+        SCOPED_TRACE (withRegion ? "in a stack, with a region" : "in a stack, no region");
         TestLayerHost host;
         LayerManager manager;
         manager.callback = &host;
@@ -234,26 +235,12 @@ TEST (LayerRequestRender, EachBranchReachesTheRightPlace)
         manager.appendLayer (layer);
         layer->dirty = false;
 
-        layer->requestRender();
+        layer->requestRender (withRegion ? &region : nullptr);
         EXPECT_TRUE (layer->dirty);
         ASSERT_EQ (host.startRenderCalls.size(), 1u);
         EXPECT_TRUE (host.startRenderCalls[0].showActivity);
-        EXPECT_FALSE (host.startRenderCalls[0].hasRegion);
-    }
-    {
-        SCOPED_TRACE ("in a stack, with a region");
-        TestLayerHost host;
-        LayerManager manager;
-        manager.callback = &host;
-        auto* layer = new FillLayer();
-        manager.appendLayer (layer);
-        layer->dirty = false;
-
-        layer->requestRender (&region);
-        EXPECT_TRUE (layer->dirty);
-        ASSERT_EQ (host.startRenderCalls.size(), 1u);
-        EXPECT_TRUE (host.startRenderCalls[0].hasRegion);
-        EXPECT_EQ (host.startRenderCalls[0].region.right, 3.0f);
+        EXPECT_EQ (host.startRenderCalls[0].hasRegion, withRegion);
+        EXPECT_EQ (host.startRenderCalls[0].region, withRegion ? region : PixelRect());
     }
     {
         SCOPED_TRACE ("a sub-layer asks its parent; with a region it stays clean itself");
