@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "imaging/PixelRect.h"
+
 #include <atomic>
 
 //==============================================================================
@@ -36,6 +38,7 @@ protected:
 };
 
 class SxPropertySet;
+class SxImageAlphaByte;
 
 //==============================================================================
 /**
@@ -141,6 +144,68 @@ public:
     static void deleteTempFile (const juce::String& fileName);
 
     //==============================================================================
+    // Fills, copies and the straight-alpha "over" rules. Rectangles are inclusive; an absent one means
+    // the whole image. The compositing rules touch only the overlap of the images taking part.
+
+    /** Every byte 0 (transparent black). */
+    void clear();
+    /** Every pixel set to the colour. */
+    void fill (juce::uint32 colour);
+    /** Clips rect in place to the image, then sets every pixel inside it. */
+    void fillRect (PixelRect& rect, juce::uint32 colour);
+    /** All pixels when the sizes match, else the overlapping top-left region. */
+    void copyFrom (const SxImageRgbaBytes& other);
+    /** Each pixel becomes opaque grey of the mask byte, over the overlapping top-left region. */
+    void copyFromAlphaImage (const SxImageAlphaByte& mask);
+    /** Copies srcRect of src unscaled so that its top-left lands on (x, y), clipped to both images. */
+    void copyRect (const SxImageRgbaBytes& src, const PixelRect& srcRect, float x, float y);
+    /** src "over" this image, pixel (x, y) onto pixel (x, y). */
+    void compositeOver (const SxImageRgbaBytes& src, const PixelRect* rect = nullptr);
+    /** As compositeOver with the source alpha scaled by opacity (0..1). */
+    void compositeOverWithOpacity (const SxImageRgbaBytes& src, const PixelRect* rect, float opacity);
+    /** src "over" this image with the source alpha scaled by the mask byte (a double-precision rule). */
+    void compositeOverThroughMask (const SxImageRgbaBytes& src, const SxImageAlphaByte& mask,
+                                   const PixelRect* rect = nullptr);
+    /** One colour "over" this image with its alpha scaled by the mask byte. */
+    void compositeColorThroughMask (juce::uint32 colour, const SxImageAlphaByte& mask, const PixelRect* rect = nullptr);
+    /** Every pixel becomes itself "over" the colour. */
+    void flattenOntoColor (juce::uint32 colour);
+    /** This image's alpha becomes trunc(alpha x (other's alpha / 255)) inside rect; colours stay. */
+    void multiplyAlpha (const SxImageRgbaBytes& other, const PixelRect* rect = nullptr);
+    /** Writes the pixels premultiplied ((c x a + 127) >> 8) into an ARGB framework image inside rect,
+        which is clipped in place; other formats are left alone. With notify the framework image's
+        listeners hear one change. */
+    void copyToJuceImage (juce::Image& image, PixelRect& rect, bool notify) const;
+
+    //==============================================================================
+    // Scaling and sampling. Modes: 0 nearest, 1 bilinear, 2 bilinear, 3 box average, 4 box when not
+    // growing else bilinear, 5 bilinear, 50 (resizes only) blank; others draw nothing.
+
+    /** Draws srcRect of src scaled into dstRect of this image. */
+    void resampleRect (const SxImageRgbaBytes& src, const PixelRect& srcRect, const PixelRect& dstRect, int mode);
+    /** Replaces the pixels by a newWidth x newHeight version of the whole image, keeping the object.
+        False, with the image unchanged, for a negative size or one over maxPixelCount. */
+    bool resizeImage (int newWidth, int newHeight, int mode);
+    /** Replaces the image by one of rect's size covered by the whole picture scaled with its aspect
+        kept, centred, the overflow cut. False as for resizeImage. */
+    bool resizeToFill (const PixelRect& rect, int mode);
+    /** The pixel at a fractional position, clamped into the image (0 nearest, 1 bilinear, 2 bicubic,
+        others smooth spline). */
+    juce::uint32 sampleInterpolated (int mode, float x, float y) const;
+
+    //==============================================================================
+    // Row and column copies (the separable blurs work on copied lines).
+
+    /** Copies row y (width pixels) out; nothing for a row outside the image. */
+    void readRow (juce::uint8* destination, int y) const;
+    /** Copies width pixels into row y; nothing for a row outside the image. */
+    void writeRow (const juce::uint8* source, int y);
+    /** destination[i] = getPixel (x, i) for every row i: zeros for a column outside the image. */
+    void readColumn (juce::uint32* destination, int x) const;
+    /** setPixel (source[i], x, i) for every row i; nothing for a column outside the image. */
+    void writeColumn (const juce::uint32* source, int x);
+
+    //==============================================================================
     juce::uint8* pixels = nullptr;
     juce::int32 width = 0;
     juce::int32 height = 0;
@@ -193,6 +258,13 @@ public:
 
     /** As SxImageRgbaBytes::createFromPropertySet, one byte a pixel. */
     static SxImageAlphaByte* createFromPropertySet (const SxPropertySet& set, const juce::String& name, bool raw);
+
+    /** Every byte inside rect set to value, limited to the image. */
+    void fillRect (const PixelRect& rect, juce::uint8 value);
+
+    /** The smallest rectangle holding every byte greater than threshold; (width, height, 0, 0) when
+        there is none. */
+    PixelRect getBoundsAbove (juce::uint8 threshold) const;
 
     juce::uint8* pixels = nullptr;
     juce::int32 width = 0;
