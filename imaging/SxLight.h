@@ -15,8 +15,8 @@ struct SxColourBytes
     /** From a 32-bit pixel value: alpha in bits 0-7, red 8-15, green 16-23, blue 24-31. */
     static SxColourBytes fromPixel (juce::uint32 value) noexcept
     {
-        return { (juce::uint8) (value & 0xFF), (juce::uint8) ((value >> 8) & 0xFF), (juce::uint8) ((value >> 16) & 0xFF),
-                 (juce::uint8) ((value >> 24) & 0xFF) };
+        return { (juce::uint8) (value & 0xFF), (juce::uint8) ((value >> 8) & 0xFF),
+                 (juce::uint8) ((value >> 16) & 0xFF), (juce::uint8) ((value >> 24) & 0xFF) };
     }
 
     bool operator== (const SxColourBytes& other) const noexcept

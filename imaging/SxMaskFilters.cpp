@@ -91,26 +91,41 @@ void boxBlurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination,
     // Integer sums are exact; the average is the float division of the exact sum by the count.
     const int cx0 = std::max (x0 - g, 0);
     const int cx1 = std::min (x1 + g, w - 1);
-    std::vector<std::int64_t> columnSums ((size_t) (cx1 - cx0 + 1), 0);
-    std::int64_t* sums = columnSums.data() - cx0;
-
-    auto addRow = [&] (int row, int sign) {
-        const std::uint8_t* line = src + (size_t) row * (size_t) stride;
-        for (int c = cx0; c <= cx1; ++c)
-            sums[c] += sign * (int) line[c];
-    };
+    std::vector<std::int32_t> columnSums ((size_t) (cx1 - cx0 + 1), 0);
+    std::int32_t* sums = columnSums.data() - cx0;
+    auto line = [&] (int row) { return src + (size_t) row * (size_t) stride; };
 
     for (int row = std::max (y0 - g, 0); row <= std::min (y0 + g, h - 1); ++row)
-        addRow (row, 1);
+    {
+        const std::uint8_t* in = line (row);
+        for (int c = cx0; c <= cx1; ++c)
+            sums[c] += in[c];
+    }
 
     for (int y = y0; y <= y1; ++y)
     {
         if (y > y0)
         {
-            if (y + g <= h - 1)
-                addRow (y + g, 1);
-            if (y - g - 1 >= 0)
-                addRow (y - g - 1, -1);
+            const bool enters = y + g <= h - 1, leaves = y - g - 1 >= 0;
+            if (enters && leaves)
+            {
+                const std::uint8_t* in = line (y + g);
+                const std::uint8_t* out = line (y - g - 1);
+                for (int c = cx0; c <= cx1; ++c)
+                    sums[c] += (int) in[c] - (int) out[c];
+            }
+            else if (enters)
+            {
+                const std::uint8_t* in = line (y + g);
+                for (int c = cx0; c <= cx1; ++c)
+                    sums[c] += in[c];
+            }
+            else if (leaves)
+            {
+                const std::uint8_t* out = line (y - g - 1);
+                for (int c = cx0; c <= cx1; ++c)
+                    sums[c] -= out[c];
+            }
         }
         const std::int64_t rows = std::min (y + g, h - 1) - std::max (y - g, 0) + 1;
 
@@ -129,8 +144,8 @@ void boxBlurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination,
                     running -= sums[x - g - 1];
             }
             const std::int64_t columns = std::min (x + g, w - 1) - std::max (x - g, 0) + 1;
-            const float average = (float) running / (float) (rows * columns);
-            out[x] = (std::uint8_t) clampTo (truncToInt (average), 0, 255);
+            // An average of bytes: 0 to 255, so the plain conversion is safe.
+            out[x] = (std::uint8_t) (int) ((float) running / (float) (rows * columns));
         }
     }
 }
@@ -269,7 +284,8 @@ class BevelCone
 {
 public:
     BevelCone (int radius, int columns, int rows)
-        : reachX (std::min (radius, columns)), reachY (std::min (radius, rows)), entries ((size_t) (reachX + 1) * (size_t) (reachY + 1))
+        : reachX (std::min (radius, columns)), reachY (std::min (radius, rows)),
+          entries ((size_t) (reachX + 1) * (size_t) (reachY + 1))
     {
         const double r2 = (double) radius * (double) radius;
         for (int dy = 0; dy <= reachY; ++dy)
@@ -393,17 +409,31 @@ void bevelMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination, s
 
         std::uint8_t* out = destination.getRow (y);
         const std::uint8_t* workLine = work.data() + (size_t) y * (size_t) w;
-        size_t first = 0;
+        const int reachableCount = (int) reachable.size();
+        int next = 0; // first reachable column at or right of x
         for (int x = 0; x < outW; ++x)
         {
-            // Slide the window of reachable columns; runs without an edge in reach cost nothing.
-            while (first < reachable.size() && reachable[first] < x - cone.reachX)
-                ++first;
+            while (next < reachableCount && reachable[(size_t) next] < x)
+                ++next;
+
+            // Walk the reachable columns outwards from x, nearest first; the cone falls with the column
+            // offset, so the walk stops once no further column can beat the best so far. Runs of
+            // columns without an edge in reach cost nothing.
             int bevel = 0;
-            for (size_t i = first; i < reachable.size() && reachable[i] <= x + cone.reachX; ++i)
+            if (workLine[x] != 255)
             {
-                const int c = reachable[i];
-                bevel = std::max (bevel, (int) cone.at (std::abs (c - x), reachableDistance[(size_t) c]));
+                int left = next - 1, right = next;
+                for (;;)
+                {
+                    const int leftOffset = left >= 0 ? x - reachable[(size_t) left] : far;
+                    const int rightOffset = right < reachableCount ? reachable[(size_t) right] - x : far;
+                    const bool takeLeft = leftOffset <= rightOffset;
+                    const int offset = takeLeft ? leftOffset : rightOffset;
+                    if (offset > cone.reachX || (int) cone.at (offset, 0) <= bevel)
+                        break;
+                    const int c = takeLeft ? reachable[(size_t) left--] : reachable[(size_t) right++];
+                    bevel = std::max (bevel, (int) cone.at (offset, reachableDistance[(size_t) c]));
+                }
             }
 
             int m = std::max ((int) workLine[x], bevel);

@@ -53,15 +53,15 @@ public:
     float highlightWidth = 0.25f;
     bool edgeIlliminate = false;
     float reliefDepth = 1.0f;
-    float sizeScale = 1.0f;                 // working field
-    float imageSize[2] { 0.0f, 0.0f };      // working field
+    float sizeScale = 1.0f;            // working field
+    float imageSize[2] { 0.0f, 0.0f }; // working field
     bool illuminateAsTranslucent = false;
     SxColourBytes surfaceColor { 255, 255, 255, 255 };
     bool useSurfaceColor = false;
-    float normalZ = 0.02f;                  // working field
+    float normalZ = 0.02f;                            // working field
     float ambientTerms[4] { 0.0f, 0.0f, 0.0f, 0.0f }; // working field: a, a * r, a * g, a * b
     juce::OwnedArray<SxLight> lights;
-    float brightnessScale = 1.0f;           // working field
+    float brightnessScale = 1.0f; // working field
 
 private:
     void copyFrom (const SxShading& other);

@@ -167,7 +167,8 @@ TEST (ShadingStoredForm, MissingOrForeignRecordsLeaveTheShading)
 
     SxPropertySet parent;
     parent.setStringValue ("notXml", "just some words <unclosed");
-    parent.setStringValue ("doctype", "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e \"boom\">]><plist><dict/></plist>");
+    parent.setStringValue ("doctype",
+                           "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e \"boom\">]><plist><dict/></plist>");
     for (const char* key : { "absent", "notXml", "doctype" })
     {
         SCOPED_TRACE (key);
@@ -190,7 +191,7 @@ TEST (ShadingStoredForm, StoredTextsThatAreNotNumbersOrBytes)
         const char* text;
         juce::uint8 expected;
     };
-    const ComponentCase cases[] { { "300", 255 }, { "255.9", 255 }, { "-5", 0 },   { "nan", 0 },
+    const ComponentCase cases[] { { "300", 255 }, { "255.9", 255 }, { "-5", 0 },    { "nan", 0 },
                                   { "abc", 0 },   { "17.8", 17 },   { "1e9", 255 }, { "-inf", 0 } };
     for (const auto& c : cases)
     {
