@@ -1,0 +1,34 @@
+#include "toolkit_support/Snapshot.h"
+
+namespace tessaly::test
+{
+juce::Image renderWithSoftwareRenderer (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()),
+                       true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+juce::File getSnapshotFolder()
+{
+    auto folder = juce::File (TESSALY_BINARY_DIR).getChildFile ("snapshots/toolkit");
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File writeSnapshot (juce::Component& component, const juce::String& fileName)
+{
+    const auto image = renderWithSoftwareRenderer (component);
+    auto file = getSnapshotFolder().getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+
+    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+        return {};
+
+    return file;
+}
+} // namespace tessaly::test

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tessaly::test
+{
+/** Paints the component and its children with the software renderer. */
+juce::Image renderWithSoftwareRenderer (juce::Component& component);
+
+/** Renders the component with the software renderer and writes it as a PNG under
+    snapshots/toolkit/ in the build tree; returns the file. */
+juce::File writeSnapshot (juce::Component& component, const juce::String& fileName);
+
+/** The folder snapshots/toolkit/ in the build tree. */
+juce::File getSnapshotFolder();
+} // namespace tessaly::test
