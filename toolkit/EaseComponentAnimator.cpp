@@ -2,6 +2,8 @@
 
 #include "toolkit/SxEasing.h"
 
+#include <vector>
+
 namespace
 {
 constexpr int stepPeriodMs = 10;
@@ -90,20 +92,15 @@ void EaseComponentAnimator::timerCallback()
 
     const int elapsed = (int) (now - lastStepTime);
 
-    const juce::Array<EaseComponentAnimatorAnimationTask*> snapshot (tasks.begin(), tasks.size());
+    // Tasks leave the list only by being deleted, so a weak reference tells whether a callback run by
+    // an earlier step has cancelled one, without searching the list for every task.
+    const std::vector<juce::WeakReference<EaseComponentAnimatorAnimationTask>> snapshot (tasks.begin(), tasks.end());
 
-    for (int i = snapshot.size(); --i >= 0;)
+    for (auto i = snapshot.size(); i-- > 0;)
     {
-        auto* task = snapshot.getUnchecked (i);
+        auto* task = snapshot[i].get();
 
-        // A callback run by an earlier step may have cancelled this task.
-        if (! tasks.contains (task))
-            continue;
-
-        const juce::WeakReference<EaseComponentAnimatorAnimationTask> alive (task);
-        const bool running = task->useTimeslice (elapsed);
-
-        if (alive == nullptr || running)
+        if (task == nullptr || task->useTimeslice (elapsed) || snapshot[i] == nullptr)
             continue;
 
         tasks.removeObject (task);

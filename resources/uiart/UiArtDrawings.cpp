@@ -58,7 +58,7 @@ namespace
 
     // The strips are drawn as one long rounded bar of which each image shows its own end or its
     // middle, so the three join without a seam.
-    juce::Path stripShape (Cap cap, int w, int h, bool roundTop)
+    juce::Path stripShape (Cap cap, int w, int h)
     {
         const float radius = 20.0f;
         const float overhang = 2.0f * radius;
@@ -79,9 +79,8 @@ namespace
         }
 
         juce::Path path;
-        path.addRoundedRectangle (x, 0.0f, width, (float) h, radius, radius, roundTop && cap == Cap::left,
-                                  roundTop && cap == Cap::right, ! roundTop && cap == Cap::left,
-                                  ! roundTop && cap == Cap::right);
+        path.addRoundedRectangle (x, 0.0f, width, (float) h, radius, radius, cap == Cap::left, cap == Cap::right, false,
+                                  false);
         return path;
     }
 
@@ -97,7 +96,7 @@ namespace
 
     void titleStrip (juce::Graphics& g, Cap cap, int w, int h)
     {
-        const auto shape = stripShape (cap, w, h, true);
+        const auto shape = stripShape (cap, w, h);
         g.saveState();
         g.reduceClipRegion (shape);
 
@@ -131,12 +130,9 @@ namespace
         edgeHighlight (g, cap, w, h, 0.14f);
     }
 
+    // Opaque all over (the panel marks its bottom strip opaque), so its ends stay square.
     void bottomStrip (juce::Graphics& g, Cap cap, int w, int h)
     {
-        const auto shape = stripShape (cap, w, h, false);
-        g.saveState();
-        g.reduceClipRegion (shape);
-
         g.setGradientFill (juce::ColourGradient (juce::Colour (46, 46, 46), 0.0f, 0.0f, juce::Colour (32, 32, 32), 0.0f,
                                                  (float) h, false));
         g.fillRect (0, 0, w, h);
@@ -146,7 +142,6 @@ namespace
         g.setColour (juce::Colours::white.withAlpha (0.08f));
         g.fillRect (0, h - 2, w, 2);
         edgeHighlight (g, cap, w, h, 0.10f);
-        g.restoreState();
     }
 
     // Sixteen spokes about the centre; spoke 0 points straight up, the others follow clockwise.

@@ -113,9 +113,16 @@ TEST (UiArtGenerator, PicturesAreRealShapesNotFlatFills)
     EXPECT_EQ (titleLeft.getPixelAt (0, 0).getAlpha(), 0);
     EXPECT_GE (titleLeft.getPixelAt (30, 30).getAlpha(), 250);
 
-    const auto bottomRight = UiArtGenerator::draw ("panel.bottom.right", 52, 54);
-    EXPECT_EQ (bottomRight.getPixelAt (51, 53).getAlpha(), 0);
-    EXPECT_GE (bottomRight.getPixelAt (51, 0).getAlpha(), 250);
+    const auto titleRight = UiArtGenerator::draw ("panel.title.right", 52, 54);
+    EXPECT_EQ (titleRight.getPixelAt (51, 0).getAlpha(), 0);
+    EXPECT_GE (titleRight.getPixelAt (51, 53).getAlpha(), 250);
+
+    // The body and bottom strips are drawn opaque, as the panel marks them.
+    for (auto* role : { "panel.body.left", "panel.body.middle", "panel.bottom.left", "panel.bottom.right" })
+    {
+        const auto counts = countAlpha (UiArtGenerator::draw (role, 52, 54));
+        EXPECT_EQ (counts.clear + counts.partial, 0) << role;
+    }
 
     const auto inset = countAlpha (UiArtGenerator::draw ("panel.inset.centre", 446, 54));
     EXPECT_GT (inset.clear, 0);

@@ -1,5 +1,7 @@
 #include "toolkit/SxUiImages.h"
 
+#include "toolkit_support/Snapshot.h"
+
 #include <gtest/gtest.h>
 
 TEST (SxUiImages, EveryEmbeddedRoleDecodesAndMatchesTheBuiltFile)
@@ -46,4 +48,57 @@ TEST (SxUiImages, UnknownRoleGivesNothing)
     EXPECT_EQ (size, 0);
     EXPECT_FALSE (SxUiImages::get ("no.such.role").isValid());
     EXPECT_FALSE (SxUiImages::decodeCopy ("").isValid());
+}
+
+namespace
+{
+// Every embedded image at 1:1 and at the half size the widgets draw, on a checkerboard so that
+// transparency shows.
+struct ContactSheet : juce::Component
+{
+    ContactSheet()
+    {
+        int y = 10;
+        for (const auto& role : SxUiImages::getRoles())
+        {
+            const auto image = SxUiImages::get (role);
+            rows.push_back ({ role, image, y });
+            y += image.getHeight() + 30;
+        }
+        setSize (1100, y);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillCheckerBoard (getLocalBounds().toFloat(), 12.0f, 12.0f, juce::Colour (90, 90, 90),
+                            juce::Colour (140, 140, 140));
+        g.setFont (13.0f);
+
+        for (const auto& row : rows)
+        {
+            g.setColour (juce::Colours::white);
+            g.drawText (row.role + "  " + juce::String (row.image.getWidth()) + " x " +
+                            juce::String (row.image.getHeight()),
+                        10, row.y, 260, 16, juce::Justification::left);
+            g.drawImageAt (row.image, 280, row.y);
+            g.drawImage (row.image, { 300.0f + (float) row.image.getWidth(), (float) row.y,
+                                      (float) row.image.getWidth() / 2.0f, (float) row.image.getHeight() / 2.0f });
+        }
+    }
+
+    struct Row
+    {
+        juce::String role;
+        juce::Image image;
+        int y;
+    };
+    std::vector<Row> rows;
+};
+} // namespace
+
+TEST (SxUiImages, ContactSheetSnapshot)
+{
+    ContactSheet sheet;
+    EXPECT_GE (sheet.rows.size(), 14u);
+    EXPECT_TRUE (tessaly::test::writeSnapshot (sheet, "ui-images-contact-sheet.png").existsAsFile());
 }
