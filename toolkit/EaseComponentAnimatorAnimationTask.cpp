@@ -78,20 +78,11 @@ bool EaseComponentAnimatorAnimationTask::useTimeslice (int elapsed)
     // A bounds or alpha change can run callbacks that cancel this very task.
     const juce::WeakReference<EaseComponentAnimatorAnimationTask> self (this);
 
-    if (isMoving)
+    if (followsBounds())
     {
-        const auto left = easedValue (startLeft, destination.getX());
-        const auto top = easedValue (startTop, destination.getY());
-        const auto right = easedValue (startRight, destination.getRight());
-        const auto bottom = easedValue (startBottom, destination.getBottom());
+        const auto bounds = getStepBounds();
 
-        // Left and top are truncated, right and bottom rounded up, so the moving box never loses a
-        // pixel row at its trailing edge.
-        const int x = (int) left;
-        const int y = (int) top;
-        const juce::Rectangle<int> bounds (x, y, (int) std::ceil (right) - x, (int) std::ceil (bottom) - y);
-
-        if (bounds != destination)
+        if (bounds != getEndBounds())
         {
             target->setBounds (bounds);
 
@@ -116,6 +107,24 @@ bool EaseComponentAnimatorAnimationTask::useTimeslice (int elapsed)
     }
 
     return finish();
+}
+
+bool EaseComponentAnimatorAnimationTask::followsBounds() const { return isMoving; }
+
+juce::Rectangle<int> EaseComponentAnimatorAnimationTask::getEndBounds() const { return destination; }
+
+juce::Rectangle<int> EaseComponentAnimatorAnimationTask::getStepBounds() const
+{
+    const auto left = easedValue (startLeft, destination.getX());
+    const auto top = easedValue (startTop, destination.getY());
+    const auto right = easedValue (startRight, destination.getRight());
+    const auto bottom = easedValue (startBottom, destination.getBottom());
+
+    // Left and top are truncated, right and bottom rounded up, so the moving box never loses a pixel
+    // row at its trailing edge.
+    const int x = (int) left;
+    const int y = (int) top;
+    return { x, y, (int) std::ceil (right) - x, (int) std::ceil (bottom) - y };
 }
 
 void EaseComponentAnimatorAnimationTask::moveToFinalDestination()

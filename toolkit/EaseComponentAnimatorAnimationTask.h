@@ -65,6 +65,15 @@ protected:
     /** The eased value of one edge or of the alpha at the current elapsed time. */
     float easedValue (double start, double end) const;
 
+    /** Whether the steps move the bounds (else they only fade). */
+    virtual bool followsBounds() const;
+
+    /** The eased bounds at the current elapsed time. */
+    virtual juce::Rectangle<int> getStepBounds() const;
+
+    /** The bounds at which a moving step has arrived. */
+    virtual juce::Rectangle<int> getEndBounds() const;
+
     /** The end of the task: jump to the end state and report that the task is over. */
     bool finish();
 

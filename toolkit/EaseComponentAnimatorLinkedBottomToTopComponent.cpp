@@ -13,47 +13,31 @@ EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::getLinkedDestinati
     return destination.withHeight (juce::jmax (0, linkedTop - destination.getY()));
 }
 
-bool EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::useTimeslice (int elapsed)
+// The bottom follows the linked component even when this one's own destination is where it is.
+bool EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::followsBounds() const
+{
+    return linked != nullptr || EaseComponentAnimatorAnimationTask::followsBounds();
+}
+
+juce::Rectangle<int> EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::getEndBounds() const
+{
+    if (auto* link = linked.get())
+        return getLinkedDestination (link->getY());
+
+    return EaseComponentAnimatorAnimationTask::getEndBounds();
+}
+
+juce::Rectangle<int> EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::getStepBounds() const
 {
     auto* link = linked.get();
 
     if (link == nullptr)
-        return EaseComponentAnimatorAnimationTask::useTimeslice (elapsed);
+        return EaseComponentAnimatorAnimationTask::getStepBounds();
 
-    auto* target = getStepTarget();
-
-    if (target == nullptr)
-        return false;
-
-    elapsedMs += elapsed;
-
-    if ((double) elapsedMs / (double) totalMs >= 1.0)
-        return finish();
-
-    const juce::WeakReference<EaseComponentAnimatorAnimationTask> self (this);
-    const int linkedTop = link->getY();
-
-    // The bottom follows the linked component even when this one's own destination is where it is.
     const int x = (int) easedValue (startLeft, destination.getX());
     const int y = (int) easedValue (startTop, destination.getY());
     const int right = (int) easedValue (startRight, destination.getRight());
-    const juce::Rectangle<int> bounds (x, y, juce::jmax (0, right - x), juce::jmax (0, linkedTop - y));
-
-    if (bounds != getLinkedDestination (linkedTop) || isFading)
-    {
-        target->setBounds (bounds);
-
-        if (self == nullptr)
-            return false;
-
-        if (isFading)
-            if (auto* stillThere = getStepTarget())
-                stillThere->setAlpha (easedValue (startAlpha, destinationAlpha));
-
-        return true;
-    }
-
-    return finish();
+    return { x, y, juce::jmax (0, right - x), juce::jmax (0, link->getY() - y) };
 }
 
 void EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::moveToFinalDestination()

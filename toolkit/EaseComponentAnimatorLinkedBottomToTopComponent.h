@@ -9,11 +9,15 @@ public:
     EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask (juce::Component* componentToAnimate,
                                                                   juce::Component* linkedComponent);
 
-    bool useTimeslice (int elapsedMs) override;
     void moveToFinalDestination() override;
 
     /** The component whose top is followed; not owned. */
     juce::WeakReference<juce::Component> linked;
+
+protected:
+    bool followsBounds() const override;
+    juce::Rectangle<int> getStepBounds() const override;
+    juce::Rectangle<int> getEndBounds() const override;
 
 private:
     /** The destination with its bottom on the linked component's current top. */

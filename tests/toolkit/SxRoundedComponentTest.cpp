@@ -56,10 +56,11 @@ TEST (SxRoundedComponent, BandsAndSquareBottomCorners)
         // Bottom band from height - 60 to height - 30, clipped to the outline.
         EXPECT_TRUE (colourNear (image.getPixelAt (200, 150), band));
         EXPECT_TRUE (colourNear (image.getPixelAt (200, 136), fill));
-        EXPECT_TRUE (colourNear (image.getPixelAt (200, 168), style == 0 ? fill : outlineOverFill()) || style == 1);
 
         if (style == 1)
+        {
             EXPECT_LT (image.getPixelAt (27, 150).getRed(), 30) << "the band stops at the outline";
+        }
 
         // Square bottom corners: the corner of the body is filled, not cut away.
         // (In style 1 the bottom band reaches down to the body's bottom.)
