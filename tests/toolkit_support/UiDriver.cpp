@@ -1,5 +1,7 @@
 #include "toolkit_support/UiDriver.h"
 
+#include "harness/TestHarness.h"
+
 #include <gtest/gtest.h>
 
 namespace tessaly::test
@@ -91,5 +93,90 @@ void UiDriver::type (juce::Component& target, const juce::String& text)
 {
     for (auto c : text)
         key (target, juce::KeyPress ((int) c, juce::ModifierKeys(), c));
+}
+} // namespace tessaly::test
+
+//==============================================================================
+// Last in the file: Xlib's macros (KeyPress, None, ...) clash with the framework's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace tessaly::test
+{
+namespace
+{
+    Display* xtestDisplay()
+    {
+        static Display* display = []
+        {
+            auto* d = XOpenDisplay (nullptr);
+            int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+
+            if (d != nullptr && ! XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
+            {
+                XCloseDisplay (d);
+                d = nullptr;
+            }
+
+            return d;
+        }();
+
+        return display;
+    }
+
+    void settle() { pumpFor (60); }
+} // namespace
+
+void UiDriver::realMoveTo (juce::Point<int> screen)
+{
+    auto* d = xtestDisplay();
+
+    if (d == nullptr)
+    {
+        ADD_FAILURE() << "UiDriver: no X display with XTest";
+        return;
+    }
+
+    XTestFakeMotionEvent (d, -1, screen.x, screen.y, CurrentTime);
+    XSync (d, False);
+    settle();
+}
+
+void UiDriver::realButton (bool down)
+{
+    auto* d = xtestDisplay();
+
+    if (d == nullptr)
+    {
+        ADD_FAILURE() << "UiDriver: no X display with XTest";
+        return;
+    }
+
+    XTestFakeButtonEvent (d, 1, down ? True : False, CurrentTime);
+    XSync (d, False);
+    settle();
+}
+
+void UiDriver::realMove (juce::Component& target, juce::Point<int> local)
+{
+    realMoveTo (target.localPointToGlobal (local));
+}
+
+void UiDriver::realPress (juce::Component& target, juce::Point<int> local)
+{
+    realMove (target, local);
+    realButton (true);
+}
+
+void UiDriver::realRelease (juce::Component& target, juce::Point<int> local)
+{
+    realMove (target, local);
+    realButton (false);
+}
+
+void UiDriver::realClick (juce::Component& target, juce::Point<int> local)
+{
+    realPress (target, local);
+    realButton (false);
 }
 } // namespace tessaly::test

@@ -27,6 +27,18 @@ public:
     void type (juce::Component& target, const juce::String& text);
     void key (juce::Component& target, const juce::KeyPress& key);
 
+    //==============================================================================
+    /** Through the X server with XTest, for widgets that poll the real pointer (pop-up menus): the
+        events come back through the framework's own event loop, which runs for a moment after each. */
+    void realMove (juce::Component& target, juce::Point<int> local);
+    void realPress (juce::Component& target, juce::Point<int> local);
+    void realRelease (juce::Component& target, juce::Point<int> local);
+    void realClick (juce::Component& target, juce::Point<int> local);
+
+    /** The same at a screen position. */
+    void realMoveTo (juce::Point<int> screen);
+    void realButton (bool down);
+
     /** The next event time; each event is 10 ms after the one before. */
     juce::int64 nextTime();
 

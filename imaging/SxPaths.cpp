@@ -1,0 +1,44 @@
+#include "imaging/SxPaths.h"
+
+#include "imaging/GenericAppServices.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace
+{
+/** The variable's value when it is an absolute path; empty otherwise. */
+juce::String absolutePathFromEnvironment (const char* name)
+{
+    const auto* value = std::getenv (name);
+
+    if (value == nullptr || value[0] != '/')
+        return {};
+
+    return juce::String::fromUTF8 (value);
+}
+} // namespace
+
+juce::File SxPaths::getHomeFolder()
+{
+    auto home = absolutePathFromEnvironment ("HOME");
+
+    if (home.isEmpty())
+        if (const auto* account = ::getpwuid (::getuid()); account != nullptr && account->pw_dir != nullptr)
+            home = juce::String::fromUTF8 (account->pw_dir);
+
+    return home.startsWithChar ('/') ? juce::File (home) : juce::File ("/");
+}
+
+juce::File SxPaths::getDataHome()
+{
+    const auto dataHome = absolutePathFromEnvironment ("XDG_DATA_HOME");
+    return dataHome.isNotEmpty() ? juce::File (dataHome) : getHomeFolder().getChildFile (".local/share");
+}
+
+juce::File SxPaths::getProductDataFolder()
+{
+    return getDataHome().getChildFile (getGenericAppServices().getProductName());
+}
+
+bool SxPaths::createProductDataFolder() { return getProductDataFolder().createDirectory().wasOk(); }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+//==============================================================================
+/**
+    The one place that knows where the program's files live on this platform.
+
+    Folders follow the XDG base directory rules: an XDG variable counts only when it holds an
+    absolute path, else the documented default below the home folder applies. Asking for a folder
+    never creates it.
+*/
+struct SxPaths
+{
+    /** The user's home folder: $HOME when absolute, else the account's home directory. */
+    static juce::File getHomeFolder();
+
+    /** $XDG_DATA_HOME, or ~/.local/share. */
+    static juce::File getDataHome();
+
+    /** The product data folder (presets, swap file, image store, downloads): the data home plus the
+        product name. */
+    static juce::File getProductDataFolder();
+
+    /** Creates the product data folder when it is missing, as the controller does at start-up;
+        true when it exists afterwards. */
+    static bool createProductDataFolder();
+};
