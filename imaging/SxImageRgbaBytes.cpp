@@ -157,7 +157,7 @@ ImageType* imageFromPropertySet (const SxPropertySet& set, const juce::String& n
     auto width = StoredImageValue::readRawSide (set, name + "_width");
     auto height = StoredImageValue::readRawSide (set, name + "_height");
 
-    if ((juce::int64) width * (juce::int64) height > SxImageRgbaBytes::maxPixelCount)
+    if (width < 0 || height < 0 || (juce::int64) width * (juce::int64) height > SxImageRgbaBytes::maxPixelCount)
         width = height = 0;
 
     const auto text = set.getValue (name + "_data", {});
