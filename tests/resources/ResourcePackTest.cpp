@@ -4,9 +4,9 @@
 #include "imaging/ResourcePack.h"
 #include "imaging/SxImageFormatRegistry.h"
 #include "imaging/SxPropertySet.h"
-#include "resources/ResourcePackTool.h"
-#include "resources/ResourcePackWriter.h"
-#include "resources/TestResourcePack.h"
+#include "resources/pack/ResourcePackTool.h"
+#include "resources/pack/ResourcePackWriter.h"
+#include "resources/pack/TestResourcePack.h"
 
 #include "harness/TestHarness.h"
 

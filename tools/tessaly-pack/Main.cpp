@@ -1,6 +1,6 @@
 // tessaly-pack: builds and lists packed resource files (see ResourcePackTool).
 
-#include "resources/ResourcePackTool.h"
+#include "resources/pack/ResourcePackTool.h"
 
 #include <cstdio>
 

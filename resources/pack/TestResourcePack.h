@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resources/ResourcePackWriter.h"
+#include "resources/pack/ResourcePackWriter.h"
 
 //==============================================================================
 /**

@@ -1,4 +1,4 @@
-#include "resources/ResourcePackWriter.h"
+#include "resources/pack/ResourcePackWriter.h"
 
 #include "imaging/ResourcePackFormat.h"
 #include "imaging/SxPropertySet.h"

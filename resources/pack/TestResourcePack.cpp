@@ -1,4 +1,4 @@
-#include "resources/TestResourcePack.h"
+#include "resources/pack/TestResourcePack.h"
 
 #include "imaging/RAWJuceImageFormat.h"
 #include "imaging/SxJPEGImageFormat.h"

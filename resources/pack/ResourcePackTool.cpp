@@ -1,8 +1,8 @@
-#include "resources/ResourcePackTool.h"
+#include "resources/pack/ResourcePackTool.h"
 
 #include "imaging/ResourcePack.h"
-#include "resources/ResourcePackWriter.h"
-#include "resources/TestResourcePack.h"
+#include "resources/pack/ResourcePackWriter.h"
+#include "resources/pack/TestResourcePack.h"
 
 using namespace juce;
 
