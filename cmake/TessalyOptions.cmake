@@ -26,4 +26,8 @@ endif()
 # Warning flags for the project's own targets only (JUCE's sources warn falsely under GCC 12).
 function(tessaly_set_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wshadow=local)
+    # Our float-to-integer conversions saturate on their own; the sanitizer build proves none overflows.
+    if(TESSALY_SANITIZE MATCHES "undefined")
+        target_compile_options(${target} PRIVATE -fsanitize=float-cast-overflow)
+    endif()
 endfunction()

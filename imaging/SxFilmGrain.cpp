@@ -1,6 +1,7 @@
 #include "imaging/SxFilmGrain.h"
 
 #include "imaging/FractalNoise.h"
+#include "imaging/SxImageRgbaBytes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -171,23 +172,34 @@ void fillRows (std::uint8_t* bytes, int width, int height, std::int32_t seed, fl
     }
 }
 
+// A mask that borrows rows of another mask's bytes; it must never free them.
+struct BorrowedRows
+{
+    BorrowedRows (std::uint8_t* bytes, int width, int height)
+    {
+        view.pixels = bytes;
+        view.width = width;
+        view.height = height;
+    }
+
+    ~BorrowedRows() { view.pixels = nullptr; }
+
+    SxImageAlphaByte view;
+};
+
 class GenerateGrainThread : public juce::Thread
 {
 public:
-    GenerateGrainThread (std::uint8_t* upperRows, int maskWidth, int upperHeight, float grain, float renderScale,
-                         std::int32_t noiseSeed)
-        : juce::Thread ("GenerateGrainThread"), bytes (upperRows), width (maskWidth), height (upperHeight),
-          grainSize (grain), scale (renderScale), seed (noiseSeed)
+    GenerateGrainThread (SxImageAlphaByte* upperRows, float grain, float renderScale, std::int32_t noiseSeed)
+        : juce::Thread ("GenerateGrainThread"), mask (upperRows), grainSize (grain), scale (renderScale),
+          seed (noiseSeed)
     {
     }
 
-    void run() override { fillRows (bytes, width, height, seed, 0.0f, grainSize, scale); }
+    void run() override { fillRows (mask->pixels, mask->width, mask->height, seed, 0.0f, grainSize, scale); }
 
 private:
-    // A view of the upper rows of the caller's mask; it owns nothing.
-    std::uint8_t* bytes;
-    int width;
-    int height;
+    SxImageAlphaByte* mask; // a view of the caller's upper rows; owns nothing
     float grainSize;
     float scale;
     std::int32_t seed;
@@ -214,17 +226,29 @@ void generateGrain (std::uint8_t* bytes, int width, int height, std::int32_t see
         return;
     }
 
-    GenerateGrainThread upper (bytes, width, half, grainSize, scale, seed);
+    BorrowedRows upperRows (bytes, width, half);
+    GenerateGrainThread upper (&upperRows.view, grainSize, scale, seed);
     const bool started = upper.startThread();
     if (started)
         ++grainThreadsStarted;
 
     fillRows (lowerRows, width, height - half, seed, (float) half, grainSize, scale);
 
+    // Never a time limit: the thread writes into the caller's mask until it is done.
     if (started)
-        upper.waitForThreadToExit (-1); // never time out: the thread writes into the caller's mask
+        upper.waitForThreadToExit (-1);
     else
         upper.run();
+}
+
+void fillGrainNoise (SxImageAlphaByte& region, std::int32_t seed, float rowOrigin, float grainSize, float scale)
+{
+    fillRows (region.pixels, region.width, region.height, seed, rowOrigin, grainSize, scale);
+}
+
+void generateGrain (SxImageAlphaByte& mask, std::int32_t seed, float grainSize, float scale)
+{
+    generateGrain (mask.pixels, mask.width, mask.height, seed, grainSize, scale);
 }
 
 std::int64_t grainThreadStartCount() noexcept { return grainThreadsStarted.load(); }

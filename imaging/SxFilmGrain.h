@@ -9,13 +9,22 @@
     equals one pass over the whole mask. A grain size or scale that is not a positive finite number
     fills the region with the neutral value 127. */
 
-/** Writes grain into every byte of a region of width bytes a row, rows back to back; its first row is
+class SxImageAlphaByte;
+
+/** Writes grain into every byte of the region; its first row is grain row rowOrigin. */
+void fillGrainNoise (SxImageAlphaByte& region, std::int32_t seed, float rowOrigin, float grainSize, float scale);
+
+/** Fills the whole mask with grain: the upper half on a "GenerateGrainThread" that fills a borrowed
+    view of those rows, the lower half on the calling thread. Returns when both halves are written;
+    a mask with no rows or columns is left alone and starts no thread. */
+void generateGrain (SxImageAlphaByte& mask, std::int32_t seed, float grainSize, float scale);
+
+/** The same over raw bytes: a region of width bytes a row, rows back to back; its first row is
     grain row rowOrigin. */
 void fillGrainNoise (std::uint8_t* bytes, int width, int height, std::int32_t seed, float rowOrigin, float grainSize,
                      float scale);
 
-/** Fills a whole mask with grain: the upper half on a "GenerateGrainThread", the lower half on the
-    calling thread. Returns when both halves are written. */
+/** generateGrain over raw bytes. */
 void generateGrain (std::uint8_t* bytes, int width, int height, std::int32_t seed, float grainSize, float scale);
 
 /** Adds one grain byte to red, green and blue of one pixel (alpha, red, green, blue), mixed by the

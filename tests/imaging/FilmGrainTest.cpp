@@ -1,5 +1,6 @@
 #include "imaging/FractalNoise.h"
 #include "imaging/SxFilmGrain.h"
+#include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxSharedRandom.h"
 
 #include "harness/TestHarness.h"
@@ -15,18 +16,23 @@ namespace
 {
 using Bytes = std::vector<std::uint8_t>;
 
+Bytes bytesOf (const SxImageAlphaByte& mask)
+{
+    return Bytes (mask.pixels, mask.pixels + (size_t) mask.width * (size_t) mask.height);
+}
+
 Bytes filledOnce (int width, int height, std::int32_t seed, float grainSize, float scale)
 {
-    Bytes bytes ((size_t) width * (size_t) height, 0);
-    fillGrainNoise (bytes.data(), width, height, seed, 0.0f, grainSize, scale);
-    return bytes;
+    SxImageAlphaByte mask (width, height);
+    fillGrainNoise (mask, seed, 0.0f, grainSize, scale);
+    return bytesOf (mask);
 }
 
 Bytes generated (int width, int height, std::int32_t seed, float grainSize, float scale)
 {
-    Bytes bytes ((size_t) width * (size_t) height, 0);
-    generateGrain (bytes.data(), width, height, seed, grainSize, scale);
-    return bytes;
+    SxImageAlphaByte mask (width, height);
+    generateGrain (mask, seed, grainSize, scale);
+    return bytesOf (mask);
 }
 
 struct Octave
@@ -188,6 +194,11 @@ TEST (FilmGrain, EmptyMasksAreLeftAloneWithoutAThread)
 {
     Bytes sentinel (16, 42);
     const auto threadsBefore = grainThreadStartCount();
+    SxImageAlphaByte noColumns (0, 16), noRows (16, 0);
+    generateGrain (noColumns, 1, 1.8f, 1.0f);
+    generateGrain (noRows, 1, 1.8f, 1.0f);
+    EXPECT_EQ (noColumns.width, 0);
+    EXPECT_EQ (noRows.height, 0);
     generateGrain (sentinel.data(), 0, 16, 1, 1.8f, 1.0f);
     generateGrain (sentinel.data(), 16, 0, 1, 1.8f, 1.0f);
     fillGrainNoise (sentinel.data(), 0, 16, 1, 0.0f, 1.8f, 1.0f);
@@ -255,7 +266,9 @@ TEST (FilmGrain, ApplyMixesGrainIntoColourOnly)
 TEST (FilmGrain, RegressionGrainAndPhoto)
 {
     const int size = 256;
-    const auto grain = generated (size, size, 7, 1.8f, 1.0f);
+    SxImageAlphaByte grainMask (size, size);
+    generateGrain (grainMask, 7, 1.8f, 1.0f);
+    const auto grain = bytesOf (grainMask);
 
     // The bytes spread round the middle value.
     const double mean = std::accumulate (grain.begin(), grain.end(), 0.0) / (double) grain.size();
@@ -266,28 +279,16 @@ TEST (FilmGrain, RegressionGrainAndPhoto)
     EXPECT_NEAR (mean, 127.5, 10.0);
     EXPECT_GT (std::sqrt (variance), 5.0);
 
-    juce::Image grainImage (juce::Image::ARGB, size, size, false);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-        {
-            const auto v = grain[(size_t) (y * size + x)];
-            grainImage.setPixelAt (x, y, juce::Colour (v, v, v));
-        }
-    tessaly::test::writeImageForReview (grainImage, "grain-seed7-256.png");
+    tessaly::test::writeImageForReview (grainMask.createJuceImage(), "grain-seed7-256.png");
 
-    auto photo = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("astronaut.png"));
-    ASSERT_TRUE (photo.isValid());
-    photo = photo.convertedToFormat (juce::Image::ARGB);
-    const auto photoGrain = generated (photo.getWidth(), photo.getHeight(), 7, 1.8f, 1.0f);
-    for (int y = 0; y < photo.getHeight(); ++y)
-        for (int x = 0; x < photo.getWidth(); ++x)
-        {
-            const auto colour = photo.getPixelAt (x, y);
-            std::uint8_t pixel[4] { colour.getAlpha(), colour.getRed(), colour.getGreen(), colour.getBlue() };
-            applyGrainToPixel (pixel, &photoGrain[(size_t) (y * photo.getWidth() + x)], 0.5f);
-            photo.setPixelAt (x, y, juce::Colour (pixel[1], pixel[2], pixel[3], pixel[0]));
-        }
-    tessaly::test::writeImageForReview (photo, "grain-astronaut-0.5.png");
+    const auto file = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("astronaut.png"));
+    ASSERT_TRUE (file.isValid());
+    SxImageRgbaBytes photo (file);
+    SxImageAlphaByte photoGrain (photo.width, photo.height);
+    generateGrain (photoGrain, 7, 1.8f, 1.0f);
+    for (int i = 0; i < photo.width * photo.height; ++i)
+        applyGrainToPixel (photo.pixels + i * 4, photoGrain.pixels + i, 0.5f);
+    tessaly::test::writeImageForReview (photo.createJuceImage(), "grain-astronaut-0.5.png");
 
     EXPECT_EQ (fnv1a (grain), 416984541u);
 }

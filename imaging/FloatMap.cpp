@@ -1,0 +1,50 @@
+#include "imaging/FloatMap.h"
+
+#include <algorithm>
+#include <cstring>
+
+FloatMap::FloatMap (std::int32_t mapWidth, std::int32_t mapHeight)
+{
+    if (mapWidth > 0 && mapHeight > 0)
+    {
+        data = new float[(size_t) mapWidth * (size_t) mapHeight]();
+        width = mapWidth;
+        height = mapHeight;
+        ownsData = true;
+    }
+}
+
+FloatMap::FloatMap (const FloatMap& other) { *this = other; }
+
+FloatMap& FloatMap::operator= (const FloatMap& other)
+{
+    if (this == &other)
+        return *this;
+
+    float* copy = nullptr;
+    if (! other.isEmpty())
+    {
+        const auto count = (size_t) other.width * (size_t) other.height;
+        copy = new float[count];
+        std::memcpy (copy, other.data, count * sizeof (float));
+    }
+
+    release();
+    data = copy;
+    width = copy != nullptr ? other.width : 0;
+    height = copy != nullptr ? other.height : 0;
+    ownsData = copy != nullptr;
+    return *this;
+}
+
+FloatMap::~FloatMap() { release(); }
+
+void FloatMap::release() noexcept
+{
+    if (ownsData)
+        delete[] data;
+    data = nullptr;
+    width = 0;
+    height = 0;
+    ownsData = false;
+}

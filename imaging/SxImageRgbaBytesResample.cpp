@@ -1,0 +1,322 @@
+// Scaling and point sampling of SxImageRgbaBytes. The 8-bit family in SxAlphaImageOps measures its
+// spans differently and is kept apart on purpose.
+
+#include "imaging/SxImageRgbaBytes.h"
+
+#include "imaging/SxPixelMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+inline uint32_t packPixel (int32_t a, int32_t r, int32_t g, int32_t b)
+{
+    return (uint32_t) a | ((uint32_t) r << 8) | ((uint32_t) g << 16) | ((uint32_t) b << 24);
+}
+
+inline void storePixel (uint8_t* d, uint32_t v)
+{
+    d[0] = (uint8_t) (v & 0xffu);
+    d[1] = (uint8_t) ((v >> 8) & 0xffu);
+    d[2] = (uint8_t) ((v >> 16) & 0xffu);
+    d[3] = (uint8_t) ((v >> 24) & 0xffu);
+}
+
+inline int32_t clampByte (int32_t v) { return clampTo (v, 0, 255); }
+
+/** The bilinear rule on straight values; the position must already lie inside the image. */
+inline void bilinearInto (const uint8_t* pixels, int32_t width, int32_t height, float x, float y, uint8_t* out)
+{
+    const int32_t iy = clampTo (truncToInt (y), 0, height - 1);
+    const int32_t iy2 = iy < height - 1 ? iy + 1 : iy;
+    const float fy = y - (float) iy;
+    const int32_t ix = truncToInt (x);
+    const int32_t ix2 = ix < width - 1 ? ix + 1 : ix;
+    const float fx = x - (float) ix;
+
+    const uint8_t* p00 = pixels + ((size_t) iy * (size_t) width + (size_t) ix) * 4;
+    const uint8_t* p10 = pixels + ((size_t) iy * (size_t) width + (size_t) ix2) * 4;
+    const uint8_t* p01 = pixels + ((size_t) iy2 * (size_t) width + (size_t) ix) * 4;
+    const uint8_t* p11 = pixels + ((size_t) iy2 * (size_t) width + (size_t) ix2) * 4;
+
+    for (int c = 0; c < 4; ++c)
+    {
+        const int32_t top = clampByte (truncToInt ((float) p00[c] * (1.0f - fx) + (float) p10[c] * fx));
+        const int32_t bottom = clampByte (truncToInt ((float) p01[c] * (1.0f - fx) + (float) p11[c] * fx));
+        out[c] = (uint8_t) clampByte (truncToInt ((float) top * (1.0f - fy) + (float) bottom * fy));
+    }
+}
+
+/** Cubic convolution kernel with a = -0.5. */
+inline float cubicWeight (float t)
+{
+    t = std::fabs (t);
+    if (t < 1.0f)
+        return 1.5f * t * t * t - 2.5f * t * t + 1.0f;
+    return -0.5f * t * t * t + 2.5f * t * t - 4.0f * t + 2.0f;
+}
+
+/** One smooth-spline step across four values with fraction f. */
+inline float smoothSpline (float u0, float u1, float u2, float u3, float f)
+{
+    const float p = ((u0 + u2) * -0.5f + u1) * (1.0f - f * f * f) + ((u2 - u0) * (f + 1.0f) * 0.5f + u0);
+    const float g = 1.0f - f;
+    const float q = ((u1 + u3) * -0.5f + u2) * (1.0f - g * g * g) + ((u3 - u1) * f * 0.5f + u1);
+    const float s = f * f * (3.0f - 2.0f * f);
+    return p * (1.0f - s) + q * s;
+}
+
+/** Integer end of a half-open range "k below end" for a float end, capped at limit. */
+inline int64_t rangeEnd (float end, int32_t limit)
+{
+    return std::min ((int64_t) truncToInt (std::ceil (end)), (int64_t) limit);
+}
+} // namespace
+
+uint32_t SxImageRgbaBytes::sampleInterpolated (int32_t mode, float x, float y) const
+{
+    if (pixels == nullptr || width <= 0 || height <= 0)
+        return 0;
+
+    x = clampFloat (x, 0.0f, (float) (width - 1));
+    y = clampFloat (y, 0.0f, (float) (height - 1));
+
+    if (mode == 0)
+        return getPixel (truncToInt (x), truncToInt (y));
+
+    if (mode == 1)
+    {
+        uint8_t out[4];
+        bilinearInto (pixels, width, height, x, y, out);
+        return packPixel (out[0], out[1], out[2], out[3]);
+    }
+
+    // Both remaining modes read the 4 x 4 neighbourhood, clamped into the image.
+    const int32_t xi = truncToInt (x);
+    const int32_t yi = truncToInt (y);
+    const float fx = x - (float) xi;
+    const float fy = y - (float) yi;
+    const uint8_t* taps[4][4];
+    for (int j = 0; j < 4; ++j)
+    {
+        const int32_t row = clampTo (yi - 1 + j, 0, height - 1);
+        for (int i = 0; i < 4; ++i)
+            taps[j][i] = pixels + ((size_t) row * (size_t) width + (size_t) clampTo (xi - 1 + i, 0, width - 1)) * 4;
+    }
+
+    int32_t result[4];
+    if (mode == 2)
+    {
+        const float wx[4] = { cubicWeight (fx + 1.0f), cubicWeight (fx), cubicWeight (1.0f - fx),
+                              cubicWeight (2.0f - fx) };
+        const float wy[4] = { cubicWeight (fy + 1.0f), cubicWeight (fy), cubicWeight (1.0f - fy),
+                              cubicWeight (2.0f - fy) };
+        for (int c = 0; c < 4; ++c)
+        {
+            float sum = 0.0f;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i)
+                    sum += wy[j] * wx[i] * (float) taps[j][i][c];
+            result[c] = clampByte (truncToInt (sum + 0.5f));
+        }
+    }
+    else
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            float rows[4];
+            for (int j = 0; j < 4; ++j)
+                rows[j] = smoothSpline ((float) taps[j][0][c], (float) taps[j][1][c], (float) taps[j][2][c],
+                                        (float) taps[j][3][c], fx);
+            result[c] = clampByte (truncToInt (smoothSpline (rows[0], rows[1], rows[2], rows[3], fy) + 0.5f));
+        }
+    }
+    return packPixel (result[0], result[1], result[2], result[3]);
+}
+
+void SxImageRgbaBytes::resampleRect (const SxImageRgbaBytes& src, const PixelRect& srcRect, const PixelRect& dstRect,
+                                     int32_t mode)
+{
+    if (pixels == nullptr || src.pixels == nullptr || width <= 0 || height <= 0 || src.width <= 0 || src.height <= 0)
+        return;
+
+    if (&src == this)
+    {
+        const SxImageRgbaBytes copy (src);
+        resampleRect (copy, srcRect, dstRect, mode);
+        return;
+    }
+
+    const int32_t spanWidth = truncToInt (srcRect.right - srcRect.left);
+    const int32_t spanHeight = truncToInt (srcRect.bottom - srcRect.top);
+    if (spanWidth == truncToInt (dstRect.right - dstRect.left) &&
+        spanHeight == truncToInt (dstRect.bottom - dstRect.top))
+    {
+        copyRect (
+            src,
+            PixelRect (srcRect.left, srcRect.top, srcRect.left + (float) spanWidth, srcRect.top + (float) spanHeight),
+            dstRect.left, dstRect.top);
+        return;
+    }
+
+    const int32_t x0 = std::max (truncToInt (dstRect.left), 0);
+    const int32_t y0 = std::max (truncToInt (dstRect.top), 0);
+    const int32_t x1 = std::min (truncToInt (dstRect.right), width - 1);
+    const int32_t y1 = std::min (truncToInt (dstRect.bottom), height - 1);
+    if (mode < 0 || mode > 5 || x1 < x0 || y1 < y0)
+        return;
+
+    // Scale from inclusive pixel counts; no half-pixel offset.
+    const float rx = (float) truncToInt (srcRect.right - srcRect.left + 1.0f) /
+                     (float) truncToInt (dstRect.right - dstRect.left + 1.0f);
+    const float ry = (float) truncToInt (srcRect.bottom - srcRect.top + 1.0f) /
+                     (float) truncToInt (dstRect.bottom - dstRect.top + 1.0f);
+
+    const bool box = mode == 3 || (mode == 4 && dstRect.right - dstRect.left <= srcRect.right - srcRect.left);
+
+    if (mode == 0)
+    {
+        for (int32_t y = y0; y <= y1; ++y)
+        {
+            uint8_t* d = getRow (y) + (size_t) x0 * 4;
+            const int32_t iy = truncToInt (((float) y - dstRect.top) * ry + srcRect.top);
+            if (iy < 0)
+            {
+                std::memset (d, 0, (size_t) (x1 - x0 + 1) * 4);
+                continue;
+            }
+            for (int32_t x = x0; x <= x1; ++x, d += 4)
+            {
+                const int32_t ix = truncToInt (((float) x - dstRect.left) * rx + srcRect.left);
+                if (ix >= 0 && ix < src.width && iy < src.height)
+                    std::memcpy (d, src.getRow (iy) + (size_t) ix * 4, 4);
+                else
+                    std::memset (d, 0, 4);
+            }
+        }
+        return;
+    }
+
+    if (box)
+    {
+        // Column ranges are the same for every row. Positions before the source count, as zeros.
+        struct Span
+        {
+            int64_t first, end;
+        };
+        std::vector<Span> columns ((size_t) (x1 - x0 + 1));
+        for (int32_t x = x0; x <= x1; ++x)
+        {
+            const float c = srcRect.left + ((float) x - dstRect.left) * rx;
+            const float dEnd = srcRect.left + ((float) (x + 1) - dstRect.left) * rx;
+            columns[(size_t) (x - x0)] = { truncToInt (c), rangeEnd (c < dEnd ? dEnd : c + 1.0f, src.width) };
+        }
+
+        for (int32_t y = y0; y <= y1; ++y)
+        {
+            const float a = srcRect.top + ((float) y - dstRect.top) * ry;
+            const float b = srcRect.top + ((float) (y + 1) - dstRect.top) * ry;
+            const int64_t rowFirst = truncToInt (a);
+            const int64_t rowEnd = rangeEnd (a < b ? b : a + 1.0f, src.height);
+            if (rowFirst >= rowEnd)
+                continue;
+
+            uint8_t* d = getRow (y) + (size_t) x0 * 4;
+            for (int32_t x = x0; x <= x1; ++x, d += 4)
+            {
+                const Span& col = columns[(size_t) (x - x0)];
+                if (col.first >= col.end)
+                {
+                    std::memset (d, 0, 4);
+                    continue;
+                }
+                uint64_t sum[4] = { 0, 0, 0, 0 };
+                const int64_t colStart = std::max (col.first, (int64_t) 0);
+                for (int64_t k = std::max (rowFirst, (int64_t) 0); k < rowEnd; ++k)
+                {
+                    const uint8_t* s = src.getRow ((int32_t) k) + (size_t) colStart * 4;
+                    for (int64_t l = colStart; l < col.end; ++l, s += 4)
+                    {
+                        sum[0] += s[0];
+                        sum[1] += s[1];
+                        sum[2] += s[2];
+                        sum[3] += s[3];
+                    }
+                }
+                const double count = (double) (rowEnd - rowFirst) * (double) (col.end - col.first);
+                const float scale = 1.0f / (float) count;
+                for (int c = 0; c < 4; ++c)
+                    d[c] = (uint8_t) clampByte (truncToInt ((float) sum[c] * scale));
+            }
+        }
+        return;
+    }
+
+    // Modes 1, 2 and 5, and mode 4 when growing: the bilinear sampler at the mapped position.
+    const float maxX = (float) (src.width - 1);
+    const float maxY = (float) (src.height - 1);
+    for (int32_t y = y0; y <= y1; ++y)
+    {
+        uint8_t* d = getRow (y) + (size_t) x0 * 4;
+        const float sy = clampFloat (((float) y - dstRect.top) * ry + srcRect.top, 0.0f, maxY);
+        for (int32_t x = x0; x <= x1; ++x, d += 4)
+        {
+            const float sx = clampFloat (((float) x - dstRect.left) * rx + srcRect.left, 0.0f, maxX);
+            bilinearInto (src.pixels, src.width, src.height, sx, sy, d);
+        }
+    }
+}
+
+namespace
+{
+/** Puts a newWidth x newHeight version of the whole image in place of its pixels, drawn into dstRect
+    of the new buffer; the object, its count and its holders stay. */
+bool replaceWithResampled (SxImageRgbaBytes& image, int32_t newWidth, int32_t newHeight, const PixelRect& dstRect,
+                           int32_t mode)
+{
+    if (newWidth < 0 || newHeight < 0 || (int64_t) newWidth * (int64_t) newHeight > SxImageRgbaBytes::maxPixelCount)
+        return false;
+
+    SxImageRgbaBytes resized (newWidth, newHeight);
+    if (mode != 50)
+        resized.resampleRect (image, PixelRect::wholeImage (image.width, image.height), dstRect, mode);
+    std::swap (image.pixels, resized.pixels);
+    std::swap (image.width, resized.width);
+    std::swap (image.height, resized.height);
+    std::swap (image.ownsPixels, resized.ownsPixels);
+    return true;
+}
+} // namespace
+
+bool SxImageRgbaBytes::resizeImage (int32_t newWidth, int32_t newHeight, int32_t mode)
+{
+    if (mode == 4)
+        mode = width > newWidth ? 3 : 1;
+    return replaceWithResampled (*this, newWidth, newHeight, PixelRect::wholeImage (newWidth, newHeight), mode);
+}
+
+bool SxImageRgbaBytes::resizeToFill (const PixelRect& rect, int32_t mode)
+{
+    const int32_t targetWidth = truncToInt (rect.right - rect.left + 1.0f);
+    const int32_t targetHeight = truncToInt (rect.bottom - rect.top + 1.0f);
+
+    PixelRect dstRect = PixelRect::wholeImage (width, height);
+    if (width != 0 && height != 0)
+    {
+        // Cover the target with the aspect kept, centred; the overflow is cut.
+        const double aspect = (double) width / (double) height;
+        double fittedWidth = targetWidth, fittedHeight = targetHeight;
+        if ((double) targetWidth / aspect < (double) targetHeight)
+            fittedWidth = targetHeight * aspect;
+        else
+            fittedHeight = targetWidth / aspect;
+        const double ox = rect.left - (fittedWidth - targetWidth) / 2.0;
+        const double oy = rect.top - (fittedHeight - targetHeight) / 2.0;
+        dstRect =
+            PixelRect ((float) ox, (float) oy, (float) (ox + fittedWidth - 1.0), (float) (oy + fittedHeight - 1.0));
+    }
+    return replaceWithResampled (*this, targetWidth, targetHeight, dstRect, mode);
+}
