@@ -2,7 +2,7 @@
 // Also writes the page's snapshots.
 
 #include "toolkit/SxLayoutComponent.h"
-#include "toolkit_support/RecordingHost.h"
+#include "toolkit_support/DesktopHostTest.h"
 #include "toolkit_support/SettingsPage.h"
 #include "toolkit_support/Snapshot.h"
 #include "toolkit_support/UiDriver.h"
@@ -32,18 +32,17 @@ juce::Button* findButton (Component& page, const juce::String& name)
     return dynamic_cast<juce::Button*> (find (page));
 }
 
-class SxLayoutXvfb : public testing::Test
+class SxLayoutXvfb : public tessaly::test::DesktopHostTest
 {
 protected:
     void SetUp() override
     {
-        if (! tessaly::test::hasDisplay())
-            GTEST_SKIP() << "no X display";
+        DesktopHostTest::SetUp();
+        if (! startedUp())
+            return;
 
-        host = std::make_unique<tessaly::test::RecordingHost> (true);
-        ASSERT_TRUE (host->waitUntilShowing());
         page = tessaly::test::makeSettingsPage (50);
-        host->getMainComponent()->addAndMakeVisible (page.get());
+        main->addAndMakeVisible (page.get());
         page->setTopLeftPosition (20, 20);
         button = findButton (*page, "button3");
         ASSERT_NE (button, nullptr);
@@ -54,16 +53,14 @@ protected:
     void TearDown() override
     {
         page.reset();
-        host.reset();
+        DesktopHostTest::TearDown();
     }
 
     SxScroller& scroller() { return *page->getScroller(); }
 
-    std::unique_ptr<tessaly::test::RecordingHost> host;
     std::unique_ptr<SxLayoutComponent> page;
     juce::Button* button = nullptr;
     int clicks = 0;
-    tessaly::test::UiDriver ui;
 };
 
 TEST_F (SxLayoutXvfb, ADragOfEightPixelsNeitherScrollsNorStopsTheClick)
