@@ -232,7 +232,7 @@ int StoredImageValue::readRawSide (const SxPropertySet& set, const juce::String&
     const auto value = set.getDoubleValue (key, 0.0);
 
     if (! std::isfinite (value) || value < 0.0 || value > (double) SxImageRgbaBytes::maxPixelCount)
-        return 0;
+        return -1;
 
     return (int) value;
 }

@@ -66,7 +66,7 @@ struct StoredImageValue
     /** The decoded text of name + "_data"; false when absent, empty or not block text. */
     static bool readDataBlock (const SxPropertySet& set, const juce::String& name, juce::MemoryBlock& block);
 
-    /** The side stored under key in the raw form: the double value truncated, 0 when absent, negative,
-        not finite or over the pixel cap. */
+    /** The side stored under key in the raw form: the double value truncated, 0 when absent; -1 when
+        negative, not finite or over the pixel cap. */
     static int readRawSide (const SxPropertySet& set, const juce::String& key);
 };

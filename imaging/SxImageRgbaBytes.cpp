@@ -157,7 +157,7 @@ ImageType* imageFromPropertySet (const SxPropertySet& set, const juce::String& n
     auto width = StoredImageValue::readRawSide (set, name + "_width");
     auto height = StoredImageValue::readRawSide (set, name + "_height");
 
-    if ((juce::int64) width * (juce::int64) height > SxImageRgbaBytes::maxPixelCount)
+    if (width < 0 || height < 0 || (juce::int64) width * (juce::int64) height > SxImageRgbaBytes::maxPixelCount)
         width = height = 0;
 
     const auto text = set.getValue (name + "_data", {});
@@ -169,7 +169,7 @@ ImageType* imageFromPropertySet (const SxPropertySet& set, const juce::String& n
     auto* image = new ImageType (width, height);
     const auto numBytes = (size_t) width * (size_t) height * (size_t) bytesPerPixel;
 
-    if (image->pixels != nullptr)
+    if (image->pixels != nullptr && block.getSize() > 0)
         memcpy (image->pixels, block.getData(), juce::jmin (numBytes, block.getSize()));
 
     return image;

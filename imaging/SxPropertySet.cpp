@@ -1,5 +1,6 @@
 #include "imaging/SxPropertySet.h"
 
+#include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxNumberText.h"
 #include "imaging/SxPlistReader.h"
 
@@ -219,7 +220,20 @@ void SxPropertySet::copyPairsFrom (const SxPropertySet& other)
 
 void SxPropertySet::copyAttachmentsFrom (const SxPropertySet& other)
 {
-    // Attached images are shared here, one more reference each, once they join the set.
+    for (int i = 0; i < other.images.size(); ++i)
+    {
+        other.images.getUnchecked (i)->incRef();
+        images.add (other.images.getUnchecked (i));
+        imageNames.add (other.imageNames[i]);
+    }
+
+    for (int i = 0; i < other.alphaImages.size(); ++i)
+    {
+        other.alphaImages.getUnchecked (i)->incRef();
+        alphaImages.add (other.alphaImages.getUnchecked (i));
+        alphaImageNames.add (other.alphaImageNames[i]);
+    }
+
     for (int i = 0; i < other.childSets.size(); ++i)
     {
         childSets.add (new SxPropertySet (*other.childSets.getUnchecked (i)));
@@ -229,7 +243,16 @@ void SxPropertySet::copyAttachmentsFrom (const SxPropertySet& other)
 
 void SxPropertySet::releaseAttachments()
 {
-    // Attached images release their references here once they join the set.
+    for (auto* image : images)
+        image->decRef();
+
+    for (auto* image : alphaImages)
+        image->decRef();
+
+    images.clear();
+    imageNames.clear();
+    alphaImages.clear();
+    alphaImageNames.clear();
     childSets.clear();
     childSetNames.clear();
 }
@@ -317,6 +340,37 @@ std::unique_ptr<XmlElement> SxPropertySet::getXmlValue (StringRef key) const
 }
 
 //==============================================================================
+void SxPropertySet::addImage (SxImageRgbaBytes* image, const String& name)
+{
+    if (image == nullptr || imageNames.contains (name, false))
+        return;
+
+    image->incRef();
+    images.add (image);
+    imageNames.add (name);
+}
+
+void SxPropertySet::addAlphaImage (SxImageAlphaByte* image, const String& name)
+{
+    if (image == nullptr || alphaImageNames.contains (name, false))
+        return;
+
+    image->incRef();
+    alphaImages.add (image);
+    alphaImageNames.add (name);
+}
+
+SxImageRgbaBytes* SxPropertySet::getImage (const String& name) const
+{
+    return images[imageNames.indexOf (name, false)];
+}
+
+SxImageAlphaByte* SxPropertySet::getAlphaImage (const String& name) const
+{
+    return alphaImages[alphaImageNames.indexOf (name, false)];
+}
+
+//==============================================================================
 void SxPropertySet::addChildSet (const SxPropertySet& set, const String& name)
 {
     if (childSetNames.contains (name, false))
@@ -338,7 +392,27 @@ std::unique_ptr<XmlElement> SxPropertySet::createPlistXml() const
     // Work on a copy, so the set itself stays as it is.
     SxPropertySet copy (*this);
 
-    // Attached images and alpha images are written into the copy here, as extra pairs.
+    if (! images.isEmpty())
+    {
+        copy.setIntValue ("propertyImageCount", images.size());
+
+        for (int i = 0; i < images.size(); ++i)
+        {
+            images.getUnchecked (i)->saveToPropertySet (copy, "propertyImage" + String (i), false);
+            copy.setStringValue ("propertyPath" + String (i), imageNames[i]);
+        }
+    }
+
+    if (! alphaImages.isEmpty())
+    {
+        copy.setIntValue ("propertyAlphaImageCount", alphaImages.size());
+
+        for (int i = 0; i < alphaImages.size(); ++i)
+        {
+            alphaImages.getUnchecked (i)->saveToPropertySet (copy, "propertyAlphaImage" + String (i), false);
+            copy.setStringValue ("propertyAlphaPath" + String (i), alphaImageNames[i]);
+        }
+    }
 
     auto plist = std::make_unique<XmlElement> ("plist");
     auto* dict = plist->createNewChildElement ("dict");
@@ -387,7 +461,43 @@ void SxPropertySet::restoreFromPlistXml (const XmlElement& xml)
         }
     }
 
-    // Attached images and alpha images are decoded from their pairs here.
+    restoreImagesFromPairs();
+}
+
+void SxPropertySet::restoreImagesFromPairs()
+{
+    // Each stored image takes at least one pair, so no count from a file runs past the pairs there are.
+    const auto countOf = [this] (StringRef key) { return jlimit (0, getAllProperties().size(), getIntValue (key, 0)); };
+
+    const auto numImages = countOf ("propertyImageCount");
+
+    for (int i = 0; i < numImages; ++i)
+    {
+        const auto pathKey = "propertyPath" + String (i);
+
+        if (auto* image = SxImageRgbaBytes::createFromPropertySet (*this, "propertyImage" + String (i), false))
+        {
+            addImage (image, getValue (pathKey, {}));
+            image->decRef(); // the set is its only holder, or it was a duplicate name
+        }
+
+        removeValue (pathKey);
+    }
+
+    const auto numAlphaImages = countOf ("propertyAlphaImageCount");
+
+    for (int i = 0; i < numAlphaImages; ++i)
+    {
+        const auto pathKey = "propertyAlphaPath" + String (i);
+
+        if (auto* image = SxImageAlphaByte::createFromPropertySet (*this, "propertyAlphaImage" + String (i), false))
+        {
+            addAlphaImage (image, getValue (pathKey, {}));
+            image->decRef();
+        }
+
+        removeValue (pathKey);
+    }
 }
 
 //==============================================================================

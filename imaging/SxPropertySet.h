@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+class SxImageRgbaBytes;
+class SxImageAlphaByte;
+
 //==============================================================================
 /**
     The one key/value container of the system: every layer, record, settings document, preset and
@@ -79,6 +82,20 @@ public:
     std::unique_ptr<juce::XmlElement> getXmlValue (juce::StringRef key) const;
 
     //==============================================================================
+    /** Attaches the image under the name, taking one reference to it; does nothing when an image of
+        that name is attached (no reference is taken then) or the image is null. */
+    void addImage (SxImageRgbaBytes* image, const juce::String& name);
+
+    /** The same for alpha images. */
+    void addAlphaImage (SxImageAlphaByte* image, const juce::String& name);
+
+    /** The attached image of that name or null; no reference is added. */
+    SxImageRgbaBytes* getImage (const juce::String& name) const;
+
+    /** The attached alpha image of that name or null; no reference is added. */
+    SxImageAlphaByte* getAlphaImage (const juce::String& name) const;
+
+    //==============================================================================
     /** Attaches a private copy of the set under the name; does nothing when the name is present. */
     void addChildSet (const SxPropertySet& set, const juce::String& name);
 
@@ -87,13 +104,16 @@ public:
 
     //==============================================================================
     /** The PropertyPlistXml form: "plist" with one "dict" holding a "key" and a "string" element per
-        pair, in order. The set itself does not change. */
+        pair, in order. Attached images and alpha images go in as extra pairs ("propertyImageCount",
+        "propertyImage" + i + "_data", "propertyPath" + i, and the same with "Alpha"). The set itself
+        does not change. */
     std::unique_ptr<juce::XmlElement> createPlistXml() const;
 
     /** Replaces the pairs from a PropertyPlistXml element: the first child element is the dictionary
         whatever its tag, and its children are read in pairs by position (key text, value text; a
         missing last value is empty). Empty keys are kept; a repeated key keeps its first position and
-        takes the later value. Attachments already in the set stay. */
+        takes the later value. Attachments already in the set stay; the images of the element are
+        attached under their names, and their path pairs removed. */
     void restoreFromPlistXml (const juce::XmlElement& xml);
 
     /** Writes the PropertyPairStream. */
@@ -122,6 +142,10 @@ public:
 
 private:
     //==============================================================================
+    juce::Array<SxImageRgbaBytes*> images; // one reference held on each
+    juce::StringArray imageNames;
+    juce::Array<SxImageAlphaByte*> alphaImages; // one reference held on each
+    juce::StringArray alphaImageNames;
     juce::OwnedArray<SxPropertySet> childSets;
     juce::StringArray childSetNames;
 
@@ -133,6 +157,9 @@ private:
 
     /** Drops every attachment. */
     void releaseAttachments();
+
+    /** Attaches the images stored as pairs by createPlistXml and removes their path pairs. */
+    void restoreImagesFromPairs();
 
     /** Fetches the text stored under the key; false when the key is absent. */
     bool lookUp (juce::StringRef key, juce::String& text) const noexcept;

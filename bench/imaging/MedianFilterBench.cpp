@@ -5,7 +5,9 @@
 #include "imaging/SxMedianFilter.h"
 #include "imaging/SxRegionLabelling.h"
 
+#if TESSALY_BENCH_HAVE_MAGICK
 #include <Magick++.h>
+#endif
 #include <benchmark/benchmark.h>
 #include <juce_graphics/juce_graphics.h>
 #include <opencv2/core.hpp>
@@ -73,6 +75,7 @@ static void BM_OpenCvMedianBlurOneThread (benchmark::State& state)
 }
 BENCHMARK (BM_OpenCvMedianBlurOneThread)->Arg (14)->Arg (50)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+#if TESSALY_BENCH_HAVE_MAGICK
 static void BM_ImageMagickMedianOneThread (benchmark::State& state)
 {
     Magick::InitializeMagick (nullptr);
@@ -94,6 +97,7 @@ BENCHMARK (BM_ImageMagickMedianOneThread)
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
+#endif
 
 static void BM_LabelAndExtractHundredRegions (benchmark::State& state)
 {

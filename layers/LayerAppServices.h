@@ -1,0 +1,30 @@
+#pragma once
+
+struct PixelRect;
+class SxTool;
+
+/** What layers need of the main controller beyond LayerCallback. The controller implements it and
+    installs it with setLayerAppServices; until then none is installed and the layers skip these calls. */
+class LayerAppServices
+{
+public:
+    virtual ~LayerAppServices() = default;
+
+    /** Deactivates the previous current tool and makes this one (or none) current. */
+    virtual void setCurrentTool (SxTool* tool) = 0;
+    virtual SxTool* getCurrentTool() = 0;
+    /** A synchronous render of the region on the message thread. */
+    virtual void renderRegion (const PixelRect& region, bool interactive) = 0;
+    /** The shared pan tool used while Space is held. */
+    virtual SxTool* getPanTool() = 0;
+    virtual bool usesToolTabBar() = 0;
+    /** Maximum number of effect layers; -1 means no limit. */
+    virtual int getMaxLayerCount() = 0;
+    virtual bool showsOverlayOnLayerLoad() = 0;
+};
+
+/** The installed services, or none. */
+LayerAppServices* getLayerAppServices();
+
+/** Installs the services (not owned; none to uninstall) and returns the ones installed before. */
+LayerAppServices* setLayerAppServices (LayerAppServices* services);

@@ -1,0 +1,40 @@
+#include "layers/StaticImageLayer.h"
+
+#include "imaging/SxImageRgbaBytes.h"
+
+StaticImageLayer::StaticImageLayer() = default;
+
+StaticImageLayer::~StaticImageLayer()
+{
+    if (regionMask != nullptr)
+        regionMask->decRef();
+    regionMask = nullptr;
+}
+
+Layer* StaticImageLayer::createNewInstance() { return new StaticImageLayer(); }
+
+SxImageRgbaBytes* StaticImageLayer::renderIfDirty (LayerRenderContext& context)
+{
+    dirty = false;
+
+    // The controller always sets the photo before the first render.
+    jassert (sourceImage != nullptr);
+    if (sourceImage == nullptr)
+        return nullptr;
+
+    const int width = sourceImage->width;
+    const int height = sourceImage->height;
+
+    if (regionMask == nullptr || regionMask->width != width || regionMask->height != height)
+    {
+        if (regionMask != nullptr)
+            regionMask->decRef();
+        regionMask = new SxImageAlphaByte (width, height);
+    }
+
+    clipRectToBounds (context.region, PixelRect::wholeImage (width, height));
+    regionMask->fillRect (context.region, 0);
+    context.regionMask = regionMask;
+
+    return sourceImage;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Drawing routines of the embedded images, one per role, and the helpers they share. Each draws into
+    a cleared ARGB image of the manifest's size. */
+namespace UiArtDrawings
+{
+using DrawFunction = void (*) (juce::Graphics&, int width, int height);
+
+struct Drawing
+{
+    const char* role;
+    DrawFunction draw;
+    /** Seeded noise added after drawing, in levels (0 for none). */
+    int noiseLevels;
+    /** Noise that repeats along x, for images that are stretched sideways. */
+    bool rowNoiseOnly;
+};
+
+/** Every drawing, in manifest order. */
+const Drawing* getDrawings (int& count);
+
+/** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
+void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
+
+//==============================================================================
+void panelTitleLeft (juce::Graphics&, int w, int h);
+void panelTitleMiddle (juce::Graphics&, int w, int h);
+void panelTitleRight (juce::Graphics&, int w, int h);
+void panelBodyLeft (juce::Graphics&, int w, int h);
+void panelBodyMiddle (juce::Graphics&, int w, int h);
+void panelBodyRight (juce::Graphics&, int w, int h);
+void panelBottomLeft (juce::Graphics&, int w, int h);
+void panelBottomMiddle (juce::Graphics&, int w, int h);
+void panelBottomRight (juce::Graphics&, int w, int h);
+void panelInsetTop (juce::Graphics&, int w, int h);
+void panelInsetCentre (juce::Graphics&, int w, int h);
+
+void activityBackground (juce::Graphics&, int w, int h);
+void activitySpinner (juce::Graphics&, int w, int h);
+void activityFinished (juce::Graphics&, int w, int h);
+} // namespace UiArtDrawings

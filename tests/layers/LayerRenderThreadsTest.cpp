@@ -1,0 +1,81 @@
+#include "TestLayerHost.h"
+#include "TestLayers.h"
+
+#include "harness/TestHarness.h"
+#include "layers/LayerManager.h"
+#include "layers/StaticImageLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+/** A layer whose render waits until the test lets it go. */
+class BlockingLayer : public FillLayer
+{
+public:
+    void render (LayerRenderContext& context) override
+    {
+        entered.signal();
+        release.wait (10000);
+        FillLayer::render (context);
+    }
+
+    juce::WaitableEvent entered, release;
+};
+} // namespace
+
+TEST (LayerStackThreads, StructuralEditsAreRefusedWhileAWorkerRenders)
+{
+    TestLayerHost host;
+    auto photo = makeImage (32, 16, 0xff202020u);
+    host.photo = photo.get();
+
+    LayerManager manager;
+    manager.callback = &host;
+    auto* photoLayer = new StaticImageLayer();
+    photoLayer->sourceImage = photo.get();
+    manager.appendLayer (photoLayer);
+    auto* first = new FillLayer();
+    auto* blocking = new BlockingLayer();
+    manager.appendLayer (first);
+    manager.appendLayer (blocking);
+
+    std::atomic<SxImageRgbaBytes*> result { nullptr };
+    std::thread worker ([&] { result = manager.renderLayers (nullptr, false, false); });
+
+    ASSERT_TRUE (blocking->entered.wait (10000));
+    EXPECT_TRUE (manager.isRendering());
+
+    // The message thread keeps running its loop; its edits wait for the render.
+    std::atomic<bool> editsDone { false };
+    int refusals = 0;
+    auto* extra = new FillLayer();
+
+    juce::MessageManager::callAsync (
+        [&]
+        {
+            refusals += manager.appendLayer (extra) ? 0 : 1;
+            refusals += manager.insertLayerAt (extra, 1) ? 0 : 1;
+            refusals += manager.insertLayerBefore (extra, first) ? 0 : 1;
+            refusals += manager.addLayerAfterSelection (extra) ? 0 : 1;
+            refusals += manager.removeLayer (first) ? 0 : 1;
+            refusals += manager.detachLayer (first) ? 0 : 1;
+            refusals += manager.replaceFirstEffectLayer (extra, true) ? 0 : 1;
+            editsDone = true;
+        });
+
+    EXPECT_TRUE (tessaly::test::pumpUntil ([&] { return editsDone.load(); }, 10000));
+    blocking->release.signal();
+    worker.join();
+
+    EXPECT_EQ (refusals, 7);
+    EXPECT_FALSE (manager.isRendering());
+    EXPECT_EQ (manager.layers.size(), 3u);
+    EXPECT_EQ (result.load(), blocking->renderBuffer);
+
+    // Once the render ended the same edit goes through.
+    EXPECT_TRUE (manager.appendLayer (extra));
+    EXPECT_EQ (manager.layers.size(), 4u);
+}

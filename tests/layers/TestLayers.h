@@ -1,0 +1,181 @@
+#pragma once
+
+// Layers and tools for the layer tests. They stay in the global namespace like the product's layer
+// classes, so their class names follow the same rule.
+
+#include "canvas/SxTool.h"
+#include "imaging/SxImageRgbaBytes.h"
+#include "layers/Layer.h"
+#include "layers/LayerRegistry.h"
+#include "layers/SubLayer.h"
+
+#include <memory>
+
+/** A layer that fills its render buffer with one colour and counts its renders and its destruction. */
+class FillLayer : public Layer
+{
+public:
+    explicit FillLayer (uint32_t colourToUse = 0xff0000ffu, bool dependsOnLower = true,
+                        int* destructionCounter = nullptr)
+        : colour (colourToUse), destructions (destructionCounter)
+    {
+        dependsOnLowerLayers = dependsOnLower;
+    }
+
+    ~FillLayer() override
+    {
+        if (destructions != nullptr)
+            ++*destructions;
+    }
+
+    juce::String getClassName() const override { return "FillLayer"; }
+    Layer* createNewInstance() override { return new FillLayer (colour, dependsOnLowerLayers, destructions); }
+    bool isAlwaysRendered() override { return alwaysRendered; }
+    bool needsOverlayPass() override { return overlayColour != 0; }
+
+    void saveProperties (SxPropertySet& set, const LayerSaveOptions& options) override
+    {
+        Layer::saveProperties (set, options);
+        set.setStringValue ("fillColour", juce::String::toHexString ((juce::int64) colour));
+    }
+
+    void loadProperties (SxPropertySet& set, const LayerSaveOptions& options, LayerLoadReport* report) override
+    {
+        ++loadCount;
+        colour =
+            (uint32_t) set.getValue ("fillColour", juce::String::toHexString ((juce::int64) colour)).getHexValue64();
+        Layer::loadProperties (set, options, report);
+    }
+
+    void render (LayerRenderContext& context) override
+    {
+        ++renderCount;
+        Layer::render (context);
+        renderBuffer->fill (colour);
+    }
+
+    SxImageRgbaBytes* renderOverlay (LayerRenderContext& context) override
+    {
+        ++overlayCount;
+        if (overlayBuffer == nullptr || overlayBuffer->width != context.image->width ||
+            overlayBuffer->height != context.image->height)
+        {
+            releaseOverlayBuffer();
+            overlayBuffer = new SxImageRgbaBytes (context.image->width, context.image->height);
+        }
+        overlayBuffer->fill (overlayColour);
+        return overlayBuffer;
+    }
+
+    uint32_t colour;
+    uint32_t overlayColour = 0;
+    bool alwaysRendered = false;
+    int renderCount = 0;
+    int overlayCount = 0;
+    int loadCount = 0;
+    int* destructions;
+};
+
+/** A sub-layer that counts what its parent asks of it. */
+class CountingSubLayer : public SubLayer
+{
+public:
+    explicit CountingSubLayer (int order = 0, int* destructionCounter = nullptr)
+        : SubLayer (order), destructions (destructionCounter)
+    {
+    }
+
+    ~CountingSubLayer() override
+    {
+        if (destructions != nullptr)
+            ++*destructions;
+    }
+
+    juce::String getClassName() const override { return "CountingSubLayer"; }
+    Layer* createNewInstance() override { return new CountingSubLayer (subLayerOrder, destructions); }
+
+    void rescaleToImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override
+    {
+        ++rescaleToCount;
+        SubLayer::rescaleToImage (from, to);
+    }
+
+    void rescaleFromImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override
+    {
+        ++rescaleFromCount;
+        SubLayer::rescaleFromImage (from, to);
+    }
+
+    void subLayerApplyBefore (LayerRenderContext&, SxImageRgbaBytes* image) override
+    {
+        ++applyBeforeCount;
+        lastImage = image;
+    }
+
+    void subLayerApplyAfter (LayerRenderContext&, SxImageRgbaBytes* image) override
+    {
+        ++applyAfterCount;
+        lastImage = image;
+    }
+
+    void subLayerNotify (int message, int value, void*) override
+    {
+        lastMessage = message;
+        lastValue = value;
+    }
+
+    int rescaleToCount = 0;
+    int rescaleFromCount = 0;
+    int applyBeforeCount = 0;
+    int applyAfterCount = 0;
+    int lastMessage = 0;
+    int lastValue = 0;
+    SxImageRgbaBytes* lastImage = nullptr;
+    int* destructions;
+};
+
+/** A canvas tool with nothing but its active flag; counts its destruction. */
+class TestTool : public SxTool
+{
+public:
+    explicit TestTool (int* destructionCounter = nullptr) : destructions (destructionCounter) {}
+
+    ~TestTool() override
+    {
+        if (destructions != nullptr)
+            ++*destructions;
+    }
+
+    bool isActive() const override { return active; }
+
+    bool active = false;
+    int* destructions;
+};
+
+/** An image of the given size filled with one colour, held by the fixture. */
+inline std::unique_ptr<SxImageRgbaBytes, void (*) (SxImageRgbaBytes*)> makeImage (int width, int height,
+                                                                                  uint32_t colour = 0)
+{
+    auto* image = new SxImageRgbaBytes (width, height);
+    if (colour != 0)
+        image->fill (colour);
+    return { image, [] (SxImageRgbaBytes* i) { i->decRef(); } };
+}
+
+/** Empties the layer registries for one test and puts the old ones back. */
+struct ScopedRegistries
+{
+    ScopedRegistries() : savedLayers (getLayerPrototypes()), savedSubLayers (getSubLayerPrototypes())
+    {
+        getLayerPrototypes().clear();
+        getSubLayerPrototypes().clear();
+    }
+
+    ~ScopedRegistries()
+    {
+        getLayerPrototypes() = savedLayers;
+        getSubLayerPrototypes() = savedSubLayers;
+    }
+
+    std::vector<Layer*> savedLayers, savedSubLayers;
+};
