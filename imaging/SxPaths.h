@@ -25,4 +25,10 @@ struct SxPaths
     /** Creates the product data folder when it is missing, as the controller does at start-up;
         true when it exists afterwards. */
     static bool createProductDataFolder();
+
+    /** The packed resource file (the services' resource pack name plus ".bin"): the file named by
+        $TESSALY_RESOURCE_PACK, else the one beside the executable, else the one in
+        ../share/tessaly-pro/ relative to the executable's folder; a non-existent file when none is
+        there. */
+    static juce::File findResourcePack();
 };
