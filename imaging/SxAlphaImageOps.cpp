@@ -7,6 +7,7 @@
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxRegionCopy.h"
+#include "imaging/SxResampleSpans.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,14 +23,6 @@ inline uint8_t at (const SxImageAlphaByte& image, int64_t x, int64_t y)
     const int64_t cx = clampTo (x, (int64_t) 0, (int64_t) image.width - 1);
     const int64_t cy = clampTo (y, (int64_t) 0, (int64_t) image.height - 1);
     return image.pixels[(size_t) cy * (size_t) image.width + (size_t) cx];
-}
-
-inline float cubicWeight (float t)
-{
-    t = std::fabs (t);
-    if (t < 1.0f)
-        return 1.5f * t * t * t - 2.5f * t * t + 1.0f;
-    return -0.5f * t * t * t + 2.5f * t * t - 4.0f * t + 2.0f;
 }
 
 /** The 8-bit bilinear rule. The column is clamped into the image (positions at or past the right edge
@@ -64,18 +57,15 @@ uint8_t bicubic8 (const SxImageAlphaByte& image, float x, float y)
         for (int i = 0; i < 4; ++i)
             taps[j * 4 + i] = at (image, xi - 1 + i, yi - 1 + j);
 
-    const float wx[4] = { cubicWeight (fx + 1.0f), cubicWeight (fx), cubicWeight (1.0f - fx), cubicWeight (2.0f - fx) };
-    const float wy[4] = { cubicWeight (fy + 1.0f), cubicWeight (fy), cubicWeight (1.0f - fy), cubicWeight (2.0f - fy) };
+    const float wx[4] = { sx_detail::cubicWeight (fx + 1.0f), sx_detail::cubicWeight (fx),
+                          sx_detail::cubicWeight (1.0f - fx), sx_detail::cubicWeight (2.0f - fx) };
+    const float wy[4] = { sx_detail::cubicWeight (fy + 1.0f), sx_detail::cubicWeight (fy),
+                          sx_detail::cubicWeight (1.0f - fy), sx_detail::cubicWeight (2.0f - fy) };
     float sum = 0.0f;
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
             sum += wy[j] * wx[i] * (float) taps[j * 4 + i];
     return (uint8_t) clampTo (truncToInt (sum + 0.5f), 0, 255);
-}
-
-inline int64_t rangeEnd (float end, int32_t limit)
-{
-    return std::min ((int64_t) truncToInt (std::ceil (end)), (int64_t) limit);
 }
 } // namespace
 
@@ -198,24 +188,14 @@ void resampleAlphaImage (SxImageAlphaByte& dst, const SxImageAlphaByte& src, Pix
         const float fx = srcSpanX / (dstSpanX != 0.0f ? dstSpanX : 1.0f);
         const float fy = srcSpanY / (dstSpanY != 0.0f ? dstSpanY : 1.0f);
 
-        struct Span
-        {
-            int64_t first, end;
-        };
-        std::vector<Span> columns ((size_t) (x1 - x0 + 1));
+        std::vector<sx_detail::BoxSpan> columns ((size_t) (x1 - x0 + 1));
         for (int32_t x = x0; x <= x1; ++x)
-        {
-            const float c = srcRect.left + ((float) x - dstRect.left) * fx;
-            const float d = srcRect.left + ((float) (x + 1) - dstRect.left) * fx;
-            columns[(size_t) (x - x0)] = { truncToInt (c), rangeEnd (c < d ? d : c + 1.0f, src.width) };
-        }
+            columns[(size_t) (x - x0)] = sx_detail::boxSpan (srcRect.left, dstRect.left, fx, x, src.width);
 
         for (int32_t y = y0; y <= y1; ++y)
         {
-            const float a = srcRect.top + ((float) y - dstRect.top) * fy;
-            const float b = srcRect.top + ((float) (y + 1) - dstRect.top) * fy;
-            const int64_t rowFirst = truncToInt (a);
-            const int64_t rowEnd = rangeEnd (a < b ? b : a + 1.0f, src.height);
+            const auto rows = sx_detail::boxSpan (srcRect.top, dstRect.top, fy, y, src.height);
+            const int64_t rowFirst = rows.first, rowEnd = rows.end;
             if (rowFirst >= rowEnd)
                 continue;
             // Rows before the source read row 0, so it weighs once more for each of them.
@@ -225,7 +205,7 @@ void resampleAlphaImage (SxImageAlphaByte& dst, const SxImageAlphaByte& src, Pix
             uint8_t* d = dst.pixels + (size_t) y * (size_t) dst.width;
             for (int32_t x = x0; x <= x1; ++x)
             {
-                const Span& col = columns[(size_t) (x - x0)];
+                const sx_detail::BoxSpan& col = columns[(size_t) (x - x0)];
                 if (col.first >= col.end)
                 {
                     d[x] = 0;

@@ -169,7 +169,7 @@ ImageType* imageFromPropertySet (const SxPropertySet& set, const juce::String& n
     auto* image = new ImageType (width, height);
     const auto numBytes = (size_t) width * (size_t) height * (size_t) bytesPerPixel;
 
-    if (image->pixels != nullptr)
+    if (image->pixels != nullptr && block.getSize() > 0)
         memcpy (image->pixels, block.getData(), juce::jmin (numBytes, block.getSize()));
 
     return image;

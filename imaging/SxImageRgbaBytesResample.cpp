@@ -4,6 +4,7 @@
 #include "imaging/SxImageRgbaBytes.h"
 
 #include "imaging/SxPixelMath.h"
+#include "imaging/SxResampleSpans.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,15 +51,6 @@ inline void bilinearInto (const uint8_t* pixels, int32_t width, int32_t height, 
     }
 }
 
-/** Cubic convolution kernel with a = -0.5. */
-inline float cubicWeight (float t)
-{
-    t = std::fabs (t);
-    if (t < 1.0f)
-        return 1.5f * t * t * t - 2.5f * t * t + 1.0f;
-    return -0.5f * t * t * t + 2.5f * t * t - 4.0f * t + 2.0f;
-}
-
 /** One smooth-spline step across four values with fraction f. */
 inline float smoothSpline (float u0, float u1, float u2, float u3, float f)
 {
@@ -67,12 +59,6 @@ inline float smoothSpline (float u0, float u1, float u2, float u3, float f)
     const float q = ((u1 + u3) * -0.5f + u2) * (1.0f - g * g * g) + ((u3 - u1) * f * 0.5f + u1);
     const float s = f * f * (3.0f - 2.0f * f);
     return p * (1.0f - s) + q * s;
-}
-
-/** Integer end of a half-open range "k below end" for a float end, capped at limit. */
-inline int64_t rangeEnd (float end, int32_t limit)
-{
-    return std::min ((int64_t) truncToInt (std::ceil (end)), (int64_t) limit);
 }
 } // namespace
 
@@ -110,10 +96,10 @@ uint32_t SxImageRgbaBytes::sampleInterpolated (int32_t mode, float x, float y) c
     int32_t result[4];
     if (mode == 2)
     {
-        const float wx[4] = { cubicWeight (fx + 1.0f), cubicWeight (fx), cubicWeight (1.0f - fx),
-                              cubicWeight (2.0f - fx) };
-        const float wy[4] = { cubicWeight (fy + 1.0f), cubicWeight (fy), cubicWeight (1.0f - fy),
-                              cubicWeight (2.0f - fy) };
+        const float wx[4] = { sx_detail::cubicWeight (fx + 1.0f), sx_detail::cubicWeight (fx),
+                              sx_detail::cubicWeight (1.0f - fx), sx_detail::cubicWeight (2.0f - fx) };
+        const float wy[4] = { sx_detail::cubicWeight (fy + 1.0f), sx_detail::cubicWeight (fy),
+                              sx_detail::cubicWeight (1.0f - fy), sx_detail::cubicWeight (2.0f - fy) };
         for (int c = 0; c < 4; ++c)
         {
             float sum = 0.0f;
@@ -203,31 +189,21 @@ void SxImageRgbaBytes::resampleRect (const SxImageRgbaBytes& src, const PixelRec
     if (box)
     {
         // Column ranges are the same for every row. Positions before the source count, as zeros.
-        struct Span
-        {
-            int64_t first, end;
-        };
-        std::vector<Span> columns ((size_t) (x1 - x0 + 1));
+        std::vector<sx_detail::BoxSpan> columns ((size_t) (x1 - x0 + 1));
         for (int32_t x = x0; x <= x1; ++x)
-        {
-            const float c = srcRect.left + ((float) x - dstRect.left) * rx;
-            const float dEnd = srcRect.left + ((float) (x + 1) - dstRect.left) * rx;
-            columns[(size_t) (x - x0)] = { truncToInt (c), rangeEnd (c < dEnd ? dEnd : c + 1.0f, src.width) };
-        }
+            columns[(size_t) (x - x0)] = sx_detail::boxSpan (srcRect.left, dstRect.left, rx, x, src.width);
 
         for (int32_t y = y0; y <= y1; ++y)
         {
-            const float a = srcRect.top + ((float) y - dstRect.top) * ry;
-            const float b = srcRect.top + ((float) (y + 1) - dstRect.top) * ry;
-            const int64_t rowFirst = truncToInt (a);
-            const int64_t rowEnd = rangeEnd (a < b ? b : a + 1.0f, src.height);
+            const auto rows = sx_detail::boxSpan (srcRect.top, dstRect.top, ry, y, src.height);
+            const int64_t rowFirst = rows.first, rowEnd = rows.end;
             if (rowFirst >= rowEnd)
                 continue;
 
             uint8_t* d = getRow (y) + (size_t) x0 * 4;
             for (int32_t x = x0; x <= x1; ++x, d += 4)
             {
-                const Span& col = columns[(size_t) (x - x0)];
+                const sx_detail::BoxSpan& col = columns[(size_t) (x - x0)];
                 if (col.first >= col.end)
                 {
                     std::memset (d, 0, 4);

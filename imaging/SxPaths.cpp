@@ -1,6 +1,7 @@
 #include "imaging/SxPaths.h"
 
 #include "imaging/GenericAppServices.h"
+#include "imaging/ResourcePackFormat.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -41,4 +42,33 @@ juce::File SxPaths::getProductDataFolder()
     return getDataHome().getChildFile (getGenericAppServices().getProductName());
 }
 
+juce::File SxPaths::getConfigHome()
+{
+    const auto configHome = absolutePathFromEnvironment ("XDG_CONFIG_HOME");
+    return configHome.isNotEmpty() ? juce::File (configHome) : getHomeFolder().getChildFile (".config");
+}
+
+juce::File SxPaths::getSettingsFolder()
+{
+    return getConfigHome().getChildFile (getGenericAppServices().getProductName());
+}
+
 bool SxPaths::createProductDataFolder() { return getProductDataFolder().createDirectory().wasOk(); }
+
+juce::File SxPaths::findResourcePack()
+{
+    if (const auto fromEnvironment = absolutePathFromEnvironment ("TESSALY_RESOURCE_PACK");
+        fromEnvironment.isNotEmpty())
+        if (juce::File file (fromEnvironment); file.existsAsFile())
+            return file;
+
+    const auto fileName = getGenericAppServices().getResourcePackName() + ResourcePackFormat::fileExtension;
+    const auto programFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+
+    for (auto& candidate : { programFolder.getChildFile (fileName),
+                             programFolder.getChildFile ("../share/tessaly-pro").getChildFile (fileName) })
+        if (candidate.existsAsFile())
+            return candidate;
+
+    return {};
+}

@@ -22,7 +22,20 @@ struct SxPaths
         product name. */
     static juce::File getProductDataFolder();
 
+    /** $XDG_CONFIG_HOME, or ~/.config. */
+    static juce::File getConfigHome();
+
+    /** The settings folder (settings files, the user-defaults file): the config home plus the
+        product name. */
+    static juce::File getSettingsFolder();
+
     /** Creates the product data folder when it is missing, as the controller does at start-up;
         true when it exists afterwards. */
     static bool createProductDataFolder();
+
+    /** The packed resource file (the services' resource pack name plus ".bin"): the file named by
+        $TESSALY_RESOURCE_PACK, else the one beside the executable, else the one in
+        ../share/tessaly-pro/ relative to the executable's folder; a non-existent file when none is
+        there. */
+    static juce::File findResourcePack();
 };

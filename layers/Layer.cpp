@@ -14,7 +14,11 @@
 #include <algorithm>
 #include <cmath>
 
-Layer::Layer() = default;
+Layer::Layer()
+{
+    placement.scale = { 1.0f, 1.0f };
+    placement.update();
+}
 
 Layer::~Layer()
 {

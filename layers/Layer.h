@@ -2,6 +2,7 @@
 
 #include "canvas/SxTool.h"
 #include "imaging/PixelRect.h"
+#include "imaging/SxPlacement.h"
 #include "imaging/SxPropertySet.h"
 #include "layers/LayerRenderContext.h"
 #include "layers/LayerSaveOptions.h"
@@ -199,6 +200,8 @@ public:
     SxImageRgbaBytes* renderBuffer = nullptr;
     SxImageRgbaBytes* overlayBuffer = nullptr;
     SxImageRgbaBytes* spareBuffer = nullptr;
+    /** Placement of the layer as a whole: centre (0, 0), size 1 x 1, orientation 0. */
+    SxPlacement placement;
     LayerCallback* layerCallback = nullptr;
     LayerManager* layerManager = nullptr;
     LayerRenderContext renderContext;

@@ -56,6 +56,12 @@ const ResizeCase resizeCases[] = {
     { "baboon.jpg", 1024, 1024, 2048, 2048, 1 },
 };
 
+std::string describe (const ResizeCase& c)
+{
+    return std::to_string (c.fromWidth) + "x" + std::to_string (c.fromHeight) + " -> " + std::to_string (c.toWidth) +
+           "x" + std::to_string (c.toHeight) + " mode " + std::to_string (c.mode);
+}
+
 template <typename F>
 double secondsPerRun (F&& run, int repeats = 3)
 {
@@ -165,9 +171,7 @@ static void BM_ResizeImage (benchmark::State& state)
         benchmark::DoNotOptimize (image.pixels);
     }
     reportPeers (state, total / (double) state.iterations(), source->pixels, c, true);
-    state.SetLabel (std::to_string (c.fromWidth) + "x" + std::to_string (c.fromHeight) + " -> " +
-                    std::to_string (c.toWidth) + "x" + std::to_string (c.toHeight) + " mode " +
-                    std::to_string (c.mode));
+    state.SetLabel (describe (c));
 }
 BENCHMARK (BM_ResizeImage)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
@@ -187,9 +191,7 @@ static void BM_ResizeAlphaImage (benchmark::State& state)
         benchmark::DoNotOptimize (mask.pixels);
     }
     reportPeers (state, total / (double) state.iterations(), source->pixels, c, false);
-    state.SetLabel (std::to_string (c.fromWidth) + "x" + std::to_string (c.fromHeight) + " -> " +
-                    std::to_string (c.toWidth) + "x" + std::to_string (c.toHeight) + " mode " +
-                    std::to_string (c.mode));
+    state.SetLabel (describe (c));
 }
 BENCHMARK (BM_ResizeAlphaImage)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 

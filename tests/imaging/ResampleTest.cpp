@@ -4,6 +4,7 @@
 
 #include "imaging/PixelRect.h"
 #include "imaging/SxAlphaImageOps.h"
+#include "imaging/SxPropertySet.h"
 
 #include <limits>
 
@@ -296,5 +297,25 @@ TEST (Resample, ResizingKeepsTheObjectAndItsHolders)
     EXPECT_EQ (mask->width, 9);
     EXPECT_EQ (mask->getReferenceCount(), 2);
     mask->decRef();
+    mask->decRef();
+}
+
+TEST (Resample, APropertySetHoldingTheImageSeesTheNewSize)
+{
+    SxPropertySet set;
+    auto* image = new SxImageRgbaBytes (8, 6);
+    auto* mask = new SxImageAlphaByte (8, 6);
+    set.addImage (image, "picture");
+    set.addAlphaImage (mask, "mask");
+    const int imageCount = image->getReferenceCount(), maskCount = mask->getReferenceCount();
+
+    ASSERT_TRUE (image->resizeImage (3, 2, 4));
+    ASSERT_TRUE (resizeAlphaImage (*mask, 20, 30, 4));
+    EXPECT_EQ (set.getImage ("picture"), image);
+    EXPECT_EQ (set.getImage ("picture")->width, 3);
+    EXPECT_EQ (set.getAlphaImage ("mask")->height, 30);
+    EXPECT_EQ (image->getReferenceCount(), imageCount);
+    EXPECT_EQ (mask->getReferenceCount(), maskCount);
+    image->decRef();
     mask->decRef();
 }

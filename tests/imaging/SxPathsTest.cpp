@@ -98,6 +98,23 @@ TEST (SxPaths, ProductDataFolderFollowsXdgDataHome)
     custom.deleteRecursively();
 }
 
+TEST (SxPaths, SettingsFolderFollowsXdgConfigHome)
+{
+    const auto home = tessaly::test::getTemporaryHome();
+    const auto custom = home.getChildFile ("custom config");
+    const std::pair<const char*, File> cases[] = {
+        { custom.getFullPathName().toRawUTF8(), custom.getChildFile ("Tessaly Pro") },
+        { nullptr, home.getChildFile (".config/Tessaly Pro") },
+        { "relative/config", home.getChildFile (".config/Tessaly Pro") },
+    };
+
+    for (auto& [value, expected] : cases)
+    {
+        ScopedEnvironment xdg ("XDG_CONFIG_HOME", value);
+        EXPECT_EQ (SxPaths::getSettingsFolder(), expected) << (value ? value : "(unset)");
+    }
+}
+
 TEST (GenericAppServices, DefaultsUntilTheApplicationInstallsItsOwn)
 {
     auto& defaults = getGenericAppServices();
@@ -117,4 +134,42 @@ TEST (GenericAppServices, DefaultsUntilTheApplicationInstallsItsOwn)
     }
 
     EXPECT_EQ (&getGenericAppServices(), &defaults);
+}
+
+TEST (SxPaths, ResourcePackIsLookedUpInOrder)
+{
+    struct NamedPack : public TestServices
+    {
+        String getResourcePackName() override { return "SxPathsLookupTest"; }
+    } services;
+    ScopedServices installed (services);
+
+    const auto programFolder = File::getSpecialLocation (File::currentExecutableFile).getParentDirectory();
+    const auto beside = programFolder.getChildFile ("SxPathsLookupTest.bin");
+    const auto shared = programFolder.getChildFile ("../share/tessaly-pro/SxPathsLookupTest.bin");
+    const auto named = tessaly::test::getTemporaryHome().getChildFile ("named.bin");
+    ScopedEnvironment unset ("TESSALY_RESOURCE_PACK", nullptr);
+
+    EXPECT_FALSE (SxPaths::findResourcePack().exists());
+
+    ASSERT_TRUE (shared.create().wasOk());
+    EXPECT_EQ (SxPaths::findResourcePack(), shared);
+
+    ASSERT_TRUE (beside.create().wasOk());
+    EXPECT_EQ (SxPaths::findResourcePack(), beside);
+
+    ASSERT_TRUE (named.create().wasOk());
+    {
+        ScopedEnvironment variable ("TESSALY_RESOURCE_PACK", named.getFullPathName().toRawUTF8());
+        EXPECT_EQ (SxPaths::findResourcePack(), named);
+    }
+    {
+        ScopedEnvironment missing ("TESSALY_RESOURCE_PACK", "/no/such/pack.bin");
+        EXPECT_EQ (SxPaths::findResourcePack(), beside);
+    }
+
+    beside.deleteFile();
+    shared.deleteFile();
+    shared.getParentDirectory().deleteFile();
+    shared.getParentDirectory().getParentDirectory().deleteFile();
 }

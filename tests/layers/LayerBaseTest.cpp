@@ -577,3 +577,25 @@ TEST (LayerCompositeInto, MissingImagesChangeNothingAndNoRegionMeansAll)
     for (int x = 0; x < 3; ++x)
         EXPECT_EQ (destination->getPixel (x, 0), 0xff0000ffu) << "a transparent top over the copied image";
 }
+
+TEST (LayerStoredKeys, ConstructionDefaults)
+{
+    Layer layer;
+    EXPECT_EQ (layer.compositeMode, compositeNormal);
+    EXPECT_EQ (layer.panelTabIndex, -1);
+    EXPECT_EQ (layer.getInitialPanelTabIndex(), 0);
+    EXPECT_TRUE (layer.dirty);
+    EXPECT_TRUE (layer.visible);
+    EXPECT_TRUE (layer.dependsOnLowerLayers);
+    EXPECT_TRUE (layer.includeInLayerPresets);
+    EXPECT_FALSE (layer.selected);
+    EXPECT_EQ (layer.renderContext.scale, 1.0f);
+    EXPECT_EQ (layer.renderContext.region, PixelRect::empty());
+
+    // The placement of the layer as a whole is a unit quad at the origin, its corners computed.
+    EXPECT_EQ (layer.placement.scale.x, 1.0f);
+    EXPECT_EQ (layer.placement.scale.y, 1.0f);
+    EXPECT_EQ (layer.placement.center.x, 0.0f);
+    EXPECT_FALSE (layer.placement.isSelected);
+    EXPECT_FLOAT_EQ (layer.placement.corners[3].x - layer.placement.corners[0].x, 1.0f);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+//==============================================================================
+/**
+    The command-line pack tool:
+
+        pack <folder | manifest> <output.bin> [--scramble] [--compressed-index]
+        list <pack.bin>
+        make-test-pack <output.bin>
+
+    A folder packs each of its sub-folders as a group (sorted by name) with the files below it as
+    items, named by their path inside the sub-folder. A manifest is a text file of lines
+    "group|item name|file", files relative to the manifest; empty lines and lines starting with "#"
+    are skipped.
+*/
+struct ResourcePackTool
+{
+    /** Runs one command; the exit status (0 on success). */
+    static int run (const juce::StringArray& arguments, juce::OutputStream& out, juce::OutputStream& errors);
+
+    /** The listing of a pack for a person to read: the scrambling version, then each group with its
+        items' names, locations and sizes. */
+    static juce::String describe (juce::InputStream& pack);
+};
