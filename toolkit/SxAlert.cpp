@@ -153,8 +153,8 @@ SxAlertComponent::SxAlertComponent (const juce::String& name, const juce::String
     addAndMakeVisible (messageComponent);
     sx::setBounds (*messageComponent, "150, 55, left + parent.width - 150 - 15, top + 90");
 
-    doneButton =
-        sx::createAlertButton ("sxAlertDoneButton", "alert.button.blue", "alert.button.pressed", "doneLabel", "OK", this);
+    doneButton = sx::createAlertButton ("sxAlertDoneButton", "alert.button.blue", "alert.button.pressed", "doneLabel",
+                                        "OK", this);
     addAndMakeVisible (doneButton);
     sx::setBounds (*doneButton, "(parent.width / 2) - (97 / 2), parent.height - 31 - 20, left + 97, top + 31");
 

@@ -85,8 +85,8 @@ void SxNamingDialog::buttonClicked (juce::Button* button)
 
     setPositioner (nullptr);
     const auto b = getBounds();
-    animator.animateComponent (this, b.withY (b.getY() - b.getHeight() - 47), 400, false, SxEaseType::backIn, 1.0f,
-                               0.5, 0.5);
+    animator.animateComponent (this, b.withY (b.getY() - b.getHeight() - 47), 400, false, SxEaseType::backIn, 1.0f, 0.5,
+                               0.5);
     juce::Component::unfocusAllComponents();
     clickedButton = button;
 

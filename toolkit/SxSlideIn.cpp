@@ -148,8 +148,8 @@ void SxSlideInComponent::slideOut (int timerId)
     setPositioner (nullptr);
 
     const auto destination = animator.getComponentDestination (this);
-    animator.animateComponent (this, { getWidth() + 1, 0, destination.getWidth(), destination.getHeight() }, 500,
-                               false, SxEaseType::backOut, 1.0f, 0.5, 0.5);
+    animator.animateComponent (this, { getWidth() + 1, 0, destination.getWidth(), destination.getHeight() }, 500, false,
+                               SxEaseType::backOut, 1.0f, 0.5, 0.5);
     startTimer (reportTimerId, 550);
 }
 

@@ -24,8 +24,7 @@ namespace
         gloss.addRoundedRectangle (box.reduced (radius * 0.5f, 2.0f).withHeight (box.getHeight() * 0.45f),
                                    radius * 0.6f);
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.35f), 0.0f, box.getY(),
-                                                 juce::Colours::white.withAlpha (0.0f), 0.0f, box.getCentreY(),
-                                                 false));
+                                                 juce::Colours::white.withAlpha (0.0f), 0.0f, box.getCentreY(), false));
         g.fillPath (gloss);
         g.restoreState();
 
@@ -70,7 +69,7 @@ namespace
 
         // Tiles on a 3 x 3 grid, each tilted slightly like photos laid on a table.
         const juce::Colour tileColours[] = {
-            { 79, 195, 212 }, { 240, 160, 60 }, { 230, 90, 90 },  { 120, 200, 110 }, { 250, 250, 250 },
+            { 79, 195, 212 }, { 240, 160, 60 },  { 230, 90, 90 },  { 120, 200, 110 }, { 250, 250, 250 },
             { 90, 130, 230 }, { 200, 120, 210 }, { 245, 210, 80 }, { 70, 170, 150 },
         };
         const float angles[] = { -0.06f, 0.04f, -0.03f, 0.05f, 0.0f, -0.05f, 0.03f, -0.04f, 0.06f };

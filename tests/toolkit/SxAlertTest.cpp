@@ -227,8 +227,7 @@ TEST_F (SxAlertTest, PluginAlertAnswersReportAndEveryAnswerDeletesAt600)
     };
 
     for (const auto& c : { Case { "apply", 0, "pluginQuitAlertApplyButton" },
-                           Case { "quit", 20, "pluginQuitAlertQuitButton" },
-                           Case { "cancel", 2, "pluginQuitAlert" } })
+                           Case { "quit", 20, "pluginQuitAlertQuitButton" }, Case { "cancel", 2, "pluginQuitAlert" } })
     {
         SCOPED_TRACE (c.button);
         reports.senders.clear();
@@ -239,9 +238,9 @@ TEST_F (SxAlertTest, PluginAlertAnswersReportAndEveryAnswerDeletesAt600)
         reports.onReport = [&] (Component*) { modalAtReport = watch != nullptr && watch->isCurrentlyModal(); };
         settle (alert);
 
-        auto* button = juce::String (c.button) == "apply" ? alert->applyButton
+        auto* button = juce::String (c.button) == "apply"  ? alert->applyButton
                        : juce::String (c.button) == "quit" ? alert->quitButton
-                                                            : alert->cancelButton;
+                                                           : alert->cancelButton;
         alert->buttonClicked (button);
         alert->buttonClicked (button);
 
@@ -331,12 +330,12 @@ TEST_F (SxAlertTest, ClickOnTheFadeMessageRemovesItAtOnce)
 TEST_F (SxAlertTest, Snapshots)
 {
     auto* alert = make<SxAlertComponent> ("Snap", "The selected layer cannot be changed while it is hidden. Show it "
-                                                 "first, then try again.");
+                                                  "first, then try again.");
     settle (alert);
     EXPECT_TRUE (tessaly::test::writeSnapshot (*alert, "alert.png").existsAsFile());
 
     auto* plugin = make<SxPluginAlertComponent> ("pluginQuitAlert", "Apply the effect to the host's image before "
-                                                                      "quitting?");
+                                                                    "quitting?");
     settle (plugin);
     EXPECT_TRUE (tessaly::test::writeSnapshot (*plugin, "plugin-alert.png").existsAsFile());
 

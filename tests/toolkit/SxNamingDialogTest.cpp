@@ -121,11 +121,10 @@ TEST_F (SxNamingDialogTest, ReturnAndEscapeActOnlyWithoutModifiers)
 
     const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier), ctrl (juce::ModifierKeys::commandModifier);
 
-    for (const auto& c : { Case { KeyPress (KeyPress::returnKey, shift, 0), false, false },
-                           Case { KeyPress (KeyPress::escapeKey, ctrl, 0), false, false },
-                           Case { KeyPress ('a'), false, false },
-                           Case { KeyPress (KeyPress::returnKey), true, true },
-                           Case { KeyPress (KeyPress::escapeKey), true, true } })
+    for (const auto& c :
+         { Case { KeyPress (KeyPress::returnKey, shift, 0), false, false },
+           Case { KeyPress (KeyPress::escapeKey, ctrl, 0), false, false }, Case { KeyPress ('a'), false, false },
+           Case { KeyPress (KeyPress::returnKey), true, true }, Case { KeyPress (KeyPress::escapeKey), true, true } })
     {
         SCOPED_TRACE (c.key.getTextDescription());
         delete dialog.getComponent();

@@ -140,8 +140,8 @@ TEST_F (SxSlideInTest, ButtonAndOutsideClickReportThenEndTheModalStateThenDelete
         EXPECT_EQ (host.countCalls ("closed") + host.countCalls ("dismissed"), 0);
 
         s->timerCallback (c.timer);
-        EXPECT_EQ (host.calls, juce::StringArray ("beginModalPanel(autoGenerate, 0)", c.report,
-                                                  "endModalPanel(autoGenerate)"));
+        EXPECT_EQ (host.calls,
+                   juce::StringArray ("beginModalPanel(autoGenerate, 0)", c.report, "endModalPanel(autoGenerate)"));
         EXPECT_EQ (slideIn.getComponent(), nullptr);
         EXPECT_TRUE (host.areControlsEnabled());
     }
@@ -191,8 +191,8 @@ TEST_F (SxSlideInTest, RealTimeRunSlidesInBindsClosesAndReports)
 {
     const double start = juce::Time::getMillisecondCounterHiRes();
     auto* s = show();
-    ASSERT_TRUE (tessaly::test::pumpUntil ([&] { return s->getBoundsExpression().startsWith ("parent.width - 256"); },
-                                           2000));
+    ASSERT_TRUE (
+        tessaly::test::pumpUntil ([&] { return s->getBoundsExpression().startsWith ("parent.width - 256"); }, 2000));
     const double bound = juce::Time::getMillisecondCounterHiRes() - start;
     EXPECT_GE (bound, 440.0);
     EXPECT_LE (bound, 450.0 + 10.0 + 30.0 + 20.0);
