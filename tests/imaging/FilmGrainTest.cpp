@@ -162,7 +162,7 @@ TEST (FractalNoise, OctaveCountIsClampedIntoOneToEight)
     }
 }
 
-TEST (FilmGrain, TwoThreadsGiveTheBytesOfOnePass)
+TEST (FilmGrain, ThreadsFillingTwoHalvesGiveTheBytesOfOnePass)
 {
     const int widths[] { 1, 3, 255 };
     const int heights[] { 1, 2, 3, 1001 };
