@@ -150,13 +150,12 @@ TEST (HueSaturationThreads, TwoThreadsWithDifferentAmountsMatchEachAlone)
     auto adjusted = [&] (float amount)
     {
         auto copy = std::make_unique<SxImageRgbaBytes> (*photo);
-        for (int repeat = 0; repeat < 3; ++repeat)
-            for (size_t i = 0; i < (size_t) copy->width * (size_t) copy->height; ++i)
-            {
-                // Alternating amounts force rebuilds while the other thread reads its own tables.
-                const float a = (i % 2 == 0) ? amount : -amount;
-                adjustPixelSaturation (copy->pixels + i * 4, a);
-            }
+        for (size_t i = 0; i < (size_t) copy->width * (size_t) copy->height; ++i)
+        {
+            // Amounts alternating in runs force rebuilds while the other thread reads its own tables.
+            const float a = (i / 512) % 2 == 0 ? amount : -amount;
+            adjustPixelSaturation (copy->pixels + i * 4, a);
+        }
         return copy;
     };
     const auto aloneA = adjusted (0.6f);

@@ -2,6 +2,7 @@
 // boxes, driven through the X server where the widget polls the real pointer.
 
 #include "toolkit/SxComponent.h"
+#include "toolkit_support/DesktopHostTest.h"
 #include "toolkit_support/RecordingHost.h"
 #include "toolkit_support/UiDriver.h"
 
@@ -31,17 +32,15 @@ struct MenuOpener : public Component
     int chosen = -1;
 };
 
-class StockWidgetsXvfb : public testing::Test
+class StockWidgetsXvfb : public tessaly::test::DesktopHostTest
 {
 protected:
     void SetUp() override
     {
-        if (! tessaly::test::hasDisplay())
-            GTEST_SKIP() << "no X display";
+        DesktopHostTest::SetUp();
+        if (! startedUp())
+            return;
 
-        host = std::make_unique<tessaly::test::RecordingHost> (true);
-        ASSERT_TRUE (host->waitUntilShowing());
-        main = host->getMainComponent();
         main->toFront (true);
         tessaly::test::pumpFor (100);
     }
@@ -52,7 +51,7 @@ protected:
         tessaly::test::pumpFor (50);
         if (main != nullptr)
             main->removeAllChildren();
-        host.reset();
+        DesktopHostTest::TearDown();
     }
 
     // The item's centre on screen, found from the open menu window.
@@ -74,10 +73,6 @@ protected:
         auto* modal = Component::getCurrentlyModalComponent();
         return modal != nullptr && modal->getName() == "menu" && modal->isShowing();
     }
-
-    std::unique_ptr<tessaly::test::RecordingHost> host;
-    Component* main = nullptr;
-    tessaly::test::UiDriver ui;
 };
 
 TEST_F (StockWidgetsXvfb, PopupMenuPickByPressDragRelease)

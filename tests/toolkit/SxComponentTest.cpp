@@ -173,6 +173,8 @@ struct LookupCase
     const char* expected;
 };
 
+void PrintTo (const LookupCase& c, std::ostream* out) { *out << c.what; }
+
 class SxComponentLookup : public testing::TestWithParam<LookupCase>
 {
 };

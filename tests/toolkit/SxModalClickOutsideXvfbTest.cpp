@@ -1,6 +1,7 @@
 // The release hook and the lookup through real dispatch: input goes through the window's peer.
 
 #include "toolkit/SxComponent.h"
+#include "toolkit_support/DesktopHostTest.h"
 #include "toolkit_support/RecordingHost.h"
 #include "toolkit_support/UiDriver.h"
 
@@ -70,17 +71,15 @@ struct Modal : public SxComponent
     int hooks = 0, ups = 0;
 };
 
-class SxModalClickOutsideXvfb : public testing::Test
+class SxModalClickOutsideXvfb : public tessaly::test::DesktopHostTest
 {
 protected:
     void SetUp() override
     {
-        if (! tessaly::test::hasDisplay())
-            GTEST_SKIP() << "no X display";
+        DesktopHostTest::SetUp();
+        if (! startedUp())
+            return;
 
-        host = std::make_unique<tessaly::test::RecordingHost> (true);
-        ASSERT_TRUE (host->waitUntilShowing());
-        main = host->getMainComponent();
         main->addAndMakeVisible (outside);
         outside.setBounds (10, 10, 200, 200);
         modal = new Modal();
@@ -94,14 +93,11 @@ protected:
         if (modal != nullptr)
             host->endModalPanel (modal.getComponent());
         delete modal.getComponent();
-        host.reset();
+        DesktopHostTest::TearDown();
     }
 
-    std::unique_ptr<tessaly::test::RecordingHost> host;
-    Component* main = nullptr;
     Outside outside;
     Component::SafePointer<Modal> modal;
-    tessaly::test::UiDriver ui;
 };
 
 TEST_F (SxModalClickOutsideXvfb, AReleaseOutsideCallsTheHookOnceAndIsNotDelivered)

@@ -35,6 +35,11 @@ const BoundsCase boundsCases[] = {
     { "0,0,parent.width, 30", 400, 300, { 0, 0, 400, 30 } },
 };
 
+void PrintTo (const BoundsCase& c, std::ostream* out)
+{
+    *out << '"' << juce::String (c.expression).replace ("\t", "\\t") << '"';
+}
+
 class SxRelativeBoundsTable : public testing::TestWithParam<BoundsCase>
 {
 };

@@ -1,0 +1,5 @@
+#include "toolkit/SxLayoutControllerCombinedComponent.h"
+
+SxLayoutControllerCombinedComponent::SxLayoutControllerCombinedComponent (const juce::String& name) : SxComponent (name)
+{
+}
