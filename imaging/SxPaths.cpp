@@ -42,6 +42,17 @@ juce::File SxPaths::getProductDataFolder()
     return getDataHome().getChildFile (getGenericAppServices().getProductName());
 }
 
+juce::File SxPaths::getConfigHome()
+{
+    const auto configHome = absolutePathFromEnvironment ("XDG_CONFIG_HOME");
+    return configHome.isNotEmpty() ? juce::File (configHome) : getHomeFolder().getChildFile (".config");
+}
+
+juce::File SxPaths::getSettingsFolder()
+{
+    return getConfigHome().getChildFile (getGenericAppServices().getProductName());
+}
+
 bool SxPaths::createProductDataFolder() { return getProductDataFolder().createDirectory().wasOk(); }
 
 juce::File SxPaths::findResourcePack()

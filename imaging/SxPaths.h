@@ -22,6 +22,13 @@ struct SxPaths
         product name. */
     static juce::File getProductDataFolder();
 
+    /** $XDG_CONFIG_HOME, or ~/.config. */
+    static juce::File getConfigHome();
+
+    /** The settings folder (settings files, the user-defaults file): the config home plus the
+        product name. */
+    static juce::File getSettingsFolder();
+
     /** Creates the product data folder when it is missing, as the controller does at start-up;
         true when it exists afterwards. */
     static bool createProductDataFolder();

@@ -39,3 +39,24 @@ inline float clampFloat (float v, float lo, float hi)
         return lo;
     return v > hi ? hi : v;
 }
+
+/** The integer "over" rule: source colour s with effective alpha e onto destination d. */
+inline void drawOver (uint8_t* d, const uint8_t* s, uint32_t e)
+{
+    if (e == 0)
+        return;
+    if (e == 255)
+    {
+        d[0] = 255;
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = s[3];
+        return;
+    }
+    const uint32_t m = div255 ((uint32_t) d[0] * (255u - e));
+    const uint32_t a = e + m;
+    const float k = (float) (1.0 / (double) a);
+    for (int c = 1; c < 4; ++c)
+        d[c] = (uint8_t) truncToInt ((float) ((uint32_t) s[c] * e + (uint32_t) d[c] * m) * k);
+    d[0] = (uint8_t) a;
+}

@@ -54,6 +54,7 @@ void SxShading::copyFrom (const SxShading& other)
     surfaceColor = other.surfaceColor;
     useSurfaceColor = other.useSurfaceColor;
     normalZ = other.normalZ;
+    prepared = false;
 
     lights.clear();
     for (const auto* light : other.lights)
@@ -129,6 +130,41 @@ void SxShading::prepareLights (const SxImageRgbaBytes& image, bool normalise)
         normalZ = 0.2f / sizeScale / depth;
     imageSize[0] = (float) image.width;
     imageSize[1] = (float) image.height;
+
+    prepared = true;
+    preparedWidth = image.width;
+    preparedHeight = image.height;
+    preparedSignature = preparationSignature();
+}
+
+std::uint64_t SxShading::preparationSignature() const noexcept
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash] (const void* data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+            hash = (hash ^ static_cast<const std::uint8_t*> (data)[i]) * 1099511628211ull;
+    };
+    mix (&reliefDepth, sizeof (reliefDepth));
+    mix (&ambientLight, sizeof (ambientLight));
+    const int count = lights.size();
+    mix (&count, sizeof (count));
+    for (const auto* light : lights)
+    {
+        mix (&light->lightType, sizeof (light->lightType));
+        mix (&light->lightDirection, sizeof (light->lightDirection));
+        mix (&light->lightColor, sizeof (light->lightColor));
+        mix (&light->lightStrength, sizeof (light->lightStrength));
+        mix (&light->lightElevationLowerModifier, sizeof (float));
+        mix (&light->lightElevationUpperModifier, sizeof (float));
+    }
+    return hash;
+}
+
+bool SxShading::isPreparedFor (int width, int height) const noexcept
+{
+    return prepared && preparedWidth == width && preparedHeight == height &&
+           preparedSignature == preparationSignature();
 }
 
 void SxShading::shadeDiffuse (juce::uint8* pixel, const float* normal) const noexcept

@@ -4,8 +4,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 class SxPropertySet;
 class SxImageRgbaBytes;
+class SxImageAlphaByte;
+class SxMaterial;
+struct FloatMap;
+struct PixelRect;
 
 /*  The lighting set of a tile or puzzle layer: ambient light, caustic, highlight width and an ordered
     list of owned lights, with its stored form. Before a render, prepareLights derives the working
@@ -40,6 +46,46 @@ public:
         term of the Directional lights, for a unit normal. */
     void shadeDiffuse (juce::uint8* pixel, const float* normal) const noexcept;
 
+    //==============================================================================
+    // The lighting passes. All images, masks and height fields of one call have one size (a call with
+    // sizes that differ draws nothing); the shading must have been prepared for that size since its
+    // lights or reliefDepth last changed.
+
+    /** Lights the covered pixels of the destination inside the rectangle, which is clipped in place to
+        the image (an unset rectangle becomes the whole image; none means the whole image). The photo
+        (may be the destination, or none) feeds the parallax and shift lookups. */
+    void shadeImage (const SxImageRgbaBytes* photo, SxImageRgbaBytes& destination, const SxImageAlphaByte* mask,
+                     const FloatMap& heights, const SxMaterial& material, float strength, PixelRect* rect) const;
+
+    /** The row loop of shadeImage over an area already clipped to the image. */
+    void shadeRegion (const SxImageRgbaBytes* photo, SxImageRgbaBytes& destination, const SxImageAlphaByte* mask,
+                      const FloatMap& heights, const SxMaterial& material, float strength, const PixelRect& area) const;
+
+    /** Lights one pixel (in and out) for a unit normal at surface height h and position (x, y). */
+    void shadePixel (const SxImageRgbaBytes* photo, juce::uint8* pixel, const float* normal, const SxMaterial& material,
+                     float mix, float h, float x, float y) const;
+
+    /** The rectangle that the cast shadows of the region can reach; the region is clipped in place to
+        the height field. */
+    PixelRect getShadowBounds (PixelRect& region, const FloatMap& heights, float scale, float heightFactor) const;
+
+    /** Draws every light's soft cast shadow behind the covered pixels of the image (coverage from the
+        mask, or from the image's alpha without one), inside the region (none: the whole image). */
+    void renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* mask, const FloatMap& heights,
+                        const PixelRect* region, bool supersample, float scale, float heightFactor) const;
+
+    /** The resolution factor of the shadow masks: 3, or 2 above scale 2, and 1 when supersampling is off
+        or every light's blur at this scale is wider than 7 pixels. */
+    int shadowSupersampleFactor (float scale, bool supersample) const noexcept;
+
+    /** Surface heights the surface pass has computed on this thread: each once per pass. */
+    static std::int64_t surfaceHeightsComputed() noexcept;
+
+    /** True when prepareLights has run for an image of that size since the lights, the ambient light or
+        reliefDepth last changed. */
+    bool isPreparedFor (int width, int height) const noexcept;
+
+    //==============================================================================
     /** Writes the stored form as a nested record under the key, each light a nested record in it. */
     virtual void saveProperties (SxPropertySet& parent, const juce::String& key) const;
 
@@ -65,6 +111,11 @@ public:
 
 private:
     void copyFrom (const SxShading& other);
+    std::uint64_t preparationSignature() const noexcept;
+
+    bool prepared = false;
+    int preparedWidth = 0, preparedHeight = 0;
+    std::uint64_t preparedSignature = 0;
 
     JUCE_LEAK_DETECTOR (SxShading)
 };

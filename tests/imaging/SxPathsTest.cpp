@@ -98,6 +98,23 @@ TEST (SxPaths, ProductDataFolderFollowsXdgDataHome)
     custom.deleteRecursively();
 }
 
+TEST (SxPaths, SettingsFolderFollowsXdgConfigHome)
+{
+    const auto home = tessaly::test::getTemporaryHome();
+    const auto custom = home.getChildFile ("custom config");
+    const std::pair<const char*, File> cases[] = {
+        { custom.getFullPathName().toRawUTF8(), custom.getChildFile ("Tessaly Pro") },
+        { nullptr, home.getChildFile (".config/Tessaly Pro") },
+        { "relative/config", home.getChildFile (".config/Tessaly Pro") },
+    };
+
+    for (auto& [value, expected] : cases)
+    {
+        ScopedEnvironment xdg ("XDG_CONFIG_HOME", value);
+        EXPECT_EQ (SxPaths::getSettingsFolder(), expected) << (value ? value : "(unset)");
+    }
+}
+
 TEST (GenericAppServices, DefaultsUntilTheApplicationInstallsItsOwn)
 {
     auto& defaults = getGenericAppServices();

@@ -1,0 +1,673 @@
+// The two CPU lighting passes of SxShading: the surface pass and the cast-shadow pass.
+
+#include "imaging/SxShading.h"
+
+#include "imaging/FloatMap.h"
+#include "imaging/PixelRect.h"
+#include "imaging/SxAlphaImageOps.h"
+#include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxMaskFilters.h"
+#include "imaging/SxMaterial.h"
+#include "imaging/SxPixelMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// The angle constant of the single-precision light angles: not the float nearest to pi.
+constexpr float piPrime = 3.14159203f;
+constexpr double pi = 3.141592653589793;
+constexpr float glowReach = 1.4142133f;
+
+thread_local std::int64_t surfaceHeightCount = 0;
+
+void bytesOf (juce::uint32 value, juce::uint8* bytes) noexcept
+{
+    bytes[0] = (juce::uint8) (value & 0xFF);
+    bytes[1] = (juce::uint8) ((value >> 8) & 0xFF);
+    bytes[2] = (juce::uint8) ((value >> 16) & 0xFF);
+    bytes[3] = (juce::uint8) ((value >> 24) & 0xFF);
+}
+
+void bytesOf (const SxColourBytes& colour, juce::uint8* bytes) noexcept
+{
+    bytes[0] = colour.alpha;
+    bytes[1] = colour.red;
+    bytes[2] = colour.green;
+    bytes[3] = colour.blue;
+}
+
+bool hasPixels (const SxImageRgbaBytes& image) noexcept
+{
+    return image.pixels != nullptr && image.width > 0 && image.height > 0;
+}
+
+// 255 x a lane, 0 for negatives and NaN, at most 255.
+int laneToByte (float lane) noexcept
+{
+    if (! (lane >= 0.0f))
+        return 0;
+    return clampTo (truncToInt (255.0f * lane), 0, 255);
+}
+
+// Where a Glow light's round glow sits over the lit image and how far it reaches.
+struct GlowSpot
+{
+    const SxLight* light;
+    float centreX, centreY, radius;
+};
+
+std::vector<GlowSpot> glowSpots (const SxShading& shading)
+{
+    std::vector<GlowSpot> spots;
+    for (const auto* light : shading.lights)
+    {
+        if (light->lightType != Glow)
+            continue;
+        const double a = (double) light->lightDirection.azimuth * 2.0 * pi;
+        const double e = (double) light->lightDirection.elevation * pi / 2.0;
+        const float px = clampFloat ((float) (std::cos (a) * std::cos (e)) * glowReach, -glowReach, glowReach);
+        const float py = clampFloat ((float) (std::sin (a) * std::cos (e)) * glowReach, -glowReach, glowReach);
+        const float w = shading.imageSize[0], h = shading.imageSize[1];
+        spots.push_back (
+            { light, (px + 1.0f) * w / 2.0f, (py + 1.0f) * h / 2.0f, std::max (w, h) * light->featherDistance });
+    }
+    return spots;
+}
+
+float glowWeight (const GlowSpot& spot, float x, float y) noexcept
+{
+    const float dx = x - spot.centreX, dy = y - spot.centreY;
+    const float d = std::sqrt (dx * dx + dy * dy);
+    const float half = spot.radius / 2.0f;
+    if (d > spot.radius)
+        return 0.0f;
+    if (d <= half)
+        return 1.0f;
+    const float u = (d - half) / half;
+    return 1.0f - (3.0f - 2.0f * u) * u * u;
+}
+
+// Mixes a lookup sample into red, green and blue of c.
+void mixSample (juce::uint8* c, juce::uint32 sample, float mix) noexcept
+{
+    juce::uint8 s[4];
+    bytesOf (sample, s);
+    for (int lane = 1; lane < 4; ++lane)
+        c[lane] = (juce::uint8) std::min (
+            clampTo (truncToInt ((float) c[lane] * (1.0f - mix) + (float) s[lane] * mix), 0, 255), 255);
+}
+
+void shadeOnePixel (const SxShading& shading, const std::vector<GlowSpot>& glows, const SxImageRgbaBytes* photo,
+                    juce::uint8* pixel, const float* n, const SxMaterial& material, float mix, float h, float x,
+                    float y)
+{
+    juce::uint8 p0[4];
+    std::memcpy (p0, pixel, 4);
+
+    juce::uint8 surface[4];
+    bytesOf (shading.surfaceColor, surface);
+    const bool surfaceOver = shading.useSurfaceColor && shading.surfaceColor.alpha != 0;
+
+    // 1. Base colour.
+    juce::uint8 c[4];
+    std::memcpy (c, p0, 4);
+    if (surfaceOver)
+        drawOver (c, surface, surface[0]);
+
+    // 2. Photo parallax.
+    if (photo != nullptr && hasPixels (*photo) && material.photoParallax > 0.0f)
+    {
+        const float qx = clampFloat (x - material.photoParallax * h * n[0], 0.0f, (float) (photo->width - 1));
+        const float qy = clampFloat (y - material.photoParallax * h * n[1], 0.0f, (float) (photo->height - 1));
+        juce::uint8 s[4];
+        bytesOf (photo->sampleInterpolated (1, qx, qy), s);
+        if (surfaceOver)
+            drawOver (s, surface, surface[0]);
+        drawOver (c, s, s[0]);
+    }
+
+    // 3. Full-shift lookup towards the image edge along the normal; it needs the photo.
+    if (material.fullShiftMix != 0.0f && material.fullShiftImage != nullptr && hasPixels (*material.fullShiftImage) &&
+        photo != nullptr && hasPixels (*photo))
+    {
+        const auto& lookup = *material.fullShiftImage;
+        float q[2];
+        const float size[2] { (float) lookup.width, (float) lookup.height };
+        const float photoSize[2] { (float) photo->width, (float) photo->height };
+        const float position[2] { x, y };
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            const float p = position[axis] * size[axis] / photoSize[axis];
+            q[axis] = clampFloat (p + n[axis] * (n[axis] < 0.0f ? p : size[axis] - p), 0.0f, size[axis] - 1.0f);
+        }
+        mixSample (c, lookup.sampleInterpolated (1, q[0], q[1]), material.fullShiftMix);
+    }
+
+    // 4. Quarter-shift lookup.
+    if (material.quarterShiftMix != 0.0f && material.quarterShiftImage != nullptr &&
+        hasPixels (*material.quarterShiftImage))
+    {
+        const auto& lookup = *material.quarterShiftImage;
+        const float sw = (float) lookup.width, sh = (float) lookup.height;
+        const float dx = n[0] < 0.0f ? x : sw - x;
+        const float dy = n[1] < 0.0f ? y : sh - y;
+        float qx = x + 0.25f * n[0] * dx;
+        float qy = y + 0.25f * n[1] * dy;
+        qx = ! (qx >= 0.0f) ? 0.0f : std::min (qx, sw - 1.0f);
+        qy = ! (qy >= 0.0f) ? 0.0f : std::min (qy, sh - 1.0f);
+        mixSample (c, lookup.sampleInterpolated (1, qx, qy), material.quarterShiftMix);
+    }
+
+    // 5. Ambient, diffuse, highlight and caustic.
+    const float C[4] { (float) c[0] / 255.0f, (float) c[1] / 255.0f, (float) c[2] / 255.0f, (float) c[3] / 255.0f };
+    float acc[4];
+    for (int lane = 0; lane < 4; ++lane)
+        acc[lane] = shading.ambientTerms[lane] * C[lane];
+
+    for (const auto* light : shading.lights)
+    {
+        if (light->lightType != Directional)
+            continue;
+        const float* L = light->directionVector;
+        const float dx = n[0] * L[0], dy = n[1] * L[1], dz = n[2] * L[2];
+        const float terms[4] { light->intensityTerm, light->colorTerm[0], light->colorTerm[1], light->colorTerm[2] };
+
+        const float d = dx + dy + dz;
+        if (d > 0.0f)
+        {
+            for (int lane = 0; lane < 4; ++lane)
+                acc[lane] += d * (terms[lane] * C[lane]);
+            const float s =
+                2.0f * material.specularWeight * std::pow (d, material.specularExponent) * material.specularScale;
+            for (int lane = 0; lane < 4; ++lane)
+                acc[lane] += s * terms[lane];
+        }
+
+        if (shading.caustic > 0.0f)
+        {
+            const float u = dz + dx - dy;
+            if (u > 0.0f)
+            {
+                const float v = std::max (0.84000003f * u + 0.16f * std::sqrt (u) - 0.024f, 0.0f);
+                const float k = v * shading.caustic;
+                const float w = (float) ((double) light->lightStrength * 0.667);
+                for (int lane = 0; lane < 4; ++lane)
+                    acc[lane] += k * w * C[lane];
+                const float exponent = 2.3460002f * 2.3460002f;
+                const float sparkle = std::pow (k, exponent) * 2.3459999f * 0.44000006f * w;
+                for (int lane = 0; lane < 4; ++lane)
+                    acc[lane] += sparkle;
+            }
+        }
+    }
+
+    // 6. Round glows.
+    float glow[4] { 0.0f, 0.0f, 0.0f, 0.0f };
+    for (const auto& spot : glows)
+    {
+        const float w = glowWeight (spot, x, y);
+        const auto* light = spot.light;
+        glow[0] += w * light->intensityTerm;
+        glow[1] += w * light->colorTerm[0];
+        glow[2] += w * light->colorTerm[1];
+        glow[3] += w * light->colorTerm[2];
+    }
+
+    // 7-9. Normalisation, the glow laid over, the pixel's own alpha.
+    for (auto& lane : acc)
+        lane *= shading.brightnessScale;
+
+    const float g = glow[0];
+    if (g > 0.0f)
+    {
+        const float D = acc[0] + g * (1.0f - acc[0]);
+        for (int lane = 1; lane < 4; ++lane)
+            acc[lane] = (acc[lane] * (D - g) + glow[lane] * g) / D;
+        acc[0] = D;
+    }
+    acc[0] += C[0];
+
+    // 10. The final mix with the pixel as passed in.
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const float v = (float) laneToByte (acc[lane]);
+        pixel[lane] = (juce::uint8) clampTo (truncToInt ((1.0f - mix) * (float) p0[lane] + mix * v), 0, 255);
+    }
+}
+
+//==============================================================================
+// The shadow geometry of one light.
+struct ShadowGeometry
+{
+    float cosA, sinA, T, blur;
+
+    explicit ShadowGeometry (const SxLight& light)
+    {
+        const float lo = std::max (light.lightElevationLowerModifier, 0.35f);
+        const float e = lo + (light.lightElevationUpperModifier - lo) * light.lightDirection.elevation;
+        T = std::min (std::tan ((1.0f - e) * piPrime * 0.5f), 10.0f);
+        const float a = light.lightDirection.azimuth * piPrime * 2.0f;
+        cosA = std::cos (a);
+        sinA = std::sin (a);
+        blur = light.shadowRadius * 0.85f + 3.0f;
+    }
+};
+
+bool isUnset (const PixelRect& r) noexcept { return r.left > r.right || r.top > r.bottom; }
+
+void growBy (PixelRect& r, int amount) noexcept
+{
+    const float a = (float) amount;
+    r.left -= a;
+    r.top -= a;
+    r.right += a;
+    r.bottom += a;
+}
+
+void unite (PixelRect& into, const PixelRect& other) noexcept
+{
+    into.left = std::min (into.left, other.left);
+    into.top = std::min (into.top, other.top);
+    into.right = std::max (into.right, other.right);
+    into.bottom = std::max (into.bottom, other.bottom);
+}
+} // namespace
+
+//==============================================================================
+std::int64_t SxShading::surfaceHeightsComputed() noexcept { return surfaceHeightCount; }
+
+void SxShading::shadePixel (const SxImageRgbaBytes* photo, juce::uint8* pixel, const float* normal,
+                            const SxMaterial& material, float mix, float h, float x, float y) const
+{
+    shadeOnePixel (*this, glowSpots (*this), photo, pixel, normal, material, mix, h, x, y);
+}
+
+void SxShading::shadeImage (const SxImageRgbaBytes* photo, SxImageRgbaBytes& destination, const SxImageAlphaByte* mask,
+                            const FloatMap& heights, const SxMaterial& material, float strength, PixelRect* rect) const
+{
+    if (! hasPixels (destination))
+        return;
+    const auto bounds = PixelRect::wholeImage (photo != nullptr ? photo->width : destination.width,
+                                               photo != nullptr ? photo->height : destination.height);
+    PixelRect area = bounds;
+    if (rect != nullptr)
+    {
+        clipRectToBounds (*rect, bounds);
+        area = *rect;
+    }
+    shadeRegion (photo, destination, mask, heights, material, strength, area);
+}
+
+void SxShading::shadeRegion (const SxImageRgbaBytes* photo, SxImageRgbaBytes& destination, const SxImageAlphaByte* mask,
+                             const FloatMap& heights, const SxMaterial& material, float strength,
+                             const PixelRect& area) const
+{
+    const int W = destination.width, H = destination.height;
+    const bool sizesAgree = hasPixels (destination) && heights.width == W && heights.height == H &&
+                            heights.data != nullptr &&
+                            (mask == nullptr || (mask->width == W && mask->height == H && mask->pixels != nullptr)) &&
+                            (photo == nullptr || (photo->width == W && photo->height == H));
+    if (! sizesAgree)
+    {
+        jassertfalse;
+        return;
+    }
+    jassert (isPreparedFor (W, H));
+
+    int l, t, r, b;
+    if (! pixelRange (area, W, H, l, t, r, b))
+        return;
+
+    const bool textured = material.texture != nullptr && material.textureStrength != 0.0f;
+    const int c0 = std::max (l - 1, 0), c1 = std::min (r + 1, W - 1);
+    const int columns = c1 - c0 + 1;
+
+    // Three rows of surface heights (above, at and below the row), each height computed once.
+    std::vector<float> rowStore ((size_t) columns * 3);
+    float* above = rowStore.data();
+    float* current = above + columns;
+    float* below = current + columns;
+
+    auto fillRow = [&] (float* row, int y)
+    {
+        const float* field = heights.getRow (y);
+        for (int x = c0; x <= c1; ++x)
+        {
+            float value = field[x];
+            if (textured)
+                value -= material.sampleIntensity ((float) x, (float) y, (float) W, (float) H);
+            row[x - c0] = value;
+        }
+        surfaceHeightCount += columns;
+    };
+
+    const int firstAbove = std::max (t - 1, 0);
+    fillRow (current, t);
+    if (firstAbove == t)
+        std::memcpy (above, current, sizeof (float) * (size_t) columns);
+    else
+        fillRow (above, firstAbove);
+
+    const auto glows = glowSpots (*this);
+    const float halfNormalZ = normalZ * 0.5f;
+
+    for (int y = t; y <= b; ++y)
+    {
+        const int nextRow = std::min (y + 1, H - 1);
+        if (nextRow == y)
+            std::memcpy (below, current, sizeof (float) * (size_t) columns);
+        else
+            fillRow (below, nextRow);
+
+        const juce::uint8* maskRow = mask != nullptr ? mask->getRow (y) : nullptr;
+        juce::uint8* out = destination.getRow (y);
+        for (int x = l; x <= r; ++x)
+        {
+            const int m = maskRow != nullptr ? maskRow[x] : 255;
+            if (m == 0)
+                continue;
+            const float cov = (float) m / 255.0f;
+
+            const int i = x - c0;
+            const int left = std::max (x - 1, 0) - c0, right = std::min (x + 1, W - 1) - c0;
+            float n[3] { current[left] - current[right], above[i] - below[i], halfNormalZ };
+            const float length = std::sqrt (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (length > 0.0f && std::isfinite (length))
+                for (auto& v : n)
+                    v /= length;
+            else
+                n[0] = 0.0f, n[1] = 0.0f, n[2] = 1.0f;
+
+            juce::uint8* pixel = out + (size_t) x * 4;
+            juce::uint8 base[4];
+            if (useSurfaceColor)
+            {
+                bytesOf (surfaceColor, base);
+                base[0] = (juce::uint8) clampTo (truncToInt ((float) surfaceColor.alpha * cov), 0, 255);
+            }
+            else
+            {
+                std::memcpy (base, pixel, 4);
+            }
+            const juce::uint8 a0 = base[0];
+
+            shadeOnePixel (*this, glows, photo, base, n, material, cov * strength, current[i], (float) x, (float) y);
+            if (! illuminateAsTranslucent)
+                base[0] = a0;
+            std::memcpy (pixel, base, 4);
+        }
+
+        // Rotate the rows: the one below becomes the current one.
+        std::swap (above, current);
+        std::swap (current, below);
+    }
+}
+
+//==============================================================================
+PixelRect SxShading::getShadowBounds (PixelRect& region, const FloatMap& heights, float scale, float heightFactor) const
+{
+    if (heights.isEmpty())
+        return PixelRect::empty();
+
+    const auto bounds = PixelRect::wholeImage (heights.width, heights.height);
+    clipRectToBounds (region, bounds);
+    PixelRect result = region;
+
+    int x0, y0, x1, y1;
+    if (! pixelRange (region, heights.width, heights.height, x0, y0, x1, y1))
+        return result;
+
+    for (const auto* light : lights)
+    {
+        const ShadowGeometry geometry (*light);
+        const float shiftX = geometry.cosA * light->shadowHeight * scale * geometry.T;
+        const float shiftY = geometry.sinA * light->shadowHeight * scale * geometry.T;
+        const float k = -geometry.T * reliefDepth * heightFactor * 10.0f;
+        const float kx = k * geometry.cosA, ky = k * geometry.sinA;
+
+        int left = std::numeric_limits<int>::max(), top = left;
+        int right = std::numeric_limits<int>::min(), bottom = right;
+        for (int y = y0; y <= y1; ++y)
+        {
+            const float* row = heights.getRow (y);
+            const float* rowAbove = heights.getRow (std::max (y - 1, 0));
+            for (int x = x0; x <= x1; ++x)
+            {
+                const float v[3] { rowAbove[std::max (x - 1, 0)], rowAbove[x], row[x] };
+                for (float z : v)
+                {
+                    const int px = truncToInt ((float) x - shiftX + kx * z);
+                    const int py = truncToInt ((float) y - shiftY + ky * z);
+                    left = std::min (left, px);
+                    top = std::min (top, py);
+                    right = std::max (right, px == std::numeric_limits<int>::max() ? px : px + 1);
+                    bottom = std::max (bottom, py == std::numeric_limits<int>::max() ? py : py + 1);
+                }
+            }
+        }
+
+        // The box starts as the region and takes in every shadow point.
+        PixelRect box { std::min (region.left, (float) left), std::min (region.top, (float) top),
+                        std::max (region.right, (float) right), std::max (region.bottom, (float) bottom) };
+        if (! isUnset (box))
+            growBy (box, truncToInt (geometry.blur * scale * 1.125f + 4.0f));
+        if (isUnset (result))
+            result = box;
+        else
+            unite (result, box);
+    }
+
+    clipRectToBounds (result, bounds);
+    return result;
+}
+
+int SxShading::shadowSupersampleFactor (float scale, bool supersample) const noexcept
+{
+    // Supersample small blurs only: a wide blur hides the splat's blockiness anyway.
+    float smallestBlur = std::numeric_limits<float>::infinity();
+    for (const auto* light : lights)
+        smallestBlur = std::min (smallestBlur, ShadowGeometry (*light).blur * scale);
+    if (smallestBlur > 7.0f || ! supersample)
+        return 1;
+    return scale > 2.0f ? 2 : 3;
+}
+
+void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* mask, const FloatMap& heights,
+                               const PixelRect* region, bool supersample, float scale, float heightFactor) const
+{
+    if (! hasPixels (image))
+        return;
+    const int W = image.width, H = image.height;
+    const bool sizesAgree = heights.width == W && heights.height == H && heights.data != nullptr &&
+                            (mask == nullptr || (mask->width == W && mask->height == H && mask->pixels != nullptr));
+    if (! sizesAgree)
+    {
+        jassertfalse;
+        return;
+    }
+    jassert (isPreparedFor (W, H));
+    if (lights.isEmpty())
+        return;
+
+    const auto imageBounds = PixelRect::wholeImage (W, H);
+    PixelRect area = region != nullptr ? *region : imageBounds;
+    clipRectToBounds (area, imageBounds);
+
+    const int f = shadowSupersampleFactor (scale, supersample);
+
+    const bool severalLights = lights.size() >= 2;
+    const int areaLeft = truncToInt (area.left), areaTop = truncToInt (area.top);
+    std::unique_ptr<SxImageRgbaBytes> collected;
+    if (severalLights)
+        collected = std::make_unique<SxImageRgbaBytes> (truncToInt (area.right - area.left + 1.0f),
+                                                        truncToInt (area.bottom - area.top + 1.0f));
+
+    std::unique_ptr<SxImageAlphaByte> madeMask;
+    if (mask == nullptr)
+    {
+        madeMask = std::make_unique<SxImageAlphaByte> (W, H);
+        for (size_t i = 0, count = (size_t) W * (size_t) H; i < count; ++i)
+            madeMask->pixels[i] = image.pixels[i * 4];
+    }
+    const SxImageAlphaByte& coverage = mask != nullptr ? *mask : *madeMask;
+
+    PixelRect united = PixelRect::empty();
+
+    for (const auto* light : lights)
+    {
+        const ShadowGeometry geometry (*light);
+        const int sA = clampTo (truncToInt (light->shadowStrength * 255.0f), 0, 255);
+        const juce::uint8 shadow[4] { 0, light->shadowColor.red, light->shadowColor.green, light->shadowColor.blue };
+        const float bpx = geometry.blur * scale;
+        const float ff = (float) f;
+
+        // The light's shadow coverage, splatted at f times the mask's resolution.
+        const int SW = W * f, SH = H * f;
+        SxImageAlphaByte splat (SW, SH);
+        PixelRect R { area.left * ff, area.top * ff, area.right * ff, area.bottom * ff };
+        if (! isUnset (R))
+            growBy (R, truncToInt ((bpx + 20.0f) * 3.0f * ff));
+        clipRectToBounds (R, PixelRect::wholeImage (SW, SH));
+
+        const float shiftX = geometry.cosA * light->shadowHeight * scale * geometry.T * ff;
+        const float shiftY = geometry.sinA * light->shadowHeight * scale * geometry.T * ff;
+        const float kk = -geometry.T * heightFactor * 10.0f * 0.35f * scale * ff;
+        const float kx = geometry.cosA * kk, ky = geometry.sinA * kk;
+
+        int boxLeft = 50000, boxTop = 50000, boxRight = -50000, boxBottom = -50000;
+        int rx0, ry0, rx1, ry1;
+        if (pixelRange (R, SW, SH, rx0, ry0, rx1, ry1))
+        {
+            for (int y = ry0; y <= ry1; ++y)
+            {
+                const int my = clampTo (truncToInt ((float) y / ff), 0, H - 1);
+                const int myAbove = clampTo (truncToInt ((float) y / ff - 1.0f), 0, H - 1);
+                const juce::uint8* maskRow = coverage.getRow (my);
+                const juce::uint8* maskRowAbove = coverage.getRow (myAbove);
+                const float* heightRow = heights.getRow (my);
+                const float* heightRowAbove = heights.getRow (myAbove);
+                for (int x = rx0; x <= rx1; ++x)
+                {
+                    const int mx = clampTo (truncToInt ((float) x / ff), 0, W - 1);
+                    const int m = maskRow[mx];
+                    if (m == 0)
+                        continue;
+                    const int mxLeft = clampTo (truncToInt ((float) x / ff - 1.0f), 0, W - 1);
+                    const float za = heightRow[mx];
+                    const float zb = maskRowAbove[mxLeft] != 0 ? heightRowAbove[mxLeft] : za;
+                    const float zc = maskRowAbove[mx] != 0 ? heightRowAbove[mx] : za;
+
+                    float minX = std::numeric_limits<float>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
+                    for (float z : { za, zb, zc })
+                    {
+                        const float px = (float) x - shiftX + kx * z;
+                        const float py = (float) y - shiftY + ky * z;
+                        // NaN points take no part; a caster whose points are all NaN casts nothing.
+                        minX = std::min (minX, px);
+                        maxX = std::max (maxX, px);
+                        minY = std::min (minY, py);
+                        maxY = std::max (maxY, py);
+                    }
+                    const int loX = clampTo (truncToInt (minX), 0, SW - 1);
+                    const int loY = clampTo (truncToInt (minY), 0, SH - 1);
+                    const int topX = truncToInt (maxX), topY = truncToInt (maxY);
+                    const int hiX = topX < -1 ? 0 : (int) std::min ((std::int64_t) topX + 1, (std::int64_t) SW);
+                    const int hiY = topY < -1 ? 0 : (int) std::min ((std::int64_t) topY + 1, (std::int64_t) SH);
+
+                    boxLeft = std::min ({ boxLeft, loX, hiX });
+                    boxTop = std::min ({ boxTop, loY, hiY });
+                    boxRight = std::max ({ boxRight, loX, hiX });
+                    boxBottom = std::max ({ boxBottom, loY, hiY });
+
+                    if (hiX > loX && hiY > loY)
+                        for (int sy = loY; sy < hiY; ++sy)
+                        {
+                            juce::uint8* line = splat.getRow (sy);
+                            for (int sx = loX; sx < hiX; ++sx)
+                                line[sx] = (juce::uint8) std::max ((int) line[sx], m);
+                        }
+                }
+            }
+        }
+
+        if (boxLeft > boxRight || boxTop > boxBottom)
+            continue;
+
+        PixelRect box { (float) boxLeft / ff, (float) boxTop / ff, (float) boxRight / ff, (float) boxBottom / ff };
+        if (f != 1)
+            resizeAlphaImage (splat, W, H, 3);
+        growBy (box, truncToInt (bpx * 1.125f + 4.0f));
+        clipRectToBounds (box, imageBounds);
+        clipRectToBounds (box, area);
+        if (isUnset (united))
+            united = box;
+        else
+            unite (united, box);
+
+        SxImageAlphaByte blurred (W, H);
+        blurMask (splat, blurred, bpx);
+        splat.replacePixels (0, 0);
+
+        int bx0, by0, bx1, by1;
+        if (! pixelRange (box, W, H, bx0, by0, bx1, by1))
+            continue;
+        for (int y = by0; y <= by1; ++y)
+        {
+            const juce::uint8* maskRow = coverage.getRow (y);
+            const juce::uint8* blurRow = blurred.getRow (y);
+            juce::uint8* row = image.getRow (y);
+            for (int x = bx0; x <= bx1; ++x)
+            {
+                const int m0 = maskRow[x];
+                if (m0 == 255)
+                    continue;
+                const auto aS = div255 ((std::uint32_t) blurRow[x] * (std::uint32_t) sA);
+                if (! severalLights)
+                {
+                    juce::uint8* p = row + (size_t) x * 4;
+                    const auto aP =
+                        mask != nullptr ? div255 ((std::uint32_t) p[0] * (std::uint32_t) m0) : (std::uint32_t) p[0];
+                    juce::uint8 result[4] { (juce::uint8) aS, shadow[1], shadow[2], shadow[3] };
+                    drawOver (result, p, aP);
+                    std::memcpy (p, result, 4);
+                }
+                else
+                {
+                    juce::uint8* q = collected->getRow (y - areaTop) + (size_t) (x - areaLeft) * 4;
+                    drawOver (q, shadow, aS);
+                }
+            }
+        }
+    }
+
+    if (! severalLights || isUnset (united))
+        return;
+
+    clipRectToBounds (united, area);
+    int ux0, uy0, ux1, uy1;
+    if (! pixelRange (united, W, H, ux0, uy0, ux1, uy1))
+        return;
+    for (int y = uy0; y <= uy1; ++y)
+    {
+        const juce::uint8* maskRow = coverage.getRow (y);
+        juce::uint8* row = image.getRow (y);
+        for (int x = ux0; x <= ux1; ++x)
+        {
+            const int m0 = maskRow[x];
+            if (m0 == 255)
+                continue;
+            juce::uint8* p = row + (size_t) x * 4;
+            const auto aP = mask != nullptr ? div255 ((std::uint32_t) p[0] * (std::uint32_t) m0) : (std::uint32_t) p[0];
+            juce::uint8 result[4];
+            std::memcpy (result, collected->getRow (y - areaTop) + (size_t) (x - areaLeft) * 4, 4);
+            drawOver (result, p, aP);
+            std::memcpy (p, result, 4);
+        }
+    }
+}
