@@ -1,5 +1,7 @@
 #include "resources/uiart/UiArtDrawings.h"
 
+#include <vector>
+
 namespace UiArtDrawings
 {
 namespace
@@ -17,8 +19,16 @@ namespace
 
 const Drawing* getDrawings (int& count)
 {
-    count = (int) (sizeof (drawings) / sizeof (drawings[0]));
-    return drawings;
+    static const std::vector<Drawing> all = []
+    {
+        std::vector<Drawing> list (std::begin (drawings), std::end (drawings));
+        const auto controls = getControlDrawings();
+        list.insert (list.end(), controls.begin(), controls.end());
+        return list;
+    }();
+
+    count = (int) all.size();
+    return all.data();
 }
 
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly)

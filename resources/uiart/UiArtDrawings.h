@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 /** Drawing routines of the embedded images, one per role, and the helpers they share. Each draws into
     a cleared ARGB image of the manifest's size. */
 namespace UiArtDrawings
@@ -20,6 +22,9 @@ struct Drawing
 
 /** Every drawing, in manifest order. */
 const Drawing* getDrawings (int& count);
+
+/** The drawings of the buttons, checkbox, segmented controls and tabs (UiArtControlDrawings.cpp). */
+std::vector<Drawing> getControlDrawings();
 
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);

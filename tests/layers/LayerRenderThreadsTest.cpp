@@ -63,6 +63,11 @@ TEST (LayerStackThreads, StructuralEditsAreRefusedWhileAWorkerRenders)
             refusals += manager.removeLayer (first) ? 0 : 1;
             refusals += manager.detachLayer (first) ? 0 : 1;
             refusals += manager.replaceFirstEffectLayer (extra, true) ? 0 : 1;
+            refusals += manager.clearLayers (false, true) ? 0 : 1;
+            SxPropertySet stored;
+            stored.setIntValue ("LayerCount", 0);
+            refusals += manager.loadLayers (stored, &host, LayerSaveOptions(), true).wasRefused() ? 1 : 0;
+            refusals += manager.loadLayerPreset (stored, &host, true) ? 0 : 1;
             editsDone = true;
         });
 
@@ -70,7 +75,7 @@ TEST (LayerStackThreads, StructuralEditsAreRefusedWhileAWorkerRenders)
     blocking->release.signal();
     worker.join();
 
-    EXPECT_EQ (refusals, 7);
+    EXPECT_EQ (refusals, 10);
     EXPECT_FALSE (manager.isRendering());
     EXPECT_EQ (manager.layers.size(), 3u);
     EXPECT_EQ (result.load(), blocking->renderBuffer);
