@@ -102,7 +102,7 @@ TEST (FractalNoise, HashDependsOnlyOnTheLowSixteenBitsOfTheXor)
         EXPECT_LE (value, 65535);
         EXPECT_EQ (value, FractalNoise::hashLattice (a ^ b, 0));
         EXPECT_EQ (value, FractalNoise::hashLattice ((a ^ b) & 0xFFFF, 0));
-        EXPECT_EQ (value, FractalNoise::hashLattice (a ^ (random.nextInt() << 16), b));
+        EXPECT_EQ (value, FractalNoise::hashLattice (a ^ (int) ((juce::uint32) random.nextInt() << 16), b));
         seen.insert (value);
     }
     // Both bytes come out of the tables: a hash that ignored one byte would collide far more often.
@@ -162,7 +162,7 @@ TEST (FractalNoise, OctaveCountIsClampedIntoOneToEight)
     }
 }
 
-TEST (FilmGrain, TwoThreadsGiveTheBytesOfOnePass)
+TEST (FilmGrain, ThreadsFillingTwoHalvesGiveTheBytesOfOnePass)
 {
     const int widths[] { 1, 3, 255 };
     const int heights[] { 1, 2, 3, 1001 };
