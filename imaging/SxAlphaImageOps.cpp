@@ -192,12 +192,25 @@ void resampleAlphaImage (SxImageAlphaByte& dst, const SxImageAlphaByte& src, Pix
         for (int32_t x = x0; x <= x1; ++x)
             columns[(size_t) (x - x0)] = sx_detail::boxSpan (srcRect.left, dstRect.left, fx, x, src.width);
 
+        int64_t colMin, colMax;
+        sx_detail::columnExtent (columns, colMin, colMax);
+        const bool columnsInside =
+            std::all_of (columns.begin(), columns.end(), [] (const sx_detail::BoxSpan& c) { return c.first >= 0; });
+        std::vector<uint32_t> sums32;
+        std::vector<uint64_t> sums64;
+
         for (int32_t y = y0; y <= y1; ++y)
         {
             const auto rows = sx_detail::boxSpan (srcRect.top, dstRect.top, fy, y, src.height);
             const int64_t rowFirst = rows.first, rowEnd = rows.end;
             if (rowFirst >= rowEnd)
                 continue;
+            if (columnsInside && rowFirst >= 0)
+            {
+                sx_detail::boxAverageRow<1> (src.pixels, src.width, rows, columns, colMin, colMax, sums32, sums64,
+                                             dst.pixels + (size_t) y * (size_t) dst.width + (size_t) x0);
+                continue;
+            }
             // Rows before the source read row 0, so it weighs once more for each of them.
             const int64_t extraRows = std::max ((int64_t) 0, std::min (rowEnd, (int64_t) 0) - rowFirst);
             const int64_t rowStart = std::max (rowFirst, (int64_t) 0);

@@ -1,5 +1,6 @@
 #include "imaging/SxImageLoading.h"
 
+#include "imaging/SxImageFormatRegistry.h"
 #include "imaging/SxPaths.h"
 #include "imaging/SxPhotoDecoder.h"
 #include "imaging/SxUserDefaults.h"
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,6 +91,12 @@ public:
 
 ImageFileChooser* installedChooser = nullptr;
 
+NamedResourceLookup& namedResourceLookup()
+{
+    static NamedResourceLookup lookup;
+    return lookup;
+}
+
 /** The folder a stored "LastDirectory" names, or none when it is not a file URL of a folder. */
 juce::File folderFromUrlText (const juce::String& text)
 {
@@ -139,11 +147,62 @@ SxImageRgbaBytes* loadImageFile (const juce::String& path, juce::String* reason)
             return nullptr;
         }
 
-        image = SxPhotoDecoder::decode (bytes.getData(), bytes.getSize(), why);
+        if (SxPhotoDecoder::sniff (bytes.getData(), bytes.getSize()) != SxPhotoDecoder::Kind::unknown)
+            image = SxPhotoDecoder::decode (bytes.getData(), bytes.getSize(), why);
+        else if (bytes.getSize() <= (size_t) std::numeric_limits<int>::max() &&
+                 (image = decodeImageData (bytes.getData(), (int) bytes.getSize())) == nullptr)
+            why = SxPhotoDecoder::notAPicture; // none of the registry's formats either (GIF, "JRA")
     }
 
     setReason (reason, why);
     return image != nullptr ? image : new SxImageRgbaBytes (0, 0);
+}
+
+//==============================================================================
+SxImageRgbaBytes* decodeImageData (const void* data, int size, juce::InputStream* stream)
+{
+    juce::Image image;
+
+    if (stream != nullptr)
+        image = SxImageFormatRegistry::loadFrom (*stream);
+    else if (data != nullptr && size > 0)
+        image = SxImageFormatRegistry::loadFrom (data, (size_t) size);
+
+    return image.isValid() ? new SxImageRgbaBytes (image) : nullptr;
+}
+
+EmbeddedImageTable& embeddedImageTable()
+{
+    static EmbeddedImageTable table;
+    return table;
+}
+
+SxImageRgbaBytes* findRegisteredImage (const EmbeddedImageTable& table, const juce::String& name)
+{
+    for (const auto& entry : table)
+        if (entry.name.equalsIgnoreCase (name))
+            return decodeImageData (entry.data, entry.size);
+
+    return nullptr;
+}
+
+void setNamedResourceLookup (NamedResourceLookup lookup) { namedResourceLookup() = std::move (lookup); }
+
+SxImageRgbaBytes* loadNamedImage (const juce::String& nameOrPath)
+{
+    if (auto* registered = findRegisteredImage (embeddedImageTable(), nameOrPath))
+        return registered;
+
+    if (const auto& lookup = namedResourceLookup())
+    {
+        int size = 0;
+
+        if (const auto* bytes = lookup (nameOrPath.toRawUTF8(), size); bytes != nullptr && size > 0)
+            if (auto* resource = decodeImageData (bytes, size))
+                return resource;
+    }
+
+    return loadImageFile (nameOrPath);
 }
 
 //==============================================================================

@@ -21,6 +21,41 @@ constexpr juce::int64 maxPictureFileBytes = juce::int64 (1) << 30;
 SxImageRgbaBytes* loadImageFile (const juce::String& path, juce::String* reason = nullptr);
 
 //==============================================================================
+/** Decodes image bytes through the program's image-format registry (from the stream when one is
+    given, else from the bytes) and converts the framework image. Null when there is nothing to
+    decode or no format decodes it. */
+SxImageRgbaBytes* decodeImageData (const void* data, int size, juce::InputStream* stream = nullptr);
+
+/** One picture embedded in the program: a PNG (or any registered format) by name. */
+struct EmbeddedImage
+{
+    juce::String name;
+    const void* data = nullptr;
+    int size = 0;
+};
+
+/** Embedded pictures by name; the shell fills the process-wide one once at start-up. */
+using EmbeddedImageTable = std::vector<EmbeddedImage>;
+
+/** The process-wide table of registered images. */
+EmbeddedImageTable& embeddedImageTable();
+
+/** The first entry whose name equals the name in any letter case, decoded; null when none matches,
+    its size is 0 or its bytes do not decode. */
+SxImageRgbaBytes* findRegisteredImage (const EmbeddedImageTable& table, const juce::String& name);
+
+/** Looks up a named resource of the build (the shell installs its binary-data lookup): the bytes
+    and their size, or null. */
+using NamedResourceLookup = std::function<const void*(const char* name, int& size)>;
+
+/** Installs the lookup of the build's named resources (an empty function removes it). */
+void setNamedResourceLookup (NamedResourceLookup lookup);
+
+/** A registered image of that name, else a named resource that decodes, else the name taken as a
+    path (with every check of loadImageFile); null when none gives a picture. */
+SxImageRgbaBytes* loadNamedImage (const juce::String& nameOrPath);
+
+//==============================================================================
 /** The picture file the user picks; answered by a dialog, or by a test. */
 class ImageFileChooser
 {

@@ -28,7 +28,7 @@ inline void storePixel (uint8_t* d, uint32_t v)
 
 inline int32_t clampByte (int32_t v) { return clampTo (v, 0, 255); }
 
-/** The bilinear rule on straight values; the position must already lie inside the image. */
+/** The bilinear rule on straight values; the position must already be clamped into the image. */
 inline void bilinearInto (const uint8_t* pixels, int32_t width, int32_t height, float x, float y, uint8_t* out)
 {
     const int32_t iy = clampTo (truncToInt (y), 0, height - 1);
@@ -43,11 +43,12 @@ inline void bilinearInto (const uint8_t* pixels, int32_t width, int32_t height, 
     const uint8_t* p01 = pixels + ((size_t) iy2 * (size_t) width + (size_t) ix) * 4;
     const uint8_t* p11 = pixels + ((size_t) iy2 * (size_t) width + (size_t) ix2) * 4;
 
+    // Bytes mixed with weights in 0..1 stay finite and below 256, so a plain conversion is exact.
     for (int c = 0; c < 4; ++c)
     {
-        const int32_t top = clampByte (truncToInt ((float) p00[c] * (1.0f - fx) + (float) p10[c] * fx));
-        const int32_t bottom = clampByte (truncToInt ((float) p01[c] * (1.0f - fx) + (float) p11[c] * fx));
-        out[c] = (uint8_t) clampByte (truncToInt ((float) top * (1.0f - fy) + (float) bottom * fy));
+        const int32_t top = clampByte ((int32_t) ((float) p00[c] * (1.0f - fx) + (float) p10[c] * fx));
+        const int32_t bottom = clampByte ((int32_t) ((float) p01[c] * (1.0f - fx) + (float) p11[c] * fx));
+        out[c] = (uint8_t) clampByte ((int32_t) ((float) top * (1.0f - fy) + (float) bottom * fy));
     }
 }
 
@@ -193,55 +194,61 @@ void SxImageRgbaBytes::resampleRect (const SxImageRgbaBytes& src, const PixelRec
         for (int32_t x = x0; x <= x1; ++x)
             columns[(size_t) (x - x0)] = sx_detail::boxSpan (srcRect.left, dstRect.left, rx, x, src.width);
 
+        int64_t colMin, colMax;
+        sx_detail::columnExtent (columns, colMin, colMax);
+        std::vector<uint32_t> sums32;
+        std::vector<uint64_t> sums64;
         for (int32_t y = y0; y <= y1; ++y)
         {
             const auto rows = sx_detail::boxSpan (srcRect.top, dstRect.top, ry, y, src.height);
-            const int64_t rowFirst = rows.first, rowEnd = rows.end;
-            if (rowFirst >= rowEnd)
-                continue;
-
-            uint8_t* d = getRow (y) + (size_t) x0 * 4;
-            for (int32_t x = x0; x <= x1; ++x, d += 4)
-            {
-                const sx_detail::BoxSpan& col = columns[(size_t) (x - x0)];
-                if (col.first >= col.end)
-                {
-                    std::memset (d, 0, 4);
-                    continue;
-                }
-                uint64_t sum[4] = { 0, 0, 0, 0 };
-                const int64_t colStart = std::max (col.first, (int64_t) 0);
-                for (int64_t k = std::max (rowFirst, (int64_t) 0); k < rowEnd; ++k)
-                {
-                    const uint8_t* s = src.getRow ((int32_t) k) + (size_t) colStart * 4;
-                    for (int64_t l = colStart; l < col.end; ++l, s += 4)
-                    {
-                        sum[0] += s[0];
-                        sum[1] += s[1];
-                        sum[2] += s[2];
-                        sum[3] += s[3];
-                    }
-                }
-                const double count = (double) (rowEnd - rowFirst) * (double) (col.end - col.first);
-                const float scale = 1.0f / (float) count;
-                for (int c = 0; c < 4; ++c)
-                    d[c] = (uint8_t) clampByte (truncToInt ((float) sum[c] * scale));
-            }
+            if (rows.first < rows.end)
+                sx_detail::boxAverageRow<4> (src.pixels, src.width, rows, columns, colMin, colMax, sums32, sums64,
+                                             getRow (y) + (size_t) x0 * 4);
         }
         return;
     }
 
-    // Modes 1, 2 and 5, and mode 4 when growing: the bilinear sampler at the mapped position.
+    // Modes 1, 2 and 5, and mode 4 when growing: the bilinear sampler at the mapped position. The column
+    // taps and weights are the same for every row, so they are worked out once.
     const float maxX = (float) (src.width - 1);
     const float maxY = (float) (src.height - 1);
+    struct ColumnTap
+    {
+        size_t left, right;
+        float weight, rest;
+    };
+    std::vector<ColumnTap> taps ((size_t) (x1 - x0 + 1));
+    for (int32_t x = x0; x <= x1; ++x)
+    {
+        const float sx = clampFloat (((float) x - dstRect.left) * rx + srcRect.left, 0.0f, maxX);
+        const int32_t ix = truncToInt (sx);
+        const int32_t ix2 = ix < src.width - 1 ? ix + 1 : ix;
+        const float fx = sx - (float) ix;
+        taps[(size_t) (x - x0)] = { (size_t) ix * 4, (size_t) ix2 * 4, fx, 1.0f - fx };
+    }
+
     for (int32_t y = y0; y <= y1; ++y)
     {
-        uint8_t* d = getRow (y) + (size_t) x0 * 4;
         const float sy = clampFloat (((float) y - dstRect.top) * ry + srcRect.top, 0.0f, maxY);
-        for (int32_t x = x0; x <= x1; ++x, d += 4)
+        const int32_t iy = clampTo (truncToInt (sy), 0, src.height - 1);
+        const int32_t iy2 = iy < src.height - 1 ? iy + 1 : iy;
+        const float fy = sy - (float) iy;
+        const float restY = 1.0f - fy;
+        const uint8_t* upper = src.getRow (iy);
+        const uint8_t* lower = src.getRow (iy2);
+        uint8_t* d = getRow (y) + (size_t) x0 * 4;
+        for (const auto& tap : taps)
         {
-            const float sx = clampFloat (((float) x - dstRect.left) * rx + srcRect.left, 0.0f, maxX);
-            bilinearInto (src.pixels, src.width, src.height, sx, sy, d);
+            // Bytes mixed with weights in 0..1 stay finite and below 256, so a plain conversion is exact.
+            for (int c = 0; c < 4; ++c)
+            {
+                const int32_t top = clampByte (
+                    (int32_t) ((float) upper[tap.left + c] * tap.rest + (float) upper[tap.right + c] * tap.weight));
+                const int32_t bottom = clampByte (
+                    (int32_t) ((float) lower[tap.left + c] * tap.rest + (float) lower[tap.right + c] * tap.weight));
+                d[c] = (uint8_t) clampByte ((int32_t) ((float) top * restY + (float) bottom * fy));
+            }
+            d += 4;
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "imaging/PlatformBitmap.h"
+#include "imaging/RAWJuceImageFormat.h"
 #include "imaging/SxImageLoading.h"
 #include "imaging/SxPhotoDecoder.h"
 #include "imaging/SxUserDefaults.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stb_image.h>
 #include <sys/stat.h>
 
@@ -521,4 +523,162 @@ TEST (ChooseImageFile, StartsInTheLastFolderAndRemembersTheChoice)
         chooseImageFile();
         EXPECT_EQ (chooser.shownFolder, home) << value;
     }
+}
+
+//==============================================================================
+namespace
+{
+fx::Bytes solidPng (juce::uint16 red, juce::uint16 green, juce::uint16 blue)
+{
+    fx::Raster r { 2, 2, 3, 8, {} };
+    for (int i = 0; i < 4; ++i)
+        r.samples.insert (r.samples.end(), { red, green, blue });
+    return fx::writePng (r);
+}
+
+juce::uint32 firstPixel (SxImageRgbaBytes* image)
+{
+    const ImagePtr owned (image);
+    return owned != nullptr ? owned->getPixel (0, 0) : 0;
+}
+
+/** Installs registered images and a named-resource lookup for one test. */
+struct ScopedNamedImages
+{
+    ScopedNamedImages (EmbeddedImageTable table, std::map<std::string, fx::Bytes> resourcesToServe)
+        : resources (std::move (resourcesToServe))
+    {
+        std::swap (embeddedImageTable(), table);
+        saved = std::move (table);
+        setNamedResourceLookup (
+            [this] (const char* name, int& size) -> const void*
+            {
+                const auto found = resources.find (name);
+                if (found == resources.end())
+                    return nullptr;
+                size = (int) found->second.size();
+                return found->second.data();
+            });
+    }
+
+    ~ScopedNamedImages()
+    {
+        setNamedResourceLookup ({});
+        std::swap (embeddedImageTable(), saved);
+    }
+
+    std::map<std::string, fx::Bytes> resources;
+    EmbeddedImageTable saved;
+};
+} // namespace
+
+TEST (NamedImages, RegisteredThenResourceThenPath)
+{
+    const auto red = solidPng (255, 0, 0), green = solidPng (0, 255, 0), blue = solidPng (0, 0, 255);
+    const fx::Bytes garbage { 1, 2, 3, 4, 5, 6, 7, 8 };
+
+    const ScopedNamedImages installed (
+        { { "Logo", red.data(), (int) red.size() }, { "Empty", red.data(), 0 }, { "Broken", garbage.data(), 8 } },
+        { { "Logo", green }, { "Paper", green }, { "Empty", green }, { "Broken", green } });
+
+    const auto file = writeFile ("Blue.png", blue);
+
+    EXPECT_EQ (firstPixel (loadNamedImage ("lOGO")), 0x0000ffffu);  // registered, any case, before the resource
+    EXPECT_EQ (firstPixel (loadNamedImage ("Paper")), 0x00ff00ffu); // a named resource
+    EXPECT_EQ (firstPixel (loadNamedImage ("Empty")), 0x00ff00ffu); // size 0 goes on to the resource
+    EXPECT_EQ (firstPixel (loadNamedImage ("Broken")), 0x00ff00ffu);
+    EXPECT_EQ (firstPixel (loadNamedImage (file.getFullPathName())), 0xff0000ffu); // a path
+    EXPECT_EQ (ImagePtr (loadNamedImage ("/no/such/picture.png")), nullptr);
+    EXPECT_EQ (ImagePtr (loadNamedImage ("paper")), nullptr); // resource names keep their case
+
+    EXPECT_EQ (ImagePtr (findRegisteredImage (embeddedImageTable(), "Empty")), nullptr);
+    EXPECT_EQ (ImagePtr (findRegisteredImage (embeddedImageTable(), "Broken")), nullptr);
+    EXPECT_EQ (ImagePtr (findRegisteredImage (embeddedImageTable(), "Missing")), nullptr);
+}
+
+TEST (NamedImages, DecodeImageDataThroughTheRegistry)
+{
+    const auto red = solidPng (255, 0, 0);
+    EXPECT_EQ (firstPixel (decodeImageData (red.data(), (int) red.size())), 0x0000ffffu);
+    EXPECT_EQ (ImagePtr (decodeImageData (red.data(), 0)), nullptr);
+    EXPECT_EQ (ImagePtr (decodeImageData (nullptr, 10)), nullptr);
+    EXPECT_EQ (ImagePtr (decodeImageData ("garbage!", 8)), nullptr);
+
+    juce::MemoryInputStream stream (red.data(), red.size(), false);
+    EXPECT_EQ (firstPixel (decodeImageData (nullptr, 0, &stream)), 0x0000ffffu);
+
+    // A file of a format only the registry knows ("JRA") loads through it.
+    juce::Image source (juce::Image::ARGB, 3, 2, true);
+    source.setPixelAt (0, 0, juce::Colour ((juce::uint8) 10, (juce::uint8) 20, (juce::uint8) 30, (juce::uint8) 255));
+    juce::MemoryOutputStream jra;
+    ASSERT_TRUE (juce::RAWJuceImageFormat().writeImageToStream (source, jra));
+    const auto* p = static_cast<const juce::uint8*> (jra.getData());
+    juce::String reason;
+    ImagePtr loaded (
+        loadImageFile (writeFile ("picture.jra", fx::Bytes (p, p + jra.getDataSize())).getFullPathName(), &reason));
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->width, 3);
+    EXPECT_EQ (loaded->getPixel (0, 0), 0x1e140affu);
+    EXPECT_TRUE (reason.isEmpty());
+}
+
+//==============================================================================
+namespace
+{
+/** Waits for the open panel, notes the folder it shows, photographs it and cancels it. */
+struct PanelWatcher : juce::Timer
+{
+    void timerCallback() override
+    {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        auto* browser = modal != nullptr ? findBrowser (*modal) : nullptr;
+
+        if (browser == nullptr || ! modal->isShowing())
+        {
+            if (++ticks > 200 && modal != nullptr)
+                modal->exitModalState (0);
+            return;
+        }
+
+        stopTimer();
+        shownFolder = browser->getRoot();
+        snapshot = tessaly::test::writeImageForReview (modal->createComponentSnapshot (modal->getLocalBounds()),
+                                                       "open-panel.png");
+        modal->exitModalState (0);
+    }
+
+    static juce::FileBrowserComponent* findBrowser (juce::Component& c)
+    {
+        if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&c))
+            return browser;
+
+        for (auto* child : c.getChildren())
+            if (auto* browser = findBrowser (*child))
+                return browser;
+
+        return nullptr;
+    }
+
+    int ticks = 0;
+    juce::File shownFolder, snapshot;
+};
+} // namespace
+
+TEST (ChooseImageFileXvfb, TheRealPanelOpensInTheLastFolder)
+{
+    TESSALY_REQUIRE_DISPLAY();
+
+    const auto folder = tessaly::test::getTemporaryHome().getChildFile ("Last Folder");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("beach.jpg").replaceWithData (fx::writeJpeg (fx::blocks (3)).data(), 100));
+    ASSERT_TRUE (SxUserDefaults::setString ("LastDirectory", juce::URL (folder).toString (false)));
+
+    PanelWatcher watcher;
+    watcher.startTimer (25);
+    EXPECT_EQ (chooseImageFile(), "");
+    watcher.stopTimer();
+
+    EXPECT_EQ (watcher.shownFolder, folder);
+    EXPECT_TRUE (watcher.snapshot.existsAsFile());
+    EXPECT_EQ (SxUserDefaults::getString ("LastDirectory"), juce::URL (folder).toString (false));
 }

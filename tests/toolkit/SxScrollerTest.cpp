@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 using juce::Component;
 using juce::Point;
@@ -143,6 +144,53 @@ TEST_F (SxScrollerTest, ASlowReleaseDoesNotGlideAndAPressStopsAGlide)
     const Point<int> at { 150, 50 };
     scroller.mouseDown (makeEvent (scroller, at, 3000, at, 3000));
     EXPECT_FALSE (scroller.isTimerRunning (SxScroller::momentumTimer));
+}
+
+TEST_F (SxScrollerTest, ContentSmallerThanTheViewDoesNotScroll)
+{
+    content.setSize (200, 100);
+    dragAlong ({ 100, 80, 60 }, 10);
+    EXPECT_EQ (scroller.getViewPosition(), Point<int>());
+    glide();
+    EXPECT_EQ (scroller.getViewPosition(), Point<int>());
+    EXPECT_FALSE (scroller.scrollTo ({ 50, 0 }, false, true));
+}
+
+TEST (SxScrollerOwnership, DestroyingTheScrollerDeletesTheContentTreeOnce)
+{
+    std::map<const void*, int> deletions;
+    struct Tracked : public Component
+    {
+        explicit Tracked (std::map<const void*, int>& d) : deletions (d) {}
+        ~Tracked() override
+        {
+            ++deletions[this];
+            deleteAllChildren();
+        }
+        std::map<const void*, int>& deletions;
+    };
+
+    std::vector<const void*> made;
+    {
+        SxScroller scroller;
+        auto* viewed = new Tracked (deletions);
+        made.push_back (viewed);
+        scroller.setViewedComponent (viewed, true);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            auto* row = new Tracked (deletions);
+            auto* inner = new Tracked (deletions);
+            made.push_back (row);
+            made.push_back (inner);
+            viewed->addAndMakeVisible (row);
+            row->addAndMakeVisible (inner);
+        }
+    }
+
+    ASSERT_EQ (deletions.size(), made.size());
+    for (auto* c : made)
+        EXPECT_EQ (deletions[c], 1);
 }
 
 TEST_F (SxScrollerTest, NoDragScrollingMeansNoHandling)
