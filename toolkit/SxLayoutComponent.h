@@ -61,7 +61,6 @@ protected:
     void addToRefreshList (juce::Component* c);
 
 private:
-
     int style;
     EaseComponentAnimator animator;
     juce::Array<juce::Component::SafePointer<juce::Component>> refreshList;
