@@ -97,25 +97,14 @@ void SxScrollingSegmentController::buildSegments()
 
     for (int i = 0; i < captions.size(); ++i)
     {
-        const auto name = juce::String (i);
-        SxSegmentButton* segment = i == 0                     ? (SxSegmentButton*) new SxSegmentLeftButton (name)
-                                   : i == captions.size() - 1 ? (SxSegmentButton*) new SxSegmentRightButton (name)
-                                                              : (SxSegmentButton*) new SxSegmentCenterButton (name);
-        segment->owner = this;
+        auto* segment = SxSegmentButton::create (i, captions.size(), this);
         strip->addAndMakeVisible (segment);
         segment->setBounds (i * segmentWidth, 0, segmentWidth, h);
         segment->addListener (this);
         segment->toFront (false);
         segments.add (segment);
 
-        auto* label = new juce::Label ("SxSegmentButtonsLabel", captions[i]);
-        label->setFont (juce::Font (12.0f, juce::Font::plain));
-        label->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
-        segment->addAndMakeVisible (label);
-        label->setSize (segmentWidth - 5, 23);
-        label->setCentreRelative (0.5f, 0.5f);
-        label->setJustificationType (juce::Justification::centred);
-        label->setInterceptsMouseClicks (false, false);
+        segment->addCaptionLabel (captions[i], 12);
     }
 
     if (style != 0)
@@ -133,18 +122,7 @@ void SxScrollingSegmentController::buildSegments()
 
 void SxScrollingSegmentController::select (SxSegmentButton* segment)
 {
-    if (segment == nullptr || segment == selectedSegment)
-        return;
-
-    if (selectedSegment != nullptr)
-    {
-        selectedSegment->isSelected = 0;
-        selectedSegment->repaint();
-    }
-
-    segment->isSelected = 1;
-    segment->repaint();
-    selectedSegment = segment;
+    SxSegmentButton::select (selectedSegment, segment);
 }
 
 void SxScrollingSegmentController::setSelectedIndex (int index)
