@@ -196,6 +196,46 @@ TEST (SxMainTabController, PagesBelongToTheirLayerAndTabsToTheBar)
     EXPECT_EQ (page.getHomeTabButton()->getWidth(), 24);
 }
 
+// A page switch reaches the page memory (the layer), which may tear the whole column down.
+TEST (SxTabSegmentController, ABarDeletedDuringItsOwnTabClickIsNotTouchedAfterwards)
+{
+    struct Doom : SxTabPageMemory
+    {
+        int getRememberedPanelPage() const override { return -1; }
+        void setRememberedPanelPage (int) override
+        {
+            holder->clearPages();
+            delete bar;
+            bar = nullptr;
+        }
+        SxTabSegmentController* bar = nullptr;
+        SxMainTabController* holder = nullptr;
+    } doom;
+
+    juce::OwnedArray<SxMainTabComponent> pages;
+    SxMainTabController holder;
+    auto* bar = new SxTabSegmentController();
+    bar->setSize (256, 40);
+    holder.tabBar = bar;
+    holder.pageMemory = &doom;
+    bar->pageController = &holder;
+    doom.bar = bar;
+    doom.holder = &holder;
+
+    for (int i = 0; i < 2; ++i)
+        holder.addPage (pages.add (new SxMainTabComponent (1, true)));
+    holder.layoutTabs();
+
+    juce::Component::SafePointer<SxTabSegmentButton> tab (bar->getTab (1));
+    bar->buttonClicked (tab.getComponent());
+    EXPECT_EQ (doom.bar, nullptr);
+    EXPECT_EQ (tab.getComponent(), nullptr);
+    holder.tabBar = nullptr;
+
+    // The bubble of that click still runs its course and deletes itself.
+    tessaly::test::pumpFor (1800);
+}
+
 TEST (TabsXvfb, ClicksSwitchPagesShowTheBubbleAndReachOnlyTheCurrentPage)
 {
     TESSALY_REQUIRE_DISPLAY();
