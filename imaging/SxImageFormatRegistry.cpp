@@ -82,3 +82,22 @@ juce::Image SxImageFormatRegistry::loadFrom (const juce::File& file)
     juce::BufferedInputStream buffered (stream, 8192);
     return loadFrom (buffered);
 }
+
+bool SxImageFormatRegistry::writeImage (const juce::Image& image, juce::OutputStream& output,
+                                        const juce::String& formatName, float quality)
+{
+    if (formatName == "PNG")
+        return SxPNGImageFormat().writeImageToStream (image, output);
+
+    if (formatName == "JPEG")
+    {
+        SxJPEGImageFormat jpeg;
+        jpeg.setQuality (quality);
+        return jpeg.writeImageToStream (image, output);
+    }
+
+    if (formatName == "JRA")
+        return juce::RAWJuceImageFormat().writeImageToStream (image, output);
+
+    return false;
+}

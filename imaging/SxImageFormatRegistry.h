@@ -27,4 +27,10 @@ struct SxImageFormatRegistry
     static juce::Image loadFrom (juce::InputStream& input);
     static juce::Image loadFrom (const void* data, size_t size);
     static juce::Image loadFrom (const juce::File& file);
+
+    /** Writes the image as "PNG", "JPEG" or "JRA" through a format object of its own (so threads may
+        write at once); quality applies to JPEG, negative meaning the default. False for an unknown
+        format or a failed write. */
+    static bool writeImage (const juce::Image& image, juce::OutputStream& output, const juce::String& formatName,
+                            float quality = -1.0f);
 };

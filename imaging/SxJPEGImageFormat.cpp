@@ -2,8 +2,11 @@
 
 #include "imaging/SxImageRgbaBytes.h"
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -75,6 +78,177 @@ bool decompress (jpeg_decompress_struct& info, ErrorHandler& handler, const juce
     jpeg_finish_decompress (&info);
     return true;
 }
+
+//==============================================================================
+/** What the writer takes from the image's properties, read before compression starts. */
+struct WriteSettings
+{
+    int quality = 85;
+    int xDensity = 72, yDensity = 72;
+    std::vector<std::pair<int, juce::MemoryBlock>> markers;
+};
+
+/** The output stream behind libjpeg's destination manager; a failed write leaves the library. */
+struct Destination
+{
+    jpeg_destination_mgr manager {};
+    juce::OutputStream* output = nullptr;
+    unsigned char buffer[16384];
+
+    static Destination& of (j_compress_ptr info) { return *reinterpret_cast<Destination*> (info->dest); }
+
+    static void init (j_compress_ptr info)
+    {
+        auto& d = of (info);
+        d.manager.next_output_byte = d.buffer;
+        d.manager.free_in_buffer = sizeof (d.buffer);
+    }
+
+    static boolean emptyBuffer (j_compress_ptr info)
+    {
+        auto& d = of (info);
+
+        if (! d.output->write (d.buffer, sizeof (d.buffer)))
+            leaveLibrary (reinterpret_cast<j_common_ptr> (info));
+
+        init (info);
+        return TRUE;
+    }
+
+    static void terminate (j_compress_ptr info)
+    {
+        auto& d = of (info);
+
+        if (! d.output->write (d.buffer, sizeof (d.buffer) - d.manager.free_in_buffer))
+            leaveLibrary (reinterpret_cast<j_common_ptr> (info));
+    }
+};
+
+/** A property as a float; false when absent. */
+bool readFloatProperty (const juce::NamedValueSet& properties, const char* name, float& value)
+{
+    if (auto* v = properties.getVarPointer (name))
+    {
+        value = (float) *v;
+        return true;
+    }
+
+    return false;
+}
+
+/** The nearest integer to a resolution; 0 (out of range) for NaN and infinities. */
+int densityOf (float resolution)
+{
+    if (! std::isfinite (resolution) || std::abs (resolution) > 1.0e6f)
+        return 0;
+
+    return juce::roundToInt (resolution);
+}
+
+void readImageProperties (const juce::Image& image, WriteSettings& settings)
+{
+    const auto& properties = *image.getProperties();
+    float resX = 72.0f, resY = 72.0f;
+    readFloatProperty (properties, "resX", resX);
+    readFloatProperty (properties, "resY", resY);
+    const int x = densityOf (resX), y = densityOf (resY);
+
+    if (x >= 1 && x <= 65535 && y >= 1 && y <= 65535)
+        settings.xDensity = x, settings.yDensity = y;
+
+    const int count = properties.getWithDefault ("markerCount", 0);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const int code = properties.getWithDefault ("Marker" + juce::String (i), 0);
+        juce::MemoryBlock data;
+
+        if (auto* text = properties.getVarPointer ("MarkerData" + juce::String (i)))
+            if (! data.fromBase64Encoding (text->toString()))
+                data.reset();
+
+        // The library writes its own JFIF and Adobe segments.
+        const bool libraryOwn =
+            code == JPEG_APP0 && data.getSize() >= 5 &&
+            (std::memcmp (data.getData(), "JFIF\0", 5) == 0 || std::memcmp (data.getData(), "Adobe", 5) == 0);
+
+        // Only application and comment markers are safe to add, each at most 65,533 data bytes.
+        const bool writable = (code >= JPEG_APP0 && code <= JPEG_APP0 + 15) || code == JPEG_COM;
+
+        if (! libraryOwn && writable && data.getSize() <= 65533)
+            settings.markers.emplace_back (code, std::move (data));
+    }
+}
+
+/** Everything between setjmp and the library's return is reached through the arguments, which live
+    in the caller's frame, so a longjmp skips no destructor. */
+bool compress (jpeg_compress_struct& info, ErrorHandler& handler, Destination& destination,
+               const juce::Image::BitmapData& source, const WriteSettings& settings, std::vector<unsigned char>& row)
+{
+    if (setjmp (handler.jump) != 0)
+        return false;
+
+    jpeg_create_compress (&info);
+    destination.manager.init_destination = Destination::init;
+    destination.manager.empty_output_buffer = Destination::emptyBuffer;
+    destination.manager.term_destination = Destination::terminate;
+    info.dest = &destination.manager;
+
+    info.image_width = (JDIMENSION) source.width;
+    info.image_height = (JDIMENSION) source.height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults (&info);
+
+    // After the defaults, which would reset them.
+    info.write_JFIF_header = TRUE;
+    info.density_unit = 1;
+    info.X_density = (UINT16) settings.xDensity;
+    info.Y_density = (UINT16) settings.yDensity;
+
+    info.dct_method = JDCT_FLOAT;
+    info.optimize_coding = TRUE;
+    jpeg_set_quality (&info, settings.quality, TRUE);
+    jpeg_start_compress (&info, TRUE);
+
+    for (auto& [code, data] : settings.markers)
+        jpeg_write_marker (&info, code, static_cast<const JOCTET*> (data.getData()), (unsigned int) data.getSize());
+
+    while (info.next_scanline < info.image_height)
+    {
+        const auto y = (int) info.next_scanline;
+        auto* out = row.data();
+
+        if (source.pixelFormat == juce::Image::RGB)
+        {
+            const auto* in = source.getLinePointer (y);
+
+            for (int x = 0; x < source.width; ++x, in += source.pixelStride)
+            {
+                const auto* pixel = reinterpret_cast<const juce::PixelRGB*> (in);
+                *out++ = pixel->getRed();
+                *out++ = pixel->getGreen();
+                *out++ = pixel->getBlue();
+            }
+        }
+        else
+        {
+            for (int x = 0; x < source.width; ++x)
+            {
+                const auto colour = source.getPixelColour (x, y);
+                *out++ = colour.getRed();
+                *out++ = colour.getGreen();
+                *out++ = colour.getBlue();
+            }
+        }
+
+        JSAMPROW rows[] = { row.data() };
+        jpeg_write_scanlines (&info, rows, 1);
+    }
+
+    jpeg_finish_compress (&info);
+    return true;
+}
 } // namespace
 
 //==============================================================================
@@ -109,7 +283,28 @@ juce::Image SxJPEGImageFormat::decodeImage (juce::InputStream& input)
 
 bool SxJPEGImageFormat::writeImageToStream (const juce::Image& sourceImage, juce::OutputStream& destStream)
 {
-    juce::JPEGImageFormat stock;
-    stock.setQuality (quality);
-    return stock.writeImageToStream (sourceImage, destStream);
+    if (! sourceImage.isValid())
+        return false;
+
+    // The stock quality rule: a negative quality becomes 0.85 and stays in the format object.
+    if (quality < 0.0f)
+        quality = 0.85f;
+
+    WriteSettings settings;
+    settings.quality = juce::jlimit (1, 100, juce::roundToInt (quality * 100.0f));
+    readImageProperties (sourceImage, settings);
+
+    const juce::Image::BitmapData source (sourceImage, juce::Image::BitmapData::readOnly);
+    std::vector<unsigned char> row ((size_t) sourceImage.getWidth() * 3);
+    Destination destination;
+    destination.output = &destStream;
+
+    jpeg_compress_struct info {};
+    ErrorHandler handler {};
+    installHandler (handler);
+    info.err = &handler.manager;
+
+    const bool ok = compress (info, handler, destination, source, settings, row);
+    jpeg_destroy_compress (&info);
+    return ok;
 }

@@ -4,7 +4,8 @@
 
 //==============================================================================
 /**
-    JPEG through libjpeg with error handling of our own.
+    JPEG through libjpeg with error handling of our own, and a writer that keeps the resolution and
+    extra markers.
 
     libjpeg's default error handler ends the process, and JUCE's decoder hands control back to
     libjpeg after an error, which libjpeg does not allow; here every error unwinds out of the library
@@ -13,7 +14,7 @@
 class SxJPEGImageFormat : public juce::ImageFileFormat
 {
 public:
-    /** Quality between 0 and 1; negative means the writer's default. */
+    /** Quality between 0 and 1; negative means the default, 0.85, which a write then stores here. */
     void setQuality (float newQuality) noexcept { quality = newQuality; }
     float getQuality() const noexcept { return quality; }
 
@@ -25,6 +26,12 @@ public:
         for images over the pixel cap. */
     juce::Image decodeImage (juce::InputStream& input) override;
 
+    /** Writes as JUCE's stock writer does (float DCT, optimised Huffman tables, unpremultiplied RGB),
+        plus the image's properties: "resX"/"resY" become the JFIF density in dots per inch (both 72
+        unless both round into 1..65535), and "markerCount" markers "Marker"i with the block text
+        "MarkerData"i are written after the library's own headers (a JFIF or Adobe APP0 is skipped, as
+        is a code other than APP0-APP15 or COM, or data over 65,533 bytes). False, with the stream
+        holding what was written, when a write fails. */
     bool writeImageToStream (const juce::Image& sourceImage, juce::OutputStream& destStream) override;
 
 private:

@@ -16,16 +16,28 @@ constexpr int bins = 16;
 constexpr int maximumRadius = 32767; // (2r + 1)^2 still fits the 32-bit counters
 constexpr size_t bytesPerColumn = (bins + bins * bins) * sizeof (uint32_t);
 
-inline void addSegment (uint32_t* to, const uint32_t* from)
+inline void addSegment (uint32_t* __restrict to, const uint32_t* __restrict from)
 {
     for (int i = 0; i < bins; ++i)
         to[i] += from[i];
 }
 
-inline void subtractSegment (uint32_t* to, const uint32_t* from)
+/** to += plus - minus, in one pass (the counters never go below 0 in the result). */
+inline void exchangeSegment (uint32_t* __restrict to, const uint32_t* __restrict plus, const uint32_t* __restrict minus)
 {
     for (int i = 0; i < bins; ++i)
-        to[i] -= from[i];
+        to[i] += plus[i] - minus[i];
+}
+
+/** The first bin at which the running count, starting from sum, exceeds limit; sum becomes the count
+    before that bin. The running counts only grow, so the bin is how many of them stay at or below the
+    limit: found without a data-dependent branch. */
+inline int findBin (const uint32_t* histogram, uint32_t& sum, uint32_t limit)
+{
+    int bin = 0;
+    while (sum + histogram[bin] <= limit)
+        sum += histogram[bin++];
+    return bin;
 }
 
 class Stripe
@@ -50,8 +62,7 @@ public:
 
         for (int y = 0; y < height; ++y)
         {
-            subtractRow (std::max (0, y - radius - 1));
-            addRow (std::min (height - 1, y + radius), 1);
+            exchangeRows (std::max (0, y - radius - 1), std::min (height - 1, y + radius));
             uint8_t* out = destination + (size_t) y * (size_t) destinationStride;
             for (int c = 0; c < channels; ++c)
                 filterRow (out, c, leftIsImageEdge, rightIsImageEdge);
@@ -62,38 +73,45 @@ private:
     const uint8_t* source;
     const int sourceStride, x0, columns, channels, radius, height;
     std::vector<uint32_t> coarse; // [channel][column][bin]
-    std::vector<uint32_t> fine;   // [channel][coarse bin][column][fine bin]
+    std::vector<uint32_t> fine;   // [channel][column][coarse bin][fine bin]: a column's counters lie together
 
     uint32_t* coarseOf (int c, int column) { return &coarse[((size_t) c * (size_t) columns + (size_t) column) * bins]; }
 
     uint32_t* fineOf (int c, int bin, int column)
     {
-        return &fine[(((size_t) c * bins + (size_t) bin) * (size_t) columns + (size_t) column) * bins];
+        return &fine[(((size_t) c * (size_t) columns + (size_t) column) * bins + (size_t) bin) * bins];
     }
 
-    template <bool add>
-    void changeRow (int y, uint32_t weight)
+    void addRow (int y, uint32_t weight)
     {
         const uint8_t* row = source + (size_t) y * (size_t) sourceStride + (size_t) x0 * (size_t) channels;
         for (int column = 0; column < columns; ++column)
             for (int c = 0; c < channels; ++c)
             {
                 const uint8_t v = row[column * channels + c];
-                if (add)
-                {
-                    coarseOf (c, column)[v >> 4] += weight;
-                    fineOf (c, v >> 4, column)[v & 15] += weight;
-                }
-                else
-                {
-                    coarseOf (c, column)[v >> 4] -= weight;
-                    fineOf (c, v >> 4, column)[v & 15] -= weight;
-                }
+                coarseOf (c, column)[v >> 4] += weight;
+                fineOf (c, 0, column)[v] += weight;
             }
     }
 
-    void addRow (int y, uint32_t weight) { changeRow<true> (y, weight); }
-    void subtractRow (int y) { changeRow<false> (y, 1); }
+    /** Moves the window of every column down by a row: one row leaves, another enters. */
+    void exchangeRows (int leaving, int entering)
+    {
+        const size_t offset = (size_t) x0 * (size_t) channels;
+        const uint8_t* out = source + (size_t) leaving * (size_t) sourceStride + offset;
+        const uint8_t* in = source + (size_t) entering * (size_t) sourceStride + offset;
+        for (int column = 0; column < columns; ++column)
+            for (int c = 0; c < channels; ++c)
+            {
+                const int i = column * channels + c;
+                uint32_t* coarseColumn = coarseOf (c, column);
+                uint32_t* fineColumn = fineOf (c, 0, column);
+                --coarseColumn[out[i] >> 4];
+                --fineColumn[out[i]];
+                ++coarseColumn[in[i] >> 4];
+                ++fineColumn[in[i]];
+            }
+    }
 
     void filterRow (uint8_t* out, int c, bool leftIsImageEdge, bool rightIsImageEdge)
     {
@@ -131,12 +149,14 @@ private:
 
         for (int x = xStart; x <= xEnd; ++x)
         {
-            addSegment (kernel, coarseOf (c, std::min (x + r, last)));
+            // The column that left the window after the previous pixel goes out as the new one comes in.
+            if (x == xStart)
+                addSegment (kernel, coarseOf (c, std::min (x + r, last)));
+            else
+                exchangeSegment (kernel, coarseOf (c, std::min (x + r, last)), coarseOf (c, std::max (x - 1 - r, 0)));
 
             uint32_t sum = 0;
-            int b = 0;
-            while (sum + kernel[b] <= half)
-                sum += kernel[b++];
+            const int b = findBin (kernel, sum, half);
 
             uint32_t* segment = kernelFine[b];
             if (currentUpTo[b] <= x - r)
@@ -148,19 +168,13 @@ private:
             else
             {
                 for (int column = currentUpTo[b]; column <= x + r; ++column)
-                {
-                    subtractSegment (segment, fineOf (c, b, std::max (column - 2 * r - 1, 0)));
-                    addSegment (segment, fineOf (c, b, std::min (column, last)));
-                }
+                    exchangeSegment (segment, fineOf (c, b, std::min (column, last)),
+                                     fineOf (c, b, std::max (column - 2 * r - 1, 0)));
             }
             currentUpTo[b] = x + r + 1;
 
-            int i = 0;
-            while (sum + segment[i] <= half)
-                sum += segment[i++];
-
+            const int i = findBin (segment, sum, half);
             out[(size_t) (x0 + x) * (size_t) channels + (size_t) c] = (uint8_t) (b * bins + i);
-            subtractSegment (kernel, coarseOf (c, std::max (x - r, 0)));
         }
     }
 };

@@ -4,7 +4,7 @@
 
 //==============================================================================
 /**
-    PNG through libpng with error handling of our own.
+    PNG through libpng with error handling of our own, and a writer that keeps the resolution.
 
     JUCE's decoder returns to libpng from its error callback, which libpng does not allow, so a
     corrupt file can crash it; here an error unwinds out of the library and gives the null image.
@@ -21,5 +21,9 @@ public:
     /** The decoded image; the null image for corrupt or truncated data and images over the pixel cap. */
     juce::Image decodeImage (juce::InputStream& input) override;
 
+    /** Writes 8-bit RGB, or RGBA (unpremultiplied) for images with alpha, with a pHYs chunk from the
+        image's "resX" and "resY" properties: trunc(res x 39.3701 + 0.5) pixels a metre (2835 at the
+        default 72; 2835 for both when either is 0 or below). Filter and deflate level are chosen for
+        speed. False, with the stream holding what was written, when a write fails. */
     bool writeImageToStream (const juce::Image& sourceImage, juce::OutputStream& destStream) override;
 };

@@ -1,6 +1,7 @@
 // Film grain: the two-thread generation against one pass on one thread, and mixing grain into a photo.
 
 #include "imaging/SxFilmGrain.h"
+#include "imaging/SxImageRgbaBytes.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_graphics/juce_graphics.h>
@@ -53,38 +54,25 @@ BENCHMARK (BM_FillGrainOneThread)
 static void BM_ApplyGrainToPhoto (benchmark::State& state)
 {
     const int width = 6000, height = 4000;
-    auto photo = juce::ImageFileFormat::loadFrom (juce::File (TESSALY_PHOTOS_DIR).getChildFile ("astronaut.png"));
-    if (! photo.isValid())
+    const auto file = juce::ImageFileFormat::loadFrom (juce::File (TESSALY_PHOTOS_DIR).getChildFile ("astronaut.png"));
+    if (! file.isValid())
     {
         state.SkipWithError ("astronaut.png not found");
         return;
     }
-    photo = photo.rescaled (width, height, juce::Graphics::highResamplingQuality).convertedToFormat (juce::Image::ARGB);
+    SxImageRgbaBytes photo (file);
+    photo.resizeImage (width, height, 1);
 
-    std::vector<std::uint8_t> pixels ((size_t) width * (size_t) height * 4);
-    {
-        const juce::Image::BitmapData data (photo, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                const auto colour = data.getPixelColour (x, y);
-                auto* p = &pixels[((size_t) y * (size_t) width + (size_t) x) * 4];
-                p[0] = colour.getAlpha();
-                p[1] = colour.getRed();
-                p[2] = colour.getGreen();
-                p[3] = colour.getBlue();
-            }
-    }
     std::vector<std::uint8_t> grain ((size_t) width * (size_t) height);
     generateGrain (grain.data(), width, height, 7, 1.8f, 1.0f);
 
     for (auto _ : state)
     {
-        auto* p = pixels.data();
+        auto* p = photo.pixels;
         const auto* g = grain.data();
         for (size_t i = 0, n = grain.size(); i < n; ++i)
             applyGrainToPixel (p + i * 4, g + i, 0.5f);
-        benchmark::DoNotOptimize (pixels.data());
+        benchmark::DoNotOptimize (photo.pixels);
     }
     setMegapixelRate (state, width, height);
 }

@@ -1,8 +1,6 @@
 #include "resources/pack/TestResourcePack.h"
 
-#include "imaging/RAWJuceImageFormat.h"
-#include "imaging/SxJPEGImageFormat.h"
-#include "imaging/SxPNGImageFormat.h"
+#include "imaging/SxImageFormatRegistry.h"
 #include "imaging/SxPropertySet.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -11,25 +9,16 @@ using namespace juce;
 
 namespace
 {
-MemoryBlock encode (const Image& image, ImageFileFormat& format)
+MemoryBlock encode (const Image& image, const char* formatName, float quality = -1.0f)
 {
     MemoryOutputStream out;
-    format.writeImageToStream (image, out);
+    SxImageFormatRegistry::writeImage (image, out, formatName, quality);
     return out.getMemoryBlock();
 }
 
-MemoryBlock png (const Image& image)
-{
-    SxPNGImageFormat format;
-    return encode (image, format);
-}
+MemoryBlock png (const Image& image) { return encode (image, "PNG"); }
 
-MemoryBlock jpeg (const Image& image)
-{
-    SxJPEGImageFormat format;
-    format.setQuality (0.9f);
-    return encode (image, format);
-}
+MemoryBlock jpeg (const Image& image) { return encode (image, "JPEG", 0.9f); }
 
 /** Smooth value noise: a coarse lattice of random levels, bilinearly interpolated. */
 Image noise (int size, int cells, int seed, Colour dark, Colour light)
@@ -182,8 +171,7 @@ void TestResourcePack::addContent (ResourcePackWriter& writer)
         Image swatch (Image::ARGB, 4, 2, true, SoftwareImageType());
         swatch.setPixelAt (0, 0, Colour (0xff102030));
         swatch.setPixelAt (3, 1, Colour (0x80ff0000));
-        RAWJuceImageFormat raw;
-        writer.addItem ("PhotoJoiner_Resources", "Swatch.jra", encode (swatch, raw));
+        writer.addItem ("PhotoJoiner_Resources", "Swatch.jra", encode (swatch, "JRA"));
     }
 
     for (int i = 1; i <= 6; ++i)

@@ -102,7 +102,7 @@ TEST (FractalNoise, HashDependsOnlyOnTheLowSixteenBitsOfTheXor)
         EXPECT_LE (value, 65535);
         EXPECT_EQ (value, FractalNoise::hashLattice (a ^ b, 0));
         EXPECT_EQ (value, FractalNoise::hashLattice ((a ^ b) & 0xFFFF, 0));
-        EXPECT_EQ (value, FractalNoise::hashLattice (a ^ (random.nextInt() << 16), b));
+        EXPECT_EQ (value, FractalNoise::hashLattice (a ^ (int) ((juce::uint32) random.nextInt() << 16), b));
         seen.insert (value);
     }
     // Both bytes come out of the tables: a hash that ignored one byte would collide far more often.
@@ -162,7 +162,7 @@ TEST (FractalNoise, OctaveCountIsClampedIntoOneToEight)
     }
 }
 
-TEST (FilmGrain, TwoThreadsGiveTheBytesOfOnePass)
+TEST (FilmGrain, ThreadsFillingTwoHalvesGiveTheBytesOfOnePass)
 {
     const int widths[] { 1, 3, 255 };
     const int heights[] { 1, 2, 3, 1001 };
@@ -175,6 +175,21 @@ TEST (FilmGrain, TwoThreadsGiveTheBytesOfOnePass)
             EXPECT_EQ (grainThreadStartCount() - threadsBefore, height > 1 ? 1 : 0);
             EXPECT_EQ (twoThreads, filledOnce (width, height, 7 + width, 1.8f, 1.5f));
         }
+}
+
+TEST (FilmGrain, MasksBeyondSixteenBitSides)
+{
+    // Rows and columns are counted in 32 bits: past 32767 the grain goes on as noise.
+    const auto wide = generated (40000, 2, 9, 1.8f, 1.0f);
+    EXPECT_EQ (wide, filledOnce (40000, 2, 9, 1.8f, 1.0f));
+    const std::set<int> acrossTheLimit (wide.begin() + 32700, wide.begin() + 32900);
+    EXPECT_GT (acrossTheLimit.size(), 20u);
+
+    // A band starting past row 32767 equals the same rows of a tall mask.
+    const auto tall = filledOnce (3, 33000, 9, 1.8f, 1.0f);
+    SxImageAlphaByte band (3, 40);
+    fillGrainNoise (band, 9, 32760.0f, 1.8f, 1.0f);
+    EXPECT_EQ (bytesOf (band), Bytes (tall.begin() + 32760 * 3, tall.begin() + 32800 * 3));
 }
 
 TEST (FilmGrain, RegionsDependOnlyOnTheirRowOrigin)

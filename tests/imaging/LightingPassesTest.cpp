@@ -725,3 +725,82 @@ TEST (LightingFixtures, BevelledSquareOverAPhoto)
                                             juce::String ("lighting-") + fixture.name + ".png");
     }
 }
+
+TEST (LightingPasses, PreparedForItsLightsAndSize)
+{
+    SxShading shading;
+    SxImageRgbaBytes image (40, 30), other (41, 30);
+    EXPECT_FALSE (shading.isPreparedFor (40, 30));
+    shading.prepareLights (image, true);
+    EXPECT_TRUE (shading.isPreparedFor (40, 30));
+    EXPECT_FALSE (shading.isPreparedFor (41, 30));
+
+    shading.lights[0]->lightDirection.azimuth += 0.1f;
+    EXPECT_FALSE (shading.isPreparedFor (40, 30));
+    shading.prepareLights (image, true);
+    shading.reliefDepth = 2.0f;
+    EXPECT_FALSE (shading.isPreparedFor (40, 30));
+    shading.prepareLights (image, true);
+    shading.addLight (new SxLight());
+    EXPECT_FALSE (shading.isPreparedFor (40, 30));
+    shading.prepareLights (other, true);
+    EXPECT_TRUE (shading.isPreparedFor (41, 30));
+
+    SxShading copy;
+    copy = shading;
+    EXPECT_FALSE (copy.isPreparedFor (41, 30));
+}
+
+TEST (LightingPasses, FullShiftLookupWithoutAPhotoIsSkipped)
+{
+    SxShading shading;
+    SxImageRgbaBytes image (12, 12), lookup (12, 12);
+    fillImage (image, pixelValue (255, 120, 130, 140));
+    fillImage (lookup, pixelValue (255, 255, 0, 0));
+    FloatMap heights (12, 12);
+    for (int i = 0; i < 144; ++i)
+        heights.data[i] = (float) (i % 5);
+    shading.prepareLights (image, true);
+
+    SxMaterial plain = plainMaterial(), shifted = plainMaterial();
+    shifted.fullShiftMix = 0.5f;
+    shifted.fullShiftImage = &lookup;
+
+    SxImageRgbaBytes withoutLookup (image), withoutPhoto (image), withPhoto (image);
+    shading.shadeImage (nullptr, withoutLookup, nullptr, heights, plain, 1.0f, nullptr);
+    shading.shadeImage (nullptr, withoutPhoto, nullptr, heights, shifted, 1.0f, nullptr);
+    shading.shadeImage (&withPhoto, withPhoto, nullptr, heights, shifted, 1.0f, nullptr);
+    EXPECT_EQ (bytesOf (withoutPhoto), bytesOf (withoutLookup));
+    EXPECT_NE (bytesOf (withPhoto), bytesOf (withoutLookup));
+}
+
+TEST (LightingPasses, ValuesThatAreNotFiniteStayContained)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    SquareScene scene (48, 12, 36);
+    for (int i = 0; i < 48 * 48; ++i)
+        scene.heights.data[i] = i % 7 == 0 ? nan : (i % 11 == 0 ? inf : 0.5f);
+
+    SxShading shading;
+    shading.lights[0]->shadowHeight = inf;
+    auto* odd = shadowLight (nan, 0.5f, nan);
+    odd->lightStrength = inf;
+    shading.addLight (odd);
+    shading.caustic = 0.5f;
+    shading.prepareLights (scene.image, true);
+
+    const SxImageRgbaBytes before (scene.image);
+    for (float scale : { 1.0f, nan, inf, -3.0f })
+    {
+        SxImageRgbaBytes image (before);
+        PixelRect region { 0.0f, 0.0f, 47.0f, 47.0f };
+        const auto reach = shading.getShadowBounds (region, scene.heights, scale, 1.0f);
+        EXPECT_GE (reach.left, 0.0f);
+        EXPECT_LE (reach.right, 47.0f);
+        shading.renderShadows (image, &scene.mask, scene.heights, nullptr, true, scale, 1.0f);
+        shading.shadeImage (&image, image, &scene.mask, scene.heights, plainMaterial(), 1.0f, nullptr);
+        // Covered pixels keep their alpha; nothing outside the image was touched (ASan).
+        EXPECT_EQ (channel (image, 20, 20, 0), 255) << scale;
+    }
+}

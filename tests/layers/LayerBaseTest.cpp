@@ -599,3 +599,13 @@ TEST (LayerStoredKeys, ConstructionDefaults)
     EXPECT_FALSE (layer.placement.isSelected);
     EXPECT_FLOAT_EQ (layer.placement.corners[3].x - layer.placement.corners[0].x, 1.0f);
 }
+
+TEST (LayerHostCalls, PostedMessagesHoldTheLayerWeakly)
+{
+    auto* layer = new FillLayer();
+    juce::WeakReference<Layer> held (layer);
+    EXPECT_EQ (held.get(), layer);
+
+    delete layer;
+    EXPECT_EQ (held.get(), nullptr);
+}
