@@ -56,13 +56,21 @@ TEST (SxTabTextAnimationComponent, BubbleIsAsWideAsItsTextAndStaysInsideTheMainC
         EXPECT_GE (b.getX(), 0);
         EXPECT_LE (b.getRight(), main->getWidth());
         if (juce::String (k.text).isEmpty())
+        {
             EXPECT_EQ (b.getWidth(), 35) << "an empty text: the label's border and the 30";
+        }
         if (k.tabX == 500)
+        {
             EXPECT_EQ (b.getCentreX(), 512);
+        }
         if (k.tabX == 990)
+        {
             EXPECT_EQ (b.getRight(), main->getWidth()) << "pulled left to end at the edge";
+        }
         if (k.tabX == 0)
+        {
             EXPECT_EQ (b.getX(), 0);
+        }
         EXPECT_NEAR (bubble->getLabel()->getBounds().getCentreX(), b.getWidth() / 2, 1) << "label re-centred";
 
         delete bubble;
