@@ -43,20 +43,6 @@ float readFloat (const SxPropertySet& set, const juce::String& key, float fallba
     return std::isfinite (v) ? (float) v : fallback;
 }
 
-/** Gives the image placement the proportions of a picture of that width and height. */
-void fitToProportions (SxPlacement& placement, float width, float height)
-{
-    if (width > 0.0f && height > 0.0f)
-    {
-        const float a = width / height;
-        if (a < 1.0f)
-            placement.scale.y = placement.scale.x / a;
-        else
-            placement.scale.x = a * placement.scale.y;
-    }
-    placement.update();
-}
-
 juce::Component* findDescendant (juce::Component* root, const juce::String& name)
 {
     for (auto* child : root->getChildren())

@@ -10,6 +10,19 @@
 
 int32_t seedFromFloat (float v) { return truncToInt ((double) v); }
 
+void fitToProportions (SxPlacement& placement, float width, float height)
+{
+    if (width > 0.0f && height > 0.0f)
+    {
+        const float a = width / height;
+        if (a < 1.0f)
+            placement.scale.y = placement.scale.x / a;
+        else
+            placement.scale.x = a * placement.scale.y;
+    }
+    placement.update();
+}
+
 namespace
 {
 /** A stored number that is not finite (a hand-edited record) reads as the key's default. */
@@ -202,15 +215,10 @@ void PhotoJoinerPlacement::loadProperties (const LayerSaveOptions& options, cons
     imagePlacement.scale = iz;
     imagePlacement.orientation = imageAngle;
 
-    if (imageLocation.isEmpty() && currentWidth > 0.0f && currentHeight > 0.0f)
-    {
-        const float a = currentWidth / currentHeight;
-        if (a < 1.0f)
-            imagePlacement.scale.y = imagePlacement.scale.x / a;
-        else
-            imagePlacement.scale.x = a * imagePlacement.scale.y;
-    }
-    imagePlacement.update();
+    if (imageLocation.isEmpty())
+        fitToProportions (imagePlacement, currentWidth, currentHeight);
+    else
+        imagePlacement.update();
 
     update();
 }

@@ -90,5 +90,9 @@ struct AutoTileData
     juce::String tileShape;
 };
 
+/** Gives a picture's placement the proportions of a width x height picture (the width kept when it is
+    taller than wide, else the height) and updates it. */
+void fitToProportions (SxPlacement& placement, float width, float height);
+
 /** trunc(v) into int32 for seeds: NaN gives 0 and values beyond the range its ends. */
 int32_t seedFromFloat (float v);
