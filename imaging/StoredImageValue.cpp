@@ -212,6 +212,16 @@ bool StoredImageValue::writeCompressed (SxPropertySet& set, const juce::String& 
     return true;
 }
 
+bool StoredImageValue::write (SxPropertySet& set, const juce::String& name, const juce::uint8* pixels, int width,
+                              int height, int bytesPerPixel, bool raw)
+{
+    if (! raw)
+        return writeCompressed (set, name, pixels, width, height, bytesPerPixel);
+
+    writeRaw (set, name, pixels, width, height, bytesPerPixel);
+    return true;
+}
+
 void StoredImageValue::writeRaw (SxPropertySet& set, const juce::String& name, const juce::uint8* pixels, int width,
                                  int height, int bytesPerPixel)
 {

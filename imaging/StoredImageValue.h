@@ -59,6 +59,11 @@ struct StoredImageValue
     static bool writeCompressed (SxPropertySet& set, const juce::String& name, const juce::uint8* pixels, int width,
                                  int height, int bytesPerPixel);
 
+    /** Writes the value in the form chosen by raw; false, writing nothing, when the compressed form
+        cannot hold the size. */
+    static bool write (SxPropertySet& set, const juce::String& name, const juce::uint8* pixels, int width, int height,
+                       int bytesPerPixel, bool raw);
+
     /** Writes the raw value: name + "_width", name + "_height" and name + "_data". */
     static void writeRaw (SxPropertySet& set, const juce::String& name, const juce::uint8* pixels, int width,
                           int height, int bytesPerPixel);

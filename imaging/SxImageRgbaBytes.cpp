@@ -58,6 +58,17 @@ juce::uint8 unpremultiply (juce::uint8 colour, juce::uint8 alpha) noexcept
     return (juce::uint8) juce::jmin (255, (int) colour * 255 / (int) alpha);
 }
 
+/** Points framework bitmap data at (x, y) of ARGB rows starting at base. */
+void describeBitmap (juce::Image::BitmapData& bitmap, juce::uint8* base, int x, int y, int lineStride, int height)
+{
+    const auto offset = (size_t) x * 4 + (size_t) y * (size_t) lineStride;
+    bitmap.data = base + offset;
+    bitmap.size = (size_t) height * (size_t) lineStride - offset;
+    bitmap.pixelFormat = juce::Image::ARGB;
+    bitmap.lineStride = lineStride;
+    bitmap.pixelStride = 4;
+}
+
 /** A swap file name that stays inside the product data folder. */
 bool isPlainFileName (const juce::String& name)
 {
@@ -347,13 +358,7 @@ juce::Image SxImageRgbaBytes::convertToJuceImageInPlace()
 //==============================================================================
 bool SxImageRgbaBytes::saveToPropertySet (SxPropertySet& set, const juce::String& name, bool raw) const
 {
-    if (raw)
-    {
-        StoredImageValue::writeRaw (set, name, pixels, width, height, 4);
-        return true;
-    }
-
-    return StoredImageValue::writeCompressed (set, name, pixels, width, height, 4);
+    return StoredImageValue::write (set, name, pixels, width, height, 4, raw);
 }
 
 SxImageRgbaBytes* SxImageRgbaBytes::createFromPropertySet (const SxPropertySet& set, const juce::String& name, bool raw)
@@ -548,13 +553,7 @@ juce::Image SxImageAlphaByte::createJuceImage() const
 
 bool SxImageAlphaByte::saveToPropertySet (SxPropertySet& set, const juce::String& name, bool raw) const
 {
-    if (raw)
-    {
-        StoredImageValue::writeRaw (set, name, pixels, width, height, 1);
-        return true;
-    }
-
-    return StoredImageValue::writeCompressed (set, name, pixels, width, height, 1);
+    return StoredImageValue::write (set, name, pixels, width, height, 1, raw);
 }
 
 SxImageAlphaByte* SxImageAlphaByte::createFromPropertySet (const SxPropertySet& set, const juce::String& name, bool raw)
@@ -598,12 +597,7 @@ std::unique_ptr<juce::ImageType> ImageRGBAPixelData::createType() const
 void ImageRGBAPixelData::initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y,
                                                juce::Image::BitmapData::ReadWriteMode mode)
 {
-    const auto offset = (size_t) x * (size_t) pixelStride + (size_t) y * (size_t) lineStride;
-    bitmap.data = imageData + offset;
-    bitmap.size = (size_t) height * (size_t) lineStride - offset;
-    bitmap.pixelFormat = pixelFormat;
-    bitmap.lineStride = lineStride;
-    bitmap.pixelStride = pixelStride;
+    describeBitmap (bitmap, imageData, x, y, lineStride, height);
 
     if (mode != juce::Image::BitmapData::readOnly)
         sendDataChangeMessage();
@@ -635,12 +629,7 @@ std::unique_ptr<juce::ImageType> ImageRGBAPixelDataNoCopy::createType() const
 void ImageRGBAPixelDataNoCopy::initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y,
                                                      juce::Image::BitmapData::ReadWriteMode mode)
 {
-    const auto offset = (size_t) x * (size_t) pixelStride + (size_t) y * (size_t) lineStride;
-    bitmap.data = source->pixels + offset;
-    bitmap.size = (size_t) height * (size_t) lineStride - offset;
-    bitmap.pixelFormat = pixelFormat;
-    bitmap.lineStride = lineStride;
-    bitmap.pixelStride = pixelStride;
+    describeBitmap (bitmap, source->pixels, x, y, lineStride, height);
 
     if (mode != juce::Image::BitmapData::readOnly)
         sendDataChangeMessage();

@@ -2,22 +2,6 @@
 
 #include "toolkit/SxComponent.h"
 
-namespace
-{
-juce::Label* addSegmentLabel (SxSegmentButton& segment, const juce::String& caption, int fontHeight)
-{
-    auto* label = new juce::Label ("SxSegmentButtonsLabel", caption);
-    label->setFont (juce::Font ((float) fontHeight, juce::Font::plain));
-    label->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
-    segment.addAndMakeVisible (label);
-    label->setSize (segment.getWidth() - 5, 23);
-    label->setCentreRelative (0.5f, 0.5f);
-    label->setJustificationType (juce::Justification::centred);
-    label->setInterceptsMouseClicks (false, false);
-    return label;
-}
-} // namespace
-
 SegmentController::SegmentController (juce::uint8 newStyle) : style (newStyle) {}
 
 SegmentController::~SegmentController()
@@ -53,17 +37,7 @@ void SegmentController::buildSegments()
 
     for (int i = 0; i < n; ++i)
     {
-        SxSegmentButton* segment = nullptr;
-        const auto name = juce::String (i);
-
-        if (i == 0)
-            segment = new SxSegmentLeftButton (name);
-        else if (i == n - 1)
-            segment = new SxSegmentRightButton (name);
-        else
-            segment = new SxSegmentCenterButton (name);
-
-        segment->owner = this;
+        auto* segment = SxSegmentButton::create (i, n, this);
         const bool last = i == n - 1;
         const int segmentWidth = last && x + w < width ? width - x : w;
 
@@ -73,28 +47,14 @@ void SegmentController::buildSegments()
         segment->toFront (false);
         segments.push_back (segment);
 
-        addSegmentLabel (*segment, captions[(size_t) i], labelFontHeight);
+        segment->addCaptionLabel (captions[(size_t) i], labelFontHeight);
         x += segment->getWidth();
     }
 
     select (segments.front());
 }
 
-void SegmentController::select (SxSegmentButton* segment)
-{
-    if (segment == nullptr || segment == selectedSegment)
-        return;
-
-    if (selectedSegment != nullptr)
-    {
-        selectedSegment->isSelected = 0;
-        selectedSegment->repaint();
-    }
-
-    segment->isSelected = 1;
-    segment->repaint();
-    selectedSegment = segment;
-}
+void SegmentController::select (SxSegmentButton* segment) { SxSegmentButton::select (selectedSegment, segment); }
 
 void SegmentController::setSelectedIndex (int index)
 {

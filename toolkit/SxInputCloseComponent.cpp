@@ -8,10 +8,18 @@ SxInputCloseComponent::SxInputCloseComponent (const juce::String& name) : SxComp
         host->beginModalPanel (this, 0);
 }
 
-SxInputCloseComponent::~SxInputCloseComponent() = default;
+// Deleted by its owner while still open: the controller must not keep its controls disabled for it.
+SxInputCloseComponent::~SxInputCloseComponent()
+{
+    if (! closed)
+        if (auto* host = SxToolkitHost::getInstance())
+            host->endModalPanel (this);
+}
 
 void SxInputCloseComponent::modalClickOutside()
 {
+    closed = true;
+
     if (auto* host = SxToolkitHost::getInstance())
         host->endModalPanel (this);
 

@@ -15,5 +15,7 @@ public:
     void modalClickOutside() override;
 
 private:
+    bool closed = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxInputCloseComponent)
 };

@@ -56,9 +56,11 @@ public:
     /** The widgets updateFromModel refreshes, in order (duplicates allowed; deleted ones left out). */
     juce::Array<juce::Component*> getRefreshList() const;
 
-private:
+protected:
+    /** Puts a bound widget on the refresh list (others are left off). */
     void addToRefreshList (juce::Component* c);
 
+private:
     int style;
     EaseComponentAnimator animator;
     juce::Array<juce::Component::SafePointer<juce::Component>> refreshList;

@@ -6,6 +6,50 @@ SxSegmentButton::SxSegmentButton (const juce::String& name) : juce::Button (name
 
 SxSegmentButton::~SxSegmentButton() { deleteAllChildren(); }
 
+SxSegmentButton* SxSegmentButton::create (int index, int count, juce::Component* owner)
+{
+    const auto name = juce::String (index);
+    SxSegmentButton* segment = nullptr;
+
+    if (index == 0)
+        segment = new SxSegmentLeftButton (name);
+    else if (index == count - 1)
+        segment = new SxSegmentRightButton (name);
+    else
+        segment = new SxSegmentCenterButton (name);
+
+    segment->owner = owner;
+    return segment;
+}
+
+void SxSegmentButton::addCaptionLabel (const juce::String& caption, int fontHeight)
+{
+    auto* label = new juce::Label ("SxSegmentButtonsLabel", caption);
+    label->setFont (juce::Font ((float) fontHeight, juce::Font::plain));
+    label->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
+    addAndMakeVisible (label);
+    label->setSize (getWidth() - 5, 23);
+    label->setCentreRelative (0.5f, 0.5f);
+    label->setJustificationType (juce::Justification::centred);
+    label->setInterceptsMouseClicks (false, false);
+}
+
+void SxSegmentButton::select (SxSegmentButton*& selected, SxSegmentButton* target)
+{
+    if (target == nullptr || target == selected)
+        return;
+
+    if (selected != nullptr)
+    {
+        selected->isSelected = 0;
+        selected->repaint();
+    }
+
+    target->isSelected = 1;
+    target->repaint();
+    selected = target;
+}
+
 void SxSegmentButton::paintSlices (juce::Graphics& g, bool isDown, const char* kind, bool keepFullOpacityWhenSelected)
 {
     const int w = getWidth(), h = getHeight();

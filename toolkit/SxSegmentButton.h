@@ -10,6 +10,15 @@ public:
     explicit SxSegmentButton (const juce::String& name);
     ~SxSegmentButton() override;
 
+    /** A new segment of the right kind for position index of count, named by its index. */
+    static SxSegmentButton* create (int index, int count, juce::Component* owner);
+
+    /** Adds the caption label "SxSegmentButtonsLabel" (sized to this segment, so size it first). */
+    void addCaptionLabel (const juce::String& caption, int fontHeight);
+
+    /** Moves the selection mark from selected to target (nothing when target is already selected). */
+    static void select (SxSegmentButton*& selected, SxSegmentButton* target);
+
     /** The artwork height used for a button of this height. */
     static int getArtworkHeight (int buttonHeight) noexcept { return buttonHeight < 27 ? 44 : 54; }
 

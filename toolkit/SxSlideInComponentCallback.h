@@ -2,14 +2,16 @@
 
 class SxSlideInComponent;
 
-/** Hears a slide-in panel leave the screen. */
+/** Told when a slide-in panel has slid out; the panel deletes itself right after, so the owner
+    forgets its pointer here. */
 class SxSlideInComponentCallback
 {
 public:
     virtual ~SxSlideInComponentCallback() = default;
 
-    /** The slide-in's button closed it. */
+    /** The panel's button was pressed. */
     virtual void slideInClosed (SxSlideInComponent* slideIn) = 0;
-    /** A click outside dismissed it. */
+
+    /** The user clicked outside the panel. */
     virtual void slideInDismissed (SxSlideInComponent* slideIn) {}
 };

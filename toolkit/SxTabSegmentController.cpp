@@ -39,10 +39,14 @@ void SxTabSegmentController::selectTab (int index, bool notify, bool remember)
     selectedTab->showSingleImage (selectedTab->selectedImage);
     selectedTab->setInterceptsMouseClicks (false, false);
 
+    // Switching pages tells the page memory and the page's callback, which may delete this bar.
+    const juce::Component::SafePointer<SxTabSegmentController> self (this);
+
     if (notify && pageController != nullptr)
         pageController->setCurrentPage (index, remember);
 
-    repaint();
+    if (self != nullptr)
+        repaint();
 }
 
 void SxTabSegmentController::buttonClicked (juce::Button* button)

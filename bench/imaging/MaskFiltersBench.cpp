@@ -36,9 +36,10 @@ const SxImageAlphaByte* photoMask (int size)
     }
     return cached.get();
 }
-} // namespace
 
-static void BM_BoxBlurMask (benchmark::State& state)
+// Box or smooth blur of the photo mask at the benchmark's radius.
+template <typename Blur>
+void blurPhotoMask (benchmark::State& state, Blur&& blur)
 {
     const auto* source = photoMask (4096);
     if (source == nullptr)
@@ -48,23 +49,22 @@ static void BM_BoxBlurMask (benchmark::State& state)
     }
     SxImageAlphaByte destination (source->width, source->height);
     for (auto _ : state)
-        boxBlurMask (*source, destination, nullptr, (float) state.range (0));
+        blur (*source, destination, (float) state.range (0));
     setMegapixelRate (state, source->width, source->height);
+}
+} // namespace
+
+static void BM_BoxBlurMask (benchmark::State& state)
+{
+    blurPhotoMask (state, [] (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius)
+                   { boxBlurMask (source, destination, nullptr, radius); });
 }
 BENCHMARK (BM_BoxBlurMask)->Arg (1)->Arg (8)->Arg (64)->Unit (benchmark::kMillisecond);
 
 static void BM_BlurMask (benchmark::State& state)
 {
-    const auto* source = photoMask (4096);
-    if (source == nullptr)
-    {
-        state.SkipWithError ("coffee.png not found");
-        return;
-    }
-    SxImageAlphaByte destination (source->width, source->height);
-    for (auto _ : state)
-        blurMask (*source, destination, (float) state.range (0));
-    setMegapixelRate (state, source->width, source->height);
+    blurPhotoMask (state, [] (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius)
+                   { blurMask (source, destination, radius); });
 }
 BENCHMARK (BM_BlurMask)->Arg (1)->Arg (8)->Arg (64)->Unit (benchmark::kMillisecond);
 

@@ -5,10 +5,10 @@
 #include "imaging/SxMedianFilter.h"
 #include "imaging/SxRegionLabelling.h"
 
+#include <benchmark/benchmark.h>
 #if TESSALY_BENCH_HAVE_MAGICK
 #include <Magick++.h>
 #endif
-#include <benchmark/benchmark.h>
 #include <juce_graphics/juce_graphics.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>

@@ -24,6 +24,8 @@ const Drawing* getDrawings (int& count)
         std::vector<Drawing> list (std::begin (drawings), std::end (drawings));
         const auto controls = getControlDrawings();
         list.insert (list.end(), controls.begin(), controls.end());
+        const auto alerts = getAlertDrawings();
+        list.insert (list.end(), alerts.begin(), alerts.end());
         return list;
     }();
 

@@ -26,6 +26,9 @@ const Drawing* getDrawings (int& count);
 /** The drawings of the buttons, checkbox, segmented controls and tabs (UiArtControlDrawings.cpp). */
 std::vector<Drawing> getControlDrawings();
 
+/** The application icon, the alert buttons and the slider knob (UiArtAlertDrawings.cpp). */
+std::vector<Drawing> getAlertDrawings();
+
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
 

@@ -177,6 +177,21 @@ TEST (FilmGrain, ThreadsFillingTwoHalvesGiveTheBytesOfOnePass)
         }
 }
 
+TEST (FilmGrain, MasksBeyondSixteenBitSides)
+{
+    // Rows and columns are counted in 32 bits: past 32767 the grain goes on as noise.
+    const auto wide = generated (40000, 2, 9, 1.8f, 1.0f);
+    EXPECT_EQ (wide, filledOnce (40000, 2, 9, 1.8f, 1.0f));
+    const std::set<int> acrossTheLimit (wide.begin() + 32700, wide.begin() + 32900);
+    EXPECT_GT (acrossTheLimit.size(), 20u);
+
+    // A band starting past row 32767 equals the same rows of a tall mask.
+    const auto tall = filledOnce (3, 33000, 9, 1.8f, 1.0f);
+    SxImageAlphaByte band (3, 40);
+    fillGrainNoise (band, 9, 32760.0f, 1.8f, 1.0f);
+    EXPECT_EQ (bytesOf (band), Bytes (tall.begin() + 32760 * 3, tall.begin() + 32800 * 3));
+}
+
 TEST (FilmGrain, RegionsDependOnlyOnTheirRowOrigin)
 {
     // Filling a mask in three bands with the matching row origins gives one pass's bytes.

@@ -330,7 +330,7 @@ Bytes writeTiff (const Raster& raster, const TiffOptions& options)
 //==============================================================================
 namespace
 {
-    void putBigEndian (Bytes& out, juce::uint32 value, int numBytes)
+    void putBigEndian (Bytes& out, juce::uint64 value, int numBytes)
     {
         for (int i = numBytes; --i >= 0;)
             out.push_back ((juce::uint8) (value >> (8 * i)));

@@ -90,7 +90,8 @@ fx::Raster premultiplied (fx::Raster r)
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x)
             for (int c = 0; c < 3; ++c)
-                r.at (x, y, c) = (juce::uint16) (r.at (x, y, c) * r.at (x, y, 3) / 255);
+                r.at (x, y, c) =
+                    (juce::uint16) ((juce::uint32) r.at (x, y, c) * r.at (x, y, 3) / (r.bits == 16 ? 65535 : 255));
     return r;
 }
 
@@ -177,6 +178,8 @@ std::vector<Fixture> allFixtures()
         { "16-bit TIFF RGBA unassociated", fx::writeTiff (sixteenBit (rgba)), expectedArgb (sixteenBit (rgba)), 0 });
     f.push_back ({ "8-bit TIFF RGBA associated", fx::writeTiff (premultiplied (rgba), { true }),
                    expectedArgb (premultiplied (rgba), true), 0 });
+    f.push_back ({ "16-bit TIFF RGBA associated", fx::writeTiff (premultiplied (sixteenBit (rgba)), { true }),
+                   expectedArgb (premultiplied (sixteenBit (rgba)), true), 0 });
     f.push_back ({ "grey TIFF", fx::writeTiff (grey), expectedArgb (grey), 0 });
     f.push_back ({ "RGB PSD", fx::writePsd (rgb), expectedArgb (rgb), 0 });
     f.push_back ({ "BMP", fx::writeBmp (rgb), expectedArgb (rgb), 0 });

@@ -54,6 +54,21 @@ TEST (SxInputCloseComponent, IsModalFromConstructionAndClosesItselfOnTheHook)
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
+TEST (SxInputCloseComponent, DeletedByItsOwnerWhileOpenItLeavesTheModalState)
+{
+    tessaly::test::RecordingHost host;
+    {
+        juce::Component parent;
+        auto* box = new SxInputCloseComponent ("aboutBox");
+        parent.addAndMakeVisible (box);
+        delete box;
+    }
+
+    EXPECT_EQ (host.countCalls ("endModalPanel(aboutBox)"), 1);
+    EXPECT_TRUE (host.areControlsEnabled());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
 TEST (SxInputCloseComponent, WithoutAHostItStillClosesCleanly)
 {
     ASSERT_EQ (SxToolkitHost::getInstance(), nullptr);

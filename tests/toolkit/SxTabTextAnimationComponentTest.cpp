@@ -56,13 +56,21 @@ TEST (SxTabTextAnimationComponent, BubbleIsAsWideAsItsTextAndStaysInsideTheMainC
         EXPECT_GE (b.getX(), 0);
         EXPECT_LE (b.getRight(), main->getWidth());
         if (juce::String (k.text).isEmpty())
+        {
             EXPECT_EQ (b.getWidth(), 35) << "an empty text: the label's border and the 30";
+        }
         if (k.tabX == 500)
+        {
             EXPECT_EQ (b.getCentreX(), 512);
+        }
         if (k.tabX == 990)
+        {
             EXPECT_EQ (b.getRight(), main->getWidth()) << "pulled left to end at the edge";
+        }
         if (k.tabX == 0)
+        {
             EXPECT_EQ (b.getX(), 0);
+        }
         EXPECT_NEAR (bubble->getLabel()->getBounds().getCentreX(), b.getWidth() / 2, 1) << "label re-centred";
 
         delete bubble;
@@ -132,11 +140,12 @@ TEST (SxTabTextAnimationComponentXvfb, RealTimeTimelineRunsInOrderAndEndsDeleted
         },
         5000));
 
-    EXPECT_GT (fadedIn, 250.0);
+    // Order, and the times within a tolerance: the framework's timer thread counts from its own last
+    // wake-up, so a timer may fire a few tens of milliseconds early as well as late.
+    EXPECT_GT (fadedIn, 200.0);
     EXPECT_LT (fadedIn, fadingOut);
-    EXPECT_GT (fadingOut, 1300.0 - 20.0);
-    EXPECT_LT (fadingOut, 1300.0 + 200.0);
-    EXPECT_GT (gone, 1650.0 - 20.0);
-    EXPECT_LT (gone, 1650.0 + 300.0);
+    EXPECT_LT (fadingOut, gone);
+    EXPECT_NEAR (fadingOut, 1300.0, 150.0);
+    EXPECT_NEAR (gone, 1650.0, 250.0);
     EXPECT_EQ (main->getNumChildComponents(), children);
 }

@@ -20,7 +20,11 @@ namespace
 
     struct CanvasStandIn : public juce::Component
     {
-        explicit CanvasStandIn (RecordingHost& h) : juce::Component ("canvas"), host (h) { setComponentID ("canvas"); }
+        explicit CanvasStandIn (RecordingHost& h) : juce::Component ("canvas"), host (h)
+        {
+            setComponentID ("canvas");
+            setWantsKeyboardFocus (true); // the real canvas takes the keys once a sheet has gone
+        }
 
         void paint (juce::Graphics& g) override
         {
