@@ -1,6 +1,6 @@
 #include "resources/uiart/UiArtDrawings.h"
 
-// The application icon and the pill buttons of the alerts.
+// The application icon, the pill buttons of the alerts and the slider knob.
 
 namespace UiArtDrawings
 {
@@ -129,15 +129,32 @@ namespace
         g.setColour (juce::Colours::white.withAlpha (0.18f));
         g.strokePath (platePath, juce::PathStrokeType (6.0f * s));
     }
+    // The slider knob: a grey disc lit from the upper left, with a soft shadow to the lower right.
+    void sliderKnob (juce::Graphics& g, int w, int h)
+    {
+        const auto area = juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) h);
+        const auto disc = area.reduced (5.0f).translated (-1.0f, -1.0f);
+
+        for (int i = 4; i > 0; --i)
+        {
+            g.setColour (juce::Colour (25, 28, 31).withAlpha (0.14f));
+            g.fillEllipse (disc.translated (1.5f, 2.0f).expanded ((float) i * 0.8f));
+        }
+
+        g.setColour (juce::Colour (223, 224, 224));
+        g.fillEllipse (disc);
+        g.setColour (juce::Colour (142, 144, 143));
+        g.fillEllipse (
+            disc.withTrimmedLeft (1.5f).withTrimmedTop (1.5f).withTrimmedRight (0.5f).withTrimmedBottom (0.5f));
+    }
 } // namespace
 
 std::vector<Drawing> getAlertDrawings()
 {
     return {
-        { "app.icon", applicationIcon, 0, false },
-        { "alert.button.blue", pillBlue, 0, false },
-        { "alert.button.pressed", pillPressed, 0, false },
-        { "alert.button.dark", pillDark, 0, false },
+        { "app.icon", applicationIcon, 0, false },         { "alert.button.blue", pillBlue, 0, false },
+        { "alert.button.pressed", pillPressed, 0, false }, { "alert.button.dark", pillDark, 0, false },
+        { "slider.knob", sliderKnob, 0, false },
     };
 }
 } // namespace UiArtDrawings

@@ -26,7 +26,7 @@ const Drawing* getDrawings (int& count);
 /** The drawings of the buttons, checkbox, segmented controls and tabs (UiArtControlDrawings.cpp). */
 std::vector<Drawing> getControlDrawings();
 
-/** The application icon and the alert buttons (UiArtAlertDrawings.cpp). */
+/** The application icon, the alert buttons and the slider knob (UiArtAlertDrawings.cpp). */
 std::vector<Drawing> getAlertDrawings();
 
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
