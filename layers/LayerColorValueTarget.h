@@ -1,0 +1,14 @@
+#pragma once
+
+#include "imaging/SxLight.h"
+
+/** A colour control of a layer panel, as the layer sets it from its model (without notifying). */
+class LayerColorValueTarget
+{
+public:
+    virtual void setColorValue (SxColourBytes colour) = 0;
+
+protected:
+    // Implementers are never deleted through this interface.
+    ~LayerColorValueTarget() = default;
+};
