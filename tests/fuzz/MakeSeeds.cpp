@@ -2,11 +2,15 @@
 //   tessaly_fuzz_seeds <corpus folder>
 // The output is committed under tests/fuzz/corpus; run again after a stored form changes.
 
+#include "FuzzLayers.h"
 #include "FuzzSupport.h"
 
 #include "imaging/SxImageFormatRegistry.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxPropertySet.h"
+#include "layers/BackgroundLayer.h"
+#include "layers/LayerSaveOptions.h"
+#include "layers/PhotoJoiner.h"
 #include "resources/pack/ResourcePackWriter.h"
 #include "resources/pack/TestResourcePack.h"
 
@@ -227,6 +231,22 @@ void resourcePackSeeds()
     small.addItem ("Papers", "swatch.jra", encoded (samplePicture (2, 3), "JRA"));
     writeSeed ("ResourcePack", "small-scrambled", small.toMemoryBlock());
 }
+void layerStackSeeds()
+{
+    const auto writeStack = [] (const juce::String& name, std::initializer_list<Layer*> layers)
+    {
+        tessaly::fuzz::PhotoStack stack;
+        for (auto* layer : layers)
+            stack.manager->appendLayer (layer);
+        SxPropertySet stored;
+        stack.manager->saveLayers (stored, LayerSaveOptions());
+        const auto text = stored.createPlistXml()->toString();
+        writeSeed ("LayerStack", name, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    };
+    writeStack ("background.xml", { new BackgroundLayer() });
+    writeStack ("photo-joiner.xml", { new PhotoJoiner() });
+    writeStack ("both.xml", { new BackgroundLayer(), new PhotoJoiner() });
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -245,5 +265,7 @@ int main (int argc, char** argv)
     imageFormatSeeds();
     photoFileSeeds();
     resourcePackSeeds();
+    tessaly::fuzz::registerRealLayers();
+    layerStackSeeds();
     return 0;
 }
