@@ -10,12 +10,15 @@ namespace tessaly::fuzz
 {
 void registerRealLayers()
 {
+    // Prototypes live as long as the process, as the program's do.
+    static BackgroundLayer background;
+    static PhotoJoiner photoJoiner;
+    static StaticImageLayer staticImage;
     static const bool registered = []
     {
-        // Prototypes live as long as the process, as the program's do.
-        registerLayerPrototype (new BackgroundLayer());
-        registerLayerPrototype (new PhotoJoiner());
-        registerLayerPrototype (new StaticImageLayer());
+        registerLayerPrototype (&background);
+        registerLayerPrototype (&photoJoiner);
+        registerLayerPrototype (&staticImage);
         return true;
     }();
     juce::ignoreUnused (registered);

@@ -138,11 +138,15 @@ juce::MemoryBlock encoded (const juce::Image& image, const char* format)
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock gifBytes (const juce::Image& image)
+/** The smallest GIF (one transparent pixel, with a graphic control extension): no writer of ours
+    makes GIF, so the bytes are spelled out. */
+juce::MemoryBlock gifBytes()
 {
-    juce::MemoryOutputStream out;
-    juce::GIFImageFormat().writeImageToStream (image, out);
-    return out.getMemoryBlock();
+    static const juce::uint8 bytes[] = { 0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80,
+                                         0x00, 0x00, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04,
+                                         0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01,
+                                         0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b };
+    return juce::MemoryBlock (bytes, sizeof (bytes));
 }
 
 void imageFormatSeeds()
@@ -150,6 +154,7 @@ void imageFormatSeeds()
     const auto picture = samplePicture (6, 5);
     for (const auto* format : { "PNG", "JPEG", "JRA" })
         writeSeed ("ImageFormats", juce::String (format).toLowerCase(), encoded (picture, format));
+    writeSeed ("ImageFormats", "gif", gifBytes());
 }
 
 juce::MemoryBlock tiffBytes (const juce::Image& picture)
