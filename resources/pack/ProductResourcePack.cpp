@@ -17,8 +17,7 @@ constexpr int shapeSize = 1600, thumbnailSize = 130, paperWidth = 2400, paperHei
 const StringArray shapeNames { "00_shape", "Heart", "Circle", "Star", "Rounded Square", "Cloud", "Leaf" };
 const StringArray cutoutNames { "Heart", "Star", "Circle", "Paw", "House", "Butterfly", "Flower", "Moon" };
 const StringArray conformNames { "00_shape", "Circle", "Heart", "Rounded Rectangle", "Star", "Cloud", "Oval" };
-const StringArray paperNames { "PaperTexture_01", "Fibre",  "Kraft",    "Watercolour Wash",
-                               "Linen",           "Parchment" };
+const StringArray paperNames { "PaperTexture_01", "Fibre", "Kraft", "Watercolour Wash", "Linen", "Parchment" };
 
 std::uint32_t mix (std::uint32_t x) noexcept
 {
@@ -32,8 +31,8 @@ std::uint32_t mix (std::uint32_t x) noexcept
 
 float lattice (int i, int j, std::uint32_t seed) noexcept
 {
-    return (float) (mix (seed ^ mix ((std::uint32_t) i * 0x9e3779b9u ^ mix ((std::uint32_t) j + 0x632be5abu))) >> 8)
-           / 16777216.0f;
+    return (float) (mix (seed ^ mix ((std::uint32_t) i * 0x9e3779b9u ^ mix ((std::uint32_t) j + 0x632be5abu))) >> 8) /
+           16777216.0f;
 }
 
 /** Value noise 0-1 with smooth interpolation; a positive period (in cells) makes it wrap. */
@@ -44,7 +43,8 @@ float valueNoise (float x, float y, float cell, std::uint32_t seed, int period =
     float tx = fx - (float) i, ty = fy - (float) j;
     tx = tx * tx * (3.0f - 2.0f * tx);
     ty = ty * ty * (3.0f - 2.0f * ty);
-    auto at = [&] (int a, int b) {
+    auto at = [&] (int a, int b)
+    {
         if (period > 0)
         {
             a = ((a % period) + period) % period;
@@ -170,17 +170,11 @@ ShapeArt shapeArt (const String& name)
     {
         for (float side : { -1.0f, 1.0f })
         {
-            Path wings;
-            wings.addEllipse (0.0f, -0.21f, 0.46f, 0.42f);
-            wings.applyTransform (AffineTransform::rotation (-0.35f).scaled (side, 1.0f).translated (0.5f, 0.33f));
-            p.addPath (wings);
-            Path lower;
-            lower.addEllipse (0.0f, -0.15f, 0.34f, 0.30f);
-            lower.applyTransform (AffineTransform::rotation (0.55f).scaled (side, 1.0f).translated (0.5f, 0.62f));
-            p.addPath (lower);
+            p.addEllipse (0.5f + side * 0.25f - 0.23f, 0.10f, 0.46f, 0.44f);
+            p.addEllipse (0.5f + side * 0.19f - 0.17f, 0.50f, 0.34f, 0.36f);
         }
 
-        p.addRoundedRectangle (0.46f, 0.18f, 0.08f, 0.70f, 0.04f);
+        p.addEllipse (0.45f, 0.16f, 0.10f, 0.72f);
     }
     else if (name == "Flower")
     {
@@ -239,8 +233,7 @@ MemoryBlock encode (const Image& image, const char* format, float quality = -1.0
 Image centreSquare (const Image& image, int side)
 {
     side = jmin (side, image.getWidth(), image.getHeight());
-    return image.getClippedImage (
-        { (image.getWidth() - side) / 2, (image.getHeight() - side) / 2, side, side });
+    return image.getClippedImage ({ (image.getWidth() - side) / 2, (image.getHeight() - side) / 2, side, side });
 }
 
 struct Job
@@ -261,8 +254,8 @@ String checkItem (const Job& job, const Image& image)
         return "was not drawn";
 
     if (image.getWidth() != job.expectedWidth || image.getHeight() != job.expectedHeight)
-        return "is " + String (image.getWidth()) + " x " + String (image.getHeight()) + ", not "
-               + String (job.expectedWidth) + " x " + String (job.expectedHeight);
+        return "is " + String (image.getWidth()) + " x " + String (image.getHeight()) + ", not " +
+               String (job.expectedWidth) + " x " + String (job.expectedHeight);
 
     if (job.mask)
     {
@@ -298,45 +291,54 @@ std::vector<Job> allJobs()
 {
     std::vector<Job> jobs;
     auto add = [&jobs] (String group, String name, std::function<Image()> draw, const char* format, int w, int h,
-                        bool mask, bool zeroBorder = false) {
-        jobs.push_back ({ std::move (group), std::move (name), std::move (draw), format, format[0] == 'J' ? 0.92f : -1.0f,
-                          w, h, mask, zeroBorder, false, -1 });
+                        bool mask, bool zeroBorder = false)
+    {
+        jobs.push_back ({ std::move (group), std::move (name), std::move (draw), format,
+                          format[0] == 'J' ? 0.92f : -1.0f, w, h, mask, zeroBorder, false, -1 });
     };
     auto shapeGroup = [&] (const String& group, const StringArray& names, bool zeroBorder,
-                           std::initializer_list<const char*> thumbnailGroups) {
+                           std::initializer_list<const char*> thumbnailGroups)
+    {
         for (auto& n : names)
-            add (group, n + ".png", [n] { return ProductResourcePack::drawShape (n, shapeSize); }, "PNG", shapeSize,
-                 shapeSize, true, zeroBorder && n != "00_shape");
+            add (
+                group, n + ".png", [n] { return ProductResourcePack::drawShape (n, shapeSize); }, "PNG", shapeSize,
+                shapeSize, true, zeroBorder && n != "00_shape");
 
         for (auto* thumbnails : thumbnailGroups)
             for (auto& n : names)
-                add (thumbnails, n + ".png",
-                     [n] { return ProductResourcePack::thumbnail (ProductResourcePack::drawShape (n, shapeSize), false); },
-                     "PNG", thumbnailSize, thumbnailSize, true);
+                add (
+                    thumbnails, n + ".png",
+                    [n]
+                    { return ProductResourcePack::thumbnail (ProductResourcePack::drawShape (n, shapeSize), false); },
+                    "PNG", thumbnailSize, thumbnailSize, true);
     };
 
     shapeGroup ("Shapes", shapeNames, false, { "Thumbnail_Shapes", "Thumbnail_Aspect_Shapes" });
 
     for (int i = 0; i < paperNames.size(); ++i)
-        add ("ScrapbookPapers", paperNames[i] + ".jpg",
-             [i] { return ProductResourcePack::drawPaper (i, paperWidth, paperHeight); }, "JPEG", paperWidth,
-             paperHeight, false);
+        add (
+            "ScrapbookPapers", paperNames[i] + ".jpg",
+            [i] { return ProductResourcePack::drawPaper (i, paperWidth, paperHeight); }, "JPEG", paperWidth,
+            paperHeight, false);
 
     for (int i = 0; i < paperNames.size(); ++i)
-        add ("Thumbnail_ScrapbookPapers", paperNames[i] + ".png",
-             [i] { return ProductResourcePack::thumbnail (ProductResourcePack::drawPaper (i, 520, 520), false); },
-             "PNG", thumbnailSize, thumbnailSize, false);
+        add (
+            "Thumbnail_ScrapbookPapers", paperNames[i] + ".png",
+            [i] { return ProductResourcePack::thumbnail (ProductResourcePack::drawPaper (i, 520, 520), false); }, "PNG",
+            thumbnailSize, thumbnailSize, false);
 
-    add ("PhotoJoiner_Resources", "Texture04_t.png", [] { return ProductResourcePack::drawReliefTexture (textureSize); },
-         "PNG", textureSize, textureSize, true);
+    add (
+        "PhotoJoiner_Resources", "Texture04_t.png", [] { return ProductResourcePack::drawReliefTexture (textureSize); },
+        "PNG", textureSize, textureSize, true);
 
     const auto& styles = PuzzleTileArt::styles();
 
     for (size_t s = 0; s < styles.size(); ++s)
     {
         const auto style = styles[s];
-        add ("Puzzle_Shapes", String (style.itemName) + ".png", [style] { return PuzzleTileArt::drawTile (style); },
-             "PNG", style.tileWidth, style.tileHeight, true);
+        add (
+            "Puzzle_Shapes", String (style.itemName) + ".png", [style] { return PuzzleTileArt::drawTile (style); },
+            "PNG", style.tileWidth, style.tileHeight, true);
         jobs.back().tile = true;
         jobs.back().style = (int) s;
     }
@@ -344,14 +346,16 @@ std::vector<Job> allJobs()
     for (size_t s = 0; s < styles.size(); ++s)
     {
         const auto style = styles[s];
-        add ("Thumbnail_Puzzle_Shapes", String (style.itemName) + ".png",
-             [style] {
-                 const auto tile = PuzzleTileArt::drawTile (style);
-                 // About three pieces across, so the knobs still read at thumbnail size.
-                 const int side = style.round ? tile.getWidth() : jmax (style.cellWidth, style.cellHeight) * 3;
-                 return ProductResourcePack::thumbnail (centreSquare (tile, side), true);
-             },
-             "PNG", thumbnailSize, thumbnailSize, true);
+        add (
+            "Thumbnail_Puzzle_Shapes", String (style.itemName) + ".png",
+            [style]
+            {
+                const auto tile = PuzzleTileArt::drawTile (style);
+                // About three pieces across, so the knobs still read at thumbnail size.
+                const int side = style.round ? tile.getWidth() : jmax (style.cellWidth, style.cellHeight) * 3;
+                return ProductResourcePack::thumbnail (centreSquare (tile, side), true);
+            },
+            "PNG", thumbnailSize, thumbnailSize, true);
     }
 
     shapeGroup ("Puzzle_Cutout", cutoutNames, true, { "Thumbnail_Puzzle_Cutout" });
@@ -371,7 +375,8 @@ String checkThumbnailGroups (const std::vector<ProductResourcePack::Item>& items
         { "Puzzle_Conform", "Thumbnail_Puzzle_Conform" },
     };
 
-    auto namesOf = [&items] (const String& group) {
+    auto namesOf = [&items] (const String& group)
+    {
         StringArray names;
 
         for (auto& item : items)
@@ -419,58 +424,78 @@ Image ProductResourcePack::drawPaper (int index, int width, int height)
     switch (index)
     {
         case 0: // neutral paper: fine tooth over a faint cloud
-            fillPixels (image, [&] (int x, int y, float& r, float& g, float& b) {
-                const float cloud = fractal ((float) x, (float) y, 300.0f, 3, seed), tooth = fractal ((float) x, (float) y, 6.0f, 2, seed + 1);
-                const float v = 232.0f + 14.0f * (cloud - 0.5f) + 22.0f * (tooth - 0.5f);
-                r = v + 6.0f, g = v + 3.0f, b = v - 4.0f;
-            });
+            fillPixels (image,
+                        [&] (int x, int y, float& r, float& g, float& b)
+                        {
+                            const float cloud = fractal ((float) x, (float) y, 300.0f, 3, seed),
+                                        tooth = fractal ((float) x, (float) y, 6.0f, 2, seed + 1);
+                            const float v = 232.0f + 14.0f * (cloud - 0.5f) + 22.0f * (tooth - 0.5f);
+                            r = v + 6.0f, g = v + 3.0f, b = v - 4.0f;
+                        });
             break;
         case 1: // fibre: cream with soft flecks
-            fillPixels (image, [&] (int x, int y, float& r, float& g, float& b) {
-                const float v = 226.0f + 18.0f * (fractal ((float) x, (float) y, 120.0f, 4, seed) - 0.5f)
-                                + 10.0f * (valueNoise ((float) x, (float) y, 3.0f, seed + 2) - 0.5f);
-                r = v + 8.0f, g = v + 2.0f, b = v - 10.0f;
-            });
+            fillPixels (image,
+                        [&] (int x, int y, float& r, float& g, float& b)
+                        {
+                            const float v = 226.0f + 18.0f * (fractal ((float) x, (float) y, 120.0f, 4, seed) - 0.5f) +
+                                            10.0f * (valueNoise ((float) x, (float) y, 3.0f, seed + 2) - 0.5f);
+                            r = v + 8.0f, g = v + 2.0f, b = v - 10.0f;
+                        });
             break;
         case 2: // kraft: warm brown, mottled, with dark specks
-            fillPixels (image, [&] (int x, int y, float& r, float& g, float& b) {
-                const float m = fractal ((float) x, (float) y, 160.0f, 5, seed);
-                const float speck = valueNoise ((float) x, (float) y, 2.5f, seed + 3) > 0.985f ? -40.0f : 0.0f;
-                const float v = 150.0f + 40.0f * (m - 0.5f) + 14.0f * (valueNoise ((float) x, (float) y, 4.0f, seed + 4) - 0.5f) + speck;
-                r = v + 24.0f, g = v - 4.0f, b = v - 40.0f;
-            });
+            fillPixels (image,
+                        [&] (int x, int y, float& r, float& g, float& b)
+                        {
+                            const float m = fractal ((float) x, (float) y, 160.0f, 5, seed);
+                            const float speck =
+                                valueNoise ((float) x, (float) y, 2.5f, seed + 3) > 0.985f ? -40.0f : 0.0f;
+                            const float v = 150.0f + 40.0f * (m - 0.5f) +
+                                            14.0f * (valueNoise ((float) x, (float) y, 4.0f, seed + 4) - 0.5f) + speck;
+                            r = v + 24.0f, g = v - 4.0f, b = v - 40.0f;
+                        });
             break;
         case 3: // watercolour wash: pale blooms of blue and rose with darker rims
-            fillPixels (image, [&] (int x, int y, float& r, float& g, float& b) {
-                const float a = fractal ((float) x, (float) y, 420.0f, 5, seed), c = fractal ((float) x, (float) y, 380.0f, 5, seed + 5);
-                const float rim = 1.0f - std::abs (a - 0.5f) * 12.0f;
-                const float wash = jlimit (0.0f, 1.0f, (a - 0.42f) * 4.0f) + (rim > 0.0f ? rim * 0.25f : 0.0f);
-                const float tooth = 8.0f * (valueNoise ((float) x, (float) y, 5.0f, seed + 6) - 0.5f);
-                const float rose = jlimit (0.0f, 1.0f, (c - 0.45f) * 3.0f);
-                r = 246.0f - wash * (70.0f - 40.0f * rose) + tooth;
-                g = 244.0f - wash * (40.0f + 30.0f * rose) + tooth;
-                b = 238.0f - wash * (10.0f + 40.0f * rose) + tooth;
-            });
+            fillPixels (image,
+                        [&] (int x, int y, float& r, float& g, float& b)
+                        {
+                            const float a = fractal ((float) x, (float) y, 420.0f, 5, seed),
+                                        c = fractal ((float) x, (float) y, 380.0f, 5, seed + 5);
+                            const float rim = 1.0f - std::abs (a - 0.5f) * 12.0f;
+                            const float wash =
+                                jlimit (0.0f, 1.0f, (a - 0.42f) * 4.0f) + (rim > 0.0f ? rim * 0.25f : 0.0f);
+                            const float tooth = 8.0f * (valueNoise ((float) x, (float) y, 5.0f, seed + 6) - 0.5f);
+                            const float rose = jlimit (0.0f, 1.0f, (c - 0.45f) * 3.0f);
+                            r = 246.0f - wash * (70.0f - 40.0f * rose) + tooth;
+                            g = 244.0f - wash * (40.0f + 30.0f * rose) + tooth;
+                            b = 238.0f - wash * (10.0f + 40.0f * rose) + tooth;
+                        });
             break;
         case 4: // linen: woven threads with uneven thickness
-            fillPixels (image, [&] (int x, int y, float& r, float& g, float& b) {
-                const float jx = 2.0f * valueNoise ((float) x, (float) y, 40.0f, seed), jy = 2.0f * valueNoise ((float) x, (float) y, 40.0f, seed + 1);
-                const float warp = std::sin (((float) x + jx) * 0.9f), weft = std::sin (((float) y + jy) * 0.9f);
-                const float slub = fractal ((float) x * 0.2f, (float) y * 3.0f, 30.0f, 2, seed + 2) - 0.5f;
-                const float v = 214.0f + 10.0f * warp * weft + 12.0f * slub
-                                + 10.0f * (fractal ((float) x, (float) y, 260.0f, 3, seed + 3) - 0.5f);
-                r = v + 4.0f, g = v, b = v - 12.0f;
-            });
+            fillPixels (image,
+                        [&] (int x, int y, float& r, float& g, float& b)
+                        {
+                            const float jx = 2.0f * valueNoise ((float) x, (float) y, 40.0f, seed),
+                                        jy = 2.0f * valueNoise ((float) x, (float) y, 40.0f, seed + 1);
+                            const float warp = std::sin (((float) x + jx) * 0.9f),
+                                        weft = std::sin (((float) y + jy) * 0.9f);
+                            const float slub = fractal ((float) x * 0.2f, (float) y * 3.0f, 30.0f, 2, seed + 2) - 0.5f;
+                            const float v = 214.0f + 10.0f * warp * weft + 12.0f * slub +
+                                            10.0f * (fractal ((float) x, (float) y, 260.0f, 3, seed + 3) - 0.5f);
+                            r = v + 4.0f, g = v, b = v - 12.0f;
+                        });
             break;
         default: // parchment: yellowed, blotchy, darker towards the edges
-            fillPixels (image, [&] (int x, int y, float& r, float& g, float& b) {
-                const float dx = ((float) x / w - 0.5f) * 2.0f, dy = ((float) y / h - 0.5f) * 2.0f;
-                const float edge = jlimit (0.0f, 1.0f, (dx * dx + dy * dy) * 0.5f);
-                const float blotch = fractal ((float) x, (float) y, 340.0f, 6, seed);
-                const float v = 222.0f - 40.0f * edge * edge - 34.0f * jlimit (0.0f, 1.0f, (blotch - 0.5f) * 2.5f)
-                                + 8.0f * (valueNoise ((float) x, (float) y, 4.0f, seed + 7) - 0.5f);
-                r = v + 12.0f, g = v - 4.0f, b = v - 42.0f;
-            });
+            fillPixels (image,
+                        [&] (int x, int y, float& r, float& g, float& b)
+                        {
+                            const float dx = ((float) x / w - 0.5f) * 2.0f, dy = ((float) y / h - 0.5f) * 2.0f;
+                            const float edge = jlimit (0.0f, 1.0f, (dx * dx + dy * dy) * 0.5f);
+                            const float blotch = fractal ((float) x, (float) y, 340.0f, 6, seed);
+                            const float v = 222.0f - 40.0f * edge * edge -
+                                            34.0f * jlimit (0.0f, 1.0f, (blotch - 0.5f) * 2.5f) +
+                                            8.0f * (valueNoise ((float) x, (float) y, 4.0f, seed + 7) - 0.5f);
+                            r = v + 12.0f, g = v - 4.0f, b = v - 42.0f;
+                        });
             break;
     }
 
@@ -491,7 +516,8 @@ Image ProductResourcePack::drawPaper (int index, int width, int height)
                                y + std::sin (angle) * length * 0.5f + (random.nextFloat() - 0.5f) * 8.0f,
                                x + std::cos (angle) * length, y + std::sin (angle) * length);
             const bool dark = random.nextFloat() < 0.4f;
-            g.setColour ((dark ? Colour (0xff6b5a40) : Colour (0xfffffbf0)).withAlpha (0.25f + 0.25f * random.nextFloat()));
+            g.setColour (
+                (dark ? Colour (0xff6b5a40) : Colour (0xfffffbf0)).withAlpha (0.25f + 0.25f * random.nextFloat()));
             g.strokePath (fibre, PathStrokeType (0.8f + random.nextFloat()));
         }
     }
@@ -503,11 +529,13 @@ Image ProductResourcePack::drawReliefTexture (int size)
 {
     // Every octave's lattice wraps at the texture's size, so copies tile without a seam.
     auto image = rgbImage (size, size, Colours::black);
-    fillPixels (image, [size] (int x, int y, float& r, float& g, float& b) {
-        const float coarse = fractal ((float) x, (float) y, (float) size / 8.0f, 3, 4404u, 8);
-        const float fine = fractal ((float) x, (float) y, 8.0f, 2, 4405u, size / 8);
-        r = g = b = 128.0f + 70.0f * (coarse - 0.5f) + 90.0f * (fine - 0.5f);
-    });
+    fillPixels (image,
+                [size] (int x, int y, float& r, float& g, float& b)
+                {
+                    const float coarse = fractal ((float) x, (float) y, (float) size / 8.0f, 3, 4404u, 8);
+                    const float fine = fractal ((float) x, (float) y, 8.0f, 2, 4405u, size / 8);
+                    r = g = b = 128.0f + 70.0f * (coarse - 0.5f) + 90.0f * (fine - 0.5f);
+                });
     return image;
 }
 
@@ -544,8 +572,8 @@ Image ProductResourcePack::downscale (const Image& image, int width, int height)
 
 Image ProductResourcePack::thumbnail (const Image& image, bool strengthenLines)
 {
-    auto small = downscale (centreSquare (image, jmin (image.getWidth(), image.getHeight())), thumbnailSize,
-                            thumbnailSize);
+    auto small =
+        downscale (centreSquare (image, jmin (image.getWidth(), image.getHeight())), thumbnailSize, thumbnailSize);
 
     if (strengthenLines)
     {
@@ -571,7 +599,8 @@ std::vector<ProductResourcePack::Item> ProductResourcePack::drawAll (String& err
     std::vector<String> problems (jobs.size());
     std::atomic<size_t> next { 0 };
 
-    auto work = [&] {
+    auto work = [&]
+    {
         for (size_t i; (i = next++) < jobs.size();)
         {
             const auto& job = jobs[i];
@@ -651,7 +680,8 @@ String ProductResourcePack::describePuzzleStyles()
 
     for (auto& style : PuzzleTileArt::styles())
     {
-        text << "style " << index++ << " " << style.itemName << ": tile " << style.tileWidth << " x " << style.tileHeight;
+        text << "style " << index++ << " " << style.itemName << ": tile " << style.tileWidth << " x "
+             << style.tileHeight;
 
         if (style.round)
             text << ", round, " << style.piecesPerPeriod() << " pieces";
@@ -659,9 +689,9 @@ String ProductResourcePack::describePuzzleStyles()
             text << ", period " << style.periodX() << " x " << style.periodY() << ", " << style.piecesPerPeriod()
                  << " pieces per period";
 
-        text << ", regions at size 0 <= " << PuzzleTileArt::regionsAtSmallest (style) << ", at size 1 >= "
-             << PuzzleTileArt::regionsAtLargest (style) << ", lines " << String (style.lineWidth * style.kMin, 1)
-             << "-" << String (style.lineWidth * style.kMax, 1) << " px\n";
+        text << ", regions at size 0 <= " << PuzzleTileArt::regionsAtSmallest (style)
+             << ", at size 1 >= " << PuzzleTileArt::regionsAtLargest (style) << ", lines "
+             << String (style.lineWidth * style.kMin, 1) << "-" << String (style.lineWidth * style.kMax, 1) << " px\n";
     }
 
     return text;

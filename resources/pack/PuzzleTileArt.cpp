@@ -54,7 +54,8 @@ struct Knob
     Knob (std::uint32_t seed, std::uint32_t a, std::uint32_t b, std::uint32_t c)
     {
         auto state = mix (seed ^ mix (a * 0x9e3779b9u ^ mix (b * 0x85ebca6bu ^ mix (c + 0x2545f491u))));
-        auto next = [&state] {
+        auto next = [&state]
+        {
             state = mix (state + 0x6d2b79f5u);
             return (float) (state >> 8) / 16777216.0f;
         };
@@ -153,7 +154,8 @@ Image drawGridPeriod (const PuzzleTileArt::Style& style)
 
         // A staggered pattern's lower half is its upper half moved by half a period; the edges of
         // the lower half take the knobs of their partners above.
-        auto knobAt = [&] (std::uint32_t kind, int i, int j) {
+        auto knobAt = [&] (std::uint32_t kind, int i, int j)
+        {
             if (style.staggered && j >= style.rows)
             {
                 i = (i - columns / 2 + columns) % columns;
@@ -210,9 +212,8 @@ Image drawRound (const PuzzleTileArt::Style& style)
     const float outer = ringRadii[ringCount];
     g.setColour (Colours::black);
 
-    auto polar = [&] (float radius, float angle) {
-        return Point<float> (cx + radius * std::cos (angle), cy + radius * std::sin (angle));
-    };
+    auto polar = [&] (float radius, float angle)
+    { return Point<float> (cx + radius * std::cos (angle), cy + radius * std::sin (angle)); };
 
     for (int ring = 0; ring < ringCount; ++ring)
     {
@@ -290,21 +291,15 @@ Image PuzzleTileArt::drawTile (const Style& style)
 
     for (int y = 0; y < style.tileHeight; ++y)
         for (int x = 0; x < style.tileWidth; ++x)
-            std::memcpy (to.getPixelPointer (x, y), from.getPixelPointer (x % period.getWidth(), y % period.getHeight()),
-                         (size_t) to.pixelStride);
+            std::memcpy (to.getPixelPointer (x, y),
+                         from.getPixelPointer (x % period.getWidth(), y % period.getHeight()), (size_t) to.pixelStride);
 
     return tile;
 }
 
-int PuzzleTileArt::regionsAtSmallest (const Style& style)
-{
-    return sheetRegions (style, style.kMin, 5000, 5000, true);
-}
+int PuzzleTileArt::regionsAtSmallest (const Style& style) { return sheetRegions (style, style.kMin, 5000, 5000, true); }
 
-int PuzzleTileArt::regionsAtLargest (const Style& style)
-{
-    return sheetRegions (style, style.kMax, 5000, 3333, false);
-}
+int PuzzleTileArt::regionsAtLargest (const Style& style) { return sheetRegions (style, style.kMax, 5000, 3333, false); }
 
 String PuzzleTileArt::checkPeriodicity (const Style& style, const Image& tile)
 {
@@ -316,8 +311,8 @@ String PuzzleTileArt::checkPeriodicity (const Style& style, const Image& tile)
 
     const Image::BitmapData data (tile, Image::BitmapData::readOnly);
     auto same = [&] (int x1, int y1, int x2, int y2) {
-        return std::memcmp (data.getPixelPointer (x1, y1), data.getPixelPointer (x2, y2), (size_t) data.pixelStride)
-               == 0;
+        return std::memcmp (data.getPixelPointer (x1, y1), data.getPixelPointer (x2, y2), (size_t) data.pixelStride) ==
+               0;
     };
 
     if (style.staggered)

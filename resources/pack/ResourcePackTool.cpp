@@ -95,6 +95,24 @@ int makeProductPack (const StringArray& arguments, OutputStream& out, OutputStre
     }
 
     String error;
+
+    // Group files are checked before the long drawing starts.
+    for (auto& file : groupFiles)
+    {
+        ResourcePackWriter scratch;
+
+        if (! file.existsAsFile())
+            error = "no such group file: " + file.getFullPathName();
+        else
+            ResourcePackTool::addManifest (scratch, file, error);
+
+        if (error.isNotEmpty())
+        {
+            errors << "resource pack not written: " << error << "\n";
+            return 1;
+        }
+    }
+
     const auto items = ProductResourcePack::drawAll (error);
 
     if (error.isNotEmpty())
@@ -109,12 +127,7 @@ int makeProductPack (const StringArray& arguments, OutputStream& out, OutputStre
 
     for (auto& file : groupFiles)
     {
-        if (! file.existsAsFile())
-            error = "no such group file: " + file.getFullPathName();
-        else
-            ResourcePackTool::addManifest (writer, file, error);
-
-        if (error.isNotEmpty())
+        if (! ResourcePackTool::addManifest (writer, file, error))
         {
             errors << "resource pack not written: " << error << "\n";
             return 1;
@@ -131,8 +144,8 @@ int makeProductPack (const StringArray& arguments, OutputStream& out, OutputStre
     {
         FileOutputStream sheet (sheetFile);
 
-        if (! sheet.openedOk() || ! sheet.setPosition (0) || ! sheet.truncate().wasOk()
-            || ! SxImageFormatRegistry::writeImage (ProductResourcePack::contactSheet (items), sheet, "PNG"))
+        if (! sheet.openedOk() || ! sheet.setPosition (0) || ! sheet.truncate().wasOk() ||
+            ! SxImageFormatRegistry::writeImage (ProductResourcePack::contactSheet (items), sheet, "PNG"))
         {
             errors << "cannot write " << sheetFile.getFullPathName() << "\n";
             return 1;
