@@ -1,5 +1,7 @@
 #include "layers/PuzzlePieces/PuzzlePiecesMap.h"
 #include "layers/PuzzlePieces/PuzzleSheetPasses.h"
+#include "layers/PuzzlePieces/PuzzleShapeSheet.h"
+#include "tests/harness/TestHarness.h"
 #include "layers/PuzzlePieces/SxBevelStraightSoft.h"
 
 #include "imaging/SxImageRgbaBytes.h"
@@ -7,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -246,4 +250,76 @@ TEST (PuzzlePiecesMap, AtMostAThousandRegionsInScanOrder)
     PuzzlePiecesMap none;
     none.extractRegions (dark);
     EXPECT_EQ (none.size(), 0);
+}
+
+TEST (PuzzleSheetPasses, CutoutBecomesOnePieceWithAMarginAroundIt)
+{
+    // A cell tile that repeats at its own pitch (k = 1 at s = 1.2: 280 x 239) gives cells cut by 4-pixel lines.
+    SxImageAlphaByte tile (1000, 1000);
+    for (int r = 0; r < 1000; ++r)
+        for (int c = 0; c < 1000; ++c)
+            tile.getRow (r)[c] = (c % 280 < 4 || r % 239 < 4) ? 0 : 255;
+    std::unique_ptr<SxImageAlphaByte> sheet (PuzzleShapeSheet::buildFromTile (tile, 0, 1.2f, 0.0f, 1000, 1000));
+    ASSERT_EQ (sheet->getWidth(), 5000);
+
+    // A disc of radius 40 in a 100-pixel mask, placed 200 x 200 in the middle of the 1000 x 1000 picture:
+    // 400 sheet pixels of radius about (2500, 2500).
+    SxImageAlphaByte disc (100, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            disc.getRow (y)[x] = (x - 50) * (x - 50) + (y - 50) * (y - 50) < 1600 ? 255 : 0;
+
+    const SxPlacement frame = PuzzleSheetPasses::makeSheetFrame (5000, 5000);
+    const SxPlacement footprint =
+        PuzzleSheetPasses::makeFootprint (PuzzleSheetPasses::getFootprintRect (5000, 5000, 1000, 1000));
+    const SxPlacement cutout = placed (500.0f, 500.0f, 200.0f, 200.0f);
+    PuzzleSheetPasses::mergeCutout (*sheet, cutout, disc, footprint, frame);
+    PuzzleSheetPasses::carveCutoutOutline (*sheet, cutout, disc, footprint, frame);
+
+    // The outline radius is 10 mask pixels (k = 200 / 1024), 100 sheet pixels, full strength to 80; the disc's
+    // edge is a staircase of 10-pixel steps, so the ring looked at starts 30 pixels out.
+    ASSERT_EQ (PuzzleSheetPasses::bevelRadius (200.0f, 200.0f), 10);
+    for (int a = 0; a < 16; ++a)
+    {
+        const double angle = a * juce::MathConstants<double>::twoPi / 16.0;
+        for (int d = 430; d <= 470; d += 10)
+        {
+            const int x = 2500 + (int) std::lround (d * std::cos (angle));
+            const int y = 2500 + (int) std::lround (d * std::sin (angle));
+            EXPECT_LT (at (*sheet, x, y), 100) << "angle " << a << " distance " << d;
+        }
+    }
+
+    PuzzlePiecesMap map;
+    map.extractRegions (*sheet);
+    int discRegions = 0;
+    for (int i = 0; i < map.size(); ++i)
+    {
+        const PixelRect& b = map.boxes[(size_t) i];
+        const bool holdsCentre = b.left <= 2500.0f && b.right >= 2500.0f && b.top <= 2500.0f && b.bottom >= 2500.0f;
+        if (holdsCentre)
+        {
+            ++discRegions;
+            EXPECT_NEAR (b.right - b.left + 1.0f, 800.0f, 12.0f);
+            EXPECT_NEAR (b.bottom - b.top + 1.0f, 800.0f, 12.0f);
+            EXPECT_NEAR ((b.left + b.right) * 0.5f, 2500.0f, 6.0f);
+        }
+        else
+        {
+            // Every other piece keeps clear of the disc and its margin.
+            const SxImageAlphaByte& m = *map.masks[i];
+            float nearest = 1.0e9f;
+            for (int y = 0; y < m.getHeight(); ++y)
+                for (int x = 0; x < m.getWidth(); ++x)
+                    if (at (m, x, y) != 0)
+                        nearest = std::min (nearest, std::hypot (b.left + (float) (x - 10) - 2500.0f,
+                                                                 b.top + (float) (y - 10) - 2500.0f));
+            EXPECT_GT (nearest, 440.0f) << i;
+        }
+    }
+    EXPECT_EQ (discRegions, 1);
+    EXPECT_GT (map.size(), 200); // about (5000 / 280) x (5000 / 239) cells
+
+    juce::Image review = sheet->createJuceImage().rescaled (625, 625);
+    tessaly::test::writeImageForReview (review, "puzzle-sheet-cutout.png");
 }
