@@ -2,6 +2,7 @@
 #include "layers/PuzzlePieces/PuzzleSheetPasses.h"
 #include "layers/PuzzlePieces/PuzzleShapeSheet.h"
 #include "tests/harness/TestHarness.h"
+#include "tests/imaging/PlacementTestUtil.h"
 #include "layers/PuzzlePieces/SxBevelStraightSoft.h"
 
 #include "imaging/SxImageRgbaBytes.h"
@@ -17,15 +18,7 @@ namespace
 {
 int at (const SxImageAlphaByte& m, int x, int y) { return m.getRow (y)[x]; }
 
-SxPlacement placed (float cx, float cy, float w, float h, double orientation = 0.0)
-{
-    SxPlacement p;
-    p.center = { cx, cy };
-    p.scale = { w, h };
-    p.orientation = orientation;
-    p.update();
-    return p;
-}
+using placement_test::makeQuad;
 
 SxImageAlphaByte twoByTwo()
 {
@@ -103,7 +96,7 @@ TEST (PuzzleSheetPasses, MergeSamplesBilinearlyWithEightBitFractions)
     SxImageAlphaByte sheet (4, 4);
     sheet.getRow (1)[2] = 100;
     const SxPlacement frame = PuzzleSheetPasses::makeSheetFrame (4, 4);
-    PuzzleSheetPasses::mergeCutout (sheet, placed (2.0f, 2.0f, 4.0f, 4.0f), mask, frame, frame);
+    PuzzleSheetPasses::mergeCutout (sheet, makeQuad (2.0f, 2.0f, 4.0f, 4.0f), mask, frame, frame);
 
     EXPECT_EQ (at (sheet, 1, 1), 138);
     EXPECT_EQ (at (sheet, 0, 0), 0);
@@ -125,7 +118,7 @@ TEST (PuzzleSheetPasses, OutlineSubtractsTheNearestBevelSample)
     SxImageAlphaByte sheet (16, 16);
     sheet.fillRect (PixelRect::wholeImage (16, 16), 255);
     const SxPlacement frame = PuzzleSheetPasses::makeSheetFrame (16, 16);
-    PuzzleSheetPasses::carveCutoutOutline (sheet, placed (8.0f, 8.0f, 16.0f, 16.0f), mask, frame, frame);
+    PuzzleSheetPasses::carveCutoutOutline (sheet, makeQuad (8.0f, 8.0f, 16.0f, 16.0f), mask, frame, frame);
 
     int carved = 0;
     for (int y = 0; y < 16; ++y)
@@ -147,8 +140,9 @@ TEST (PuzzleSheetPasses, CutoutsOutsideOrTinyStayInBounds)
     tiny.getRow (0)[0] = 255;
     SxImageAlphaByte empty;
 
-    const SxPlacement cutouts[] = { placed (-100.0f, -100.0f, 30.0f, 30.0f), placed (48.0f, 38.0f, 30.0f, 30.0f, 0.7),
-                                    placed (25.0f, 20.0f, 500.0f, 500.0f, 2.0), placed (10.0f, 10.0f, 0.0f, 0.0f) };
+    const SxPlacement cutouts[] = { makeQuad (-100.0f, -100.0f, 30.0f, 30.0f),
+                                    makeQuad (48.0f, 38.0f, 30.0f, 30.0f, 0.7),
+                                    makeQuad (25.0f, 20.0f, 500.0f, 500.0f, 2.0), makeQuad (10.0f, 10.0f, 0.0f, 0.0f) };
     for (const auto& c : cutouts)
         for (const SxImageAlphaByte* m : { &tiny, &empty })
         {
@@ -167,7 +161,7 @@ TEST (PuzzleSheetPasses, ConformShapeMultipliesTheSheet)
     SxImageAlphaByte shape (20, 10);
     shape.fillRect ({ 0.0f, 0.0f, 9.0f, 9.0f }, 255);
     const SxPlacement frame = PuzzleSheetPasses::makeSheetFrame (40, 20);
-    PuzzleSheetPasses::applyConformShape (sheet, placed (20.0f, 10.0f, 40.0f, 20.0f), shape, frame, frame);
+    PuzzleSheetPasses::applyConformShape (sheet, makeQuad (20.0f, 10.0f, 40.0f, 20.0f), shape, frame, frame);
 
     for (int y = 0; y < 20; ++y)
     {
@@ -178,7 +172,7 @@ TEST (PuzzleSheetPasses, ConformShapeMultipliesTheSheet)
     // A 1 x 1 conform shape and one placed off the sheet leave nothing and read nothing outside.
     SxImageAlphaByte dot (1, 1);
     dot.getRow (0)[0] = 255;
-    PuzzleSheetPasses::applyConformShape (sheet, placed (-50.0f, -50.0f, 10.0f, 10.0f), dot, frame, frame);
+    PuzzleSheetPasses::applyConformShape (sheet, makeQuad (-50.0f, -50.0f, 10.0f, 10.0f), dot, frame, frame);
     const PixelRect left = sheet.getBoundsAbove (0);
     EXPECT_EQ (left, PixelRect (40.0f, 20.0f, 0.0f, 0.0f)); // nothing left
 }
@@ -272,7 +266,7 @@ TEST (PuzzleSheetPasses, CutoutBecomesOnePieceWithAMarginAroundIt)
     const SxPlacement frame = PuzzleSheetPasses::makeSheetFrame (5000, 5000);
     const SxPlacement footprint =
         PuzzleSheetPasses::makeFootprint (PuzzleSheetPasses::getFootprintRect (5000, 5000, 1000, 1000));
-    const SxPlacement cutout = placed (500.0f, 500.0f, 200.0f, 200.0f);
+    const SxPlacement cutout = makeQuad (500.0f, 500.0f, 200.0f, 200.0f);
     PuzzleSheetPasses::mergeCutout (*sheet, cutout, disc, footprint, frame);
     PuzzleSheetPasses::carveCutoutOutline (*sheet, cutout, disc, footprint, frame);
 
