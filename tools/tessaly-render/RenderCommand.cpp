@@ -315,15 +315,21 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
     manager.appendLayer (photoLayer);
     host.photoLayer = photoLayer;
 
-    auto* background = new BackgroundLayer();
-    if (options.backgroundStyle >= 0)
-        background->backgroundStyleMode = options.backgroundStyle;
-    if (options.paperName.isNotEmpty())
-        background->backgroundPaper = options.paperName;
-    manager.appendLayer (background);
-
+    // The collage draws its own background and shows the running image in its tiles, so it goes
+    // directly over the photo.
     if (options.collage)
+    {
         manager.appendLayer (new PhotoJoiner());
+    }
+    else
+    {
+        auto* background = new BackgroundLayer();
+        if (options.backgroundStyle >= 0)
+            background->backgroundStyleMode = options.backgroundStyle;
+        if (options.paperName.isNotEmpty())
+            background->backgroundPaper = options.paperName;
+        manager.appendLayer (background);
+    }
 
     for (auto* layer : manager.layers)
         Layer::setLayerCallbackRecursive (layer, &host);
@@ -332,7 +338,7 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
         << workingHeight << "\n";
     out << "seed " << (options.hasSeed ? juce::String (options.seed) : juce::String ("none")) << "\n";
     if (options.collage)
-        out << "layers: photo, background, collage\n";
+        out << "layers: photo, collage\n";
     else
         out << "layers: photo, background (no puzzle layer in this build)\n";
 
