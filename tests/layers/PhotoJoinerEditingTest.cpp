@@ -397,7 +397,9 @@ TEST (PhotoJoinerEditing, DeleteSelectedTiles)
         EXPECT_EQ (e.undos(), c.undos);
         EXPECT_EQ (e.renders(), c.undos);
         if (c.undos == 1 && ! e.layer.tiles.empty())
+        {
             EXPECT_EQ (e.layer.getSelectedTiles(), std::vector<PhotoJoinerPlacement*> { e.layer.tiles[0] });
+        }
     }
 
     // Only the placement tool deletes.
@@ -812,7 +814,7 @@ TEST (PhotoJoinerControls, CustomPictureIsSharedBySelectedTiles)
 
     // Cancelled, undecodable or missing: nothing changes.
     const auto truncated = tessaly::test::getPhoto ("truncated.jpg").getFullPathName();
-    for (const juce::String bad : { juce::String(), truncated, juce::String ("/no/such/picture.png") })
+    for (const juce::String& bad : { juce::String(), truncated, juce::String ("/no/such/picture.png") })
     {
         e.layer.applyCustomImage (bad);
         EXPECT_EQ (b->imageLocation, path);
