@@ -757,6 +757,16 @@ LayerLoadReport LayerManager::loadLayers (SxPropertySet& source, LayerCallback* 
         }
 
         layer->loadProperties (settings, options, &report);
+
+        // A layer that refused its data refuses the whole load: nothing is committed.
+        if (report.wasRefused())
+        {
+            delete layer;
+            for (auto* built : loaded)
+                delete built;
+            return report;
+        }
+
         Layer::setLayerManagerRecursive (layer, this);
 
         if (i == selectedIndex)

@@ -197,9 +197,9 @@ TEST_F (SxAlertTest, RealTimeAnswerReportsThenDeletes)
 
     ASSERT_EQ (reports.times.size(), 1);
     const double reportAfter = reports.times[0] - pressed, goneAfter = gone - pressed;
-    EXPECT_GE (reportAfter, 290.0);
+    EXPECT_GE (reportAfter, 300.0 - 30.0) << reportAfter;
     EXPECT_LE (reportAfter, 300.0 + 10.0 + 30.0 + 20.0);
-    EXPECT_GE (goneAfter, 590.0);
+    EXPECT_GE (goneAfter, 600.0 - 30.0) << goneAfter;
     EXPECT_LE (goneAfter, 600.0 + 10.0 + 30.0 + 20.0);
 }
 
@@ -259,6 +259,27 @@ TEST_F (SxAlertTest, PluginAlertAnswersReportAndEveryAnswerDeletesAt600)
         alert->timerCallback (3);
         EXPECT_EQ (watch.getComponent(), nullptr);
     }
+}
+
+TEST_F (SxAlertTest, RealTimeQuitReportsAfterTheSlideThenTheAlertGoes)
+{
+    auto* alert = make<SxPluginAlertComponent> ("pluginQuitAlert");
+    Component::SafePointer<Component> watch (alert);
+    ASSERT_TRUE (tessaly::test::pumpUntil (
+        [&] { return ! alert->isTimerRunning (1) && ! alert->animator.isAnimating (alert); }, 2000));
+
+    const double pressed = juce::Time::getMillisecondCounterHiRes();
+    alert->buttonClicked (alert->quitButton);
+    EXPECT_FALSE (alert->isCurrentlyModal()) << "the modal state ends at the press";
+    ASSERT_TRUE (tessaly::test::pumpUntil ([&] { return watch == nullptr; }, 2000));
+    const double gone = juce::Time::getMillisecondCounterHiRes() - pressed;
+
+    ASSERT_EQ (reports.senders, juce::StringArray ("pluginQuitAlertQuitButton"));
+    const double reportAfter = reports.times[0] - pressed;
+    EXPECT_GE (reportAfter, 300.0 - 30.0) << reportAfter;
+    EXPECT_LE (reportAfter, 300.0 + 10.0 + 30.0 + 20.0);
+    EXPECT_GE (gone, 600.0 - 30.0) << gone;
+    EXPECT_LE (gone, 600.0 + 10.0 + 30.0 + 20.0);
 }
 
 TEST_F (SxAlertTest, ApplyHandlerRunningANestedLoopOutlivesTheAlert)

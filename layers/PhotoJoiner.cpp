@@ -1,0 +1,717 @@
+#include "layers/PhotoJoiner.h"
+
+#include "imaging/ResourcePack.h"
+#include "imaging/SxAlphaImageOps.h"
+#include "imaging/SxImageLoading.h"
+#include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxPixelMath.h"
+#include "imaging/SxShading.h"
+#include "imaging/SxSharedRandom.h"
+#include "layers/LayerAppServices.h"
+#include "layers/LayerCallback.h"
+#include "layers/LayerColorValueTarget.h"
+#include "layers/LayerLoadReport.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+void writeColour (SxPropertySet& set, const juce::String& key, SxColourBytes colour)
+{
+    set.setIntValue (key + ".red", colour.red);
+    set.setIntValue (key + ".green", colour.green);
+    set.setIntValue (key + ".blue", colour.blue);
+    set.setIntValue (key + ".alpha", colour.alpha);
+}
+
+SxColourBytes readColour (const SxPropertySet& set, const juce::String& key)
+{
+    // Each channel keeps its low byte, as a stored byte always has.
+    const auto channel = [&] (const char* name) { return (juce::uint8) (set.getIntValue (key + name, 0) & 0xff); };
+    SxColourBytes colour;
+    colour.red = channel (".red");
+    colour.green = channel (".green");
+    colour.blue = channel (".blue");
+    colour.alpha = channel (".alpha");
+    return colour;
+}
+
+float readFloat (const SxPropertySet& set, const juce::String& key, float fallback)
+{
+    const double v = set.getDoubleValue (key, fallback);
+    return std::isfinite (v) ? (float) v : fallback;
+}
+
+juce::Component* findDescendant (juce::Component* root, const juce::String& name)
+{
+    for (auto* child : root->getChildren())
+    {
+        if (child->getName() == name)
+            return child;
+        if (auto* found = findDescendant (child, name))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+//==============================================================================
+PhotoJoiner::PhotoJoiner()
+{
+    dependsOnLowerLayers = false;
+    shading = makeCollageShading();
+    initDefaults();
+}
+
+PhotoJoiner::~PhotoJoiner()
+{
+    releaseImage (workImage);
+    deleteAllTiles();
+}
+
+std::unique_ptr<SxShading> PhotoJoiner::makeCollageShading()
+{
+    auto collage = std::make_unique<SxShading>();
+    collage->ambientLight = { 191, 255, 255, 255 };
+    if (auto* light = collage->lights.getFirst())
+    {
+        light->lightElevationLowerModifier = 0.3f;
+        light->shadowStrength = 0.5f;
+        light->shadowHeight = 5.0f;
+        light->shadowRadius = 4.0f;
+    }
+    return collage;
+}
+
+QuadPoint PhotoJoiner::getWorkingSize()
+{
+    if (layerCallback != nullptr)
+        if (auto* image = layerCallback->getWorkingImage())
+            return QuadPoint ((float) image->getWidth(), (float) image->getHeight());
+    return QuadPoint (0.0f, 0.0f);
+}
+
+void PhotoJoiner::deleteAllTiles()
+{
+    for (auto* tile : tiles)
+        delete tile;
+    tiles.clear();
+}
+
+//==============================================================================
+Layer* PhotoJoiner::createNewInstance() { return new PhotoJoiner(); }
+
+void PhotoJoiner::initDefaults()
+{
+    if (settings == nullptr)
+        settings = std::make_unique<AutoTileData>();
+
+    settings->tileShape = "00_shape";
+    moveImageChecked = false;
+    dropShadowHeight = 0.5f;
+    dropShadowStrength = 0.5f;
+    tileSizeShiftAmount = tileRotationShiftAmount = tileLocationShiftAmount = imageShiftAmount = 0.1f;
+    backgroundStyleMode = 1;
+    backgroundColor = { 255, 255, 255, 255 };
+    backgroundStrength = 1.0f;
+    backgroundPaper = "PaperTexture_01";
+    backgroundPaperColor = { 255, 255, 255, 255 };
+    backgroundPaperTintStrength = 0.0f;
+    tileBackgroundColor = { 255, 255, 255, 255 };
+
+    randomize();
+}
+
+void PhotoJoiner::randomize()
+{
+    auto& a = *settings;
+    a.tileRatio = truncToInt (systemRandomFloat() * 3.0f);
+    a.tileSize = systemRandomFloat();
+    a.extraTiles = systemRandomFloat() * 0.5f + 0.25f;
+    a.seed = systemRandomFloat();
+    a.tileSizeShift = systemRandomFloat() * 0.5f;
+    a.imageVariation = systemRandomFloat() * 0.4f + 0.35f;
+    a.colorVariation = systemRandomFloat() * 0.2f;
+    a.saturateShift = systemRandomFloat() * 0.4f - 0.2f;
+    a.imageShift = systemRandomFloat() * 0.3f + 0.2f;
+    a.tileRotation = systemRandomFloat() * 0.25f + 0.25f;
+    a.photoShift = systemRandomFloat() * 0.5f + 0.1f;
+    a.curl = systemRandomFloat() * 0.4f + 0.05f;
+    a.paperTexture = systemRandomFloat() * 0.15f + 0.1f;
+    a.paperTextureScale = systemRandomFloat() * 0.2f + 0.4f;
+    a.grain = systemRandomFloat() * 0.25f + 0.15f;
+    a.paperFade = systemRandomFloat() * 0.5f + 0.15f;
+    a.paperFadeColor = { 255, 255, 255, 255 };
+
+    deleteAllTiles();
+    generateTilesPending = true;
+    // The light tool gets the new shading from the layer's user interface once that tool exists.
+    shading = makeCollageShading();
+    refreshPanels();
+}
+
+juce::String PhotoJoiner::getDefaultName() { return "Photo Joiner"; }
+
+void PhotoJoiner::refreshPanels() { Layer::refreshPanels(); }
+
+void PhotoJoiner::rebuildDefaultPresets() {}
+
+//==============================================================================
+void PhotoJoiner::saveProperties (SxPropertySet& set, const LayerSaveOptions& options)
+{
+    Layer::saveProperties (set, options);
+
+    set.setFloatValue ("tileInset", tileInset);
+    set.setBoolValue ("moveImageChecked", moveImageChecked);
+
+    const auto& a = *settings;
+    set.setIntValue ("autoTileData->tileRatio", a.tileRatio);
+    set.setFloatValue ("autoTileData->tileSize", a.tileSize);
+    set.setFloatValue ("autoTileData->seed", a.seed);
+    set.setFloatValue ("autoTileData->tileSizeShift", a.tileSizeShift);
+    set.setFloatValue ("autoTileData->extraTiles", a.extraTiles);
+    set.setFloatValue ("autoTileData->imageVariation", a.imageVariation);
+    set.setFloatValue ("autoTileData->colorVariation", a.colorVariation);
+    set.setFloatValue ("autoTileData->saturateShift", a.saturateShift);
+    set.setFloatValue ("autoTileData->imageShift", a.imageShift);
+    set.setFloatValue ("autoTileData->tileRotation", a.tileRotation);
+    set.setFloatValue ("autoTileData->curl", a.curl);
+    set.setFloatValue ("autoTileData->photoShift", a.photoShift);
+    set.setFloatValue ("autoTileData->paperTexture", a.paperTexture);
+    set.setFloatValue ("autoTileData->paperTextureScale", a.paperTextureScale);
+    set.setStringValue ("autoTileData->tileShape", a.tileShape);
+    set.setFloatValue ("autoTileData->grain", a.grain);
+    set.setFloatValue ("autoTileData->paperFade", a.paperFade);
+    writeColour (set, "autoTileData->paperFadeColor", a.paperFadeColor);
+
+    shading->saveProperties (set, "SxShading");
+
+    set.setFloatValue ("dropShadowHeight", dropShadowHeight);
+    set.setFloatValue ("dropShadowStrength", dropShadowStrength);
+
+    set.setIntValue ("backgroundStyleMode", backgroundStyleMode);
+    writeColour (set, "backgroundColor", backgroundColor);
+    set.setFloatValue ("backgroundStrength", backgroundStrength);
+    set.setStringValue ("backgroundPaper", backgroundPaper);
+    writeColour (set, "backgroundPaperColor", backgroundPaperColor);
+    set.setFloatValue ("backgroundPaperTintStrength", backgroundPaperTintStrength);
+    writeColour (set, "tileBackgroundColor", tileBackgroundColor);
+
+    const QuadPoint size = getWorkingSize();
+    set.setIntValue ("numOfTiles", (int) tiles.size());
+    for (size_t i = 0; i < tiles.size(); ++i)
+        tiles[i]->saveProperties (options, set, "tile" + juce::String ((int) i), size.x, size.y);
+
+    // Each distinct picture once, under the first location that shows it.
+    juce::StringArray locations;
+    std::vector<SxImageRgbaBytes*> pictures;
+    for (auto* tile : tiles)
+    {
+        if (tile->imageLocation.isNotEmpty() && tile->customImage != nullptr &&
+            ! locations.contains (tile->imageLocation))
+        {
+            locations.add (tile->imageLocation);
+            pictures.push_back (tile->customImage);
+        }
+    }
+
+    set.setIntValue ("imageLocationCount", locations.size());
+    const bool attach = options.inMemory != 0 || options.forCopy != 0;
+    for (int j = 0; j < locations.size(); ++j)
+    {
+        set.setStringValue ("imageLocation" + juce::String (j), locations[j]);
+        const juce::String name = "image" + juce::String (j);
+        if (attach)
+            set.addImage (pictures[(size_t) j], name);
+        else
+            pictures[(size_t) j]->saveToPropertySet (set, name, false);
+    }
+}
+
+void PhotoJoiner::loadProperties (SxPropertySet& set, const LayerSaveOptions& options, LayerLoadReport* report)
+{
+    const int storedTiles = std::max (0, set.getIntValue ("numOfTiles", 0));
+    const int storedPictures = std::max (0, set.getIntValue ("imageLocationCount", 0));
+
+    if (storedTiles > maxStoredTiles || storedPictures > storedTiles)
+    {
+        if (report != nullptr)
+            report->refuse (storedTiles > maxStoredTiles
+                                ? "the collage stores " + juce::String (storedTiles) + " tiles, more than " +
+                                      juce::String (maxStoredTiles)
+                                : "the collage stores " + juce::String (storedPictures) + " pictures for " +
+                                      juce::String (storedTiles) + " tiles");
+        return;
+    }
+
+    releaseImage (workImage);
+
+    tileInset = readFloat (set, "tileInset", 0.0f);
+    moveImageChecked = set.getBoolValue ("moveImageChecked", false);
+
+    auto& a = *settings;
+    a.tileRatio = set.getIntValue ("autoTileData->tileRatio", 0);
+    a.tileSize = readFloat (set, "autoTileData->tileSize", 0.0f);
+    a.seed = readFloat (set, "autoTileData->seed", 0.0f);
+    a.tileSizeShift = readFloat (set, "autoTileData->tileSizeShift", 0.0f);
+    a.extraTiles = readFloat (set, "autoTileData->extraTiles", 0.0f);
+    a.imageVariation = readFloat (set, "autoTileData->imageVariation", 0.0f);
+    a.colorVariation = readFloat (set, "autoTileData->colorVariation", 0.0f);
+    a.saturateShift = readFloat (set, "autoTileData->saturateShift", 0.0f);
+    a.imageShift = readFloat (set, "autoTileData->imageShift", 0.0f);
+    a.tileRotation = readFloat (set, "autoTileData->tileRotation", 0.0f);
+    a.curl = readFloat (set, "autoTileData->curl", 0.0f);
+    a.photoShift = readFloat (set, "autoTileData->photoShift", 0.0f);
+    a.paperTexture = readFloat (set, "autoTileData->paperTexture", 0.0f);
+    a.paperTextureScale = readFloat (set, "autoTileData->paperTextureScale", 0.5f);
+    a.tileShape = set.getValue ("autoTileData->tileShape", {});
+    a.grain = readFloat (set, "autoTileData->grain", 0.0f);
+    a.paperFade = readFloat (set, "autoTileData->paperFade", 0.0f);
+    a.paperFadeColor = readColour (set, "autoTileData->paperFadeColor");
+
+    dropShadowHeight = readFloat (set, "dropShadowHeight", 0.0f);
+    dropShadowStrength = readFloat (set, "dropShadowStrength", 0.0f);
+
+    shading->loadProperties (set, "SxShading");
+    if (auto* light = shading->lights.getFirst())
+        light->lightElevationLowerModifier = 0.35f;
+
+    backgroundStyleMode = set.getIntValue ("backgroundStyleMode", 0);
+    backgroundColor = readColour (set, "backgroundColor");
+    backgroundPaperColor = readColour (set, "backgroundPaperColor");
+    tileBackgroundColor = readColour (set, "tileBackgroundColor");
+    backgroundStrength = readFloat (set, "backgroundStrength", 0.0f);
+    backgroundPaperTintStrength = readFloat (set, "backgroundPaperTintStrength", 0.0f);
+    backgroundPaper = set.getValue ("backgroundPaper", {});
+
+    deleteAllTiles();
+    const QuadPoint size = getWorkingSize();
+    for (int i = 0; i < storedTiles; ++i)
+    {
+        auto* tile = createPlacement();
+        tile->loadProperties (options, set, "tile" + juce::String (i), size.x, size.y, report);
+        tiles.push_back (tile);
+    }
+
+    // The pictures, each loaded once and shared by the tiles that show it.
+    const bool attached = options.inMemory != 0 || options.forCopy != 0;
+    const auto loadFromLocation = [&] (const juce::String& location) -> SxImageRgbaBytes*
+    {
+        // A document names its pictures by absolute path; anything else is not opened.
+        if (location.isNotEmpty() && juce::File::isAbsolutePath (location))
+            if (auto* picture = loadNamedImage (location))
+                return picture;
+        if (report != nullptr)
+            report->addWarning ("the tile picture \"" + location + "\" could not be loaded");
+        return nullptr;
+    };
+
+    juce::StringArray locations;
+    std::vector<SxImageRgbaBytes*> pictures;
+    if (storedPictures > 0)
+    {
+        for (int j = 0; j < storedPictures; ++j)
+        {
+            const juce::String location = set.getValue ("imageLocation" + juce::String (j), {});
+            const juce::String name = "image" + juce::String (j);
+            SxImageRgbaBytes* picture = nullptr;
+            if (attached)
+            {
+                picture = set.getImage (name);
+                if (picture != nullptr)
+                    picture->incRef();
+            }
+            else
+            {
+                picture = SxImageRgbaBytes::createFromPropertySet (set, name, false);
+            }
+            if (picture == nullptr)
+                picture = loadFromLocation (location);
+            locations.add (location);
+            pictures.push_back (picture);
+        }
+    }
+    else
+    {
+        for (auto* tile : tiles)
+        {
+            if (tile->imageLocation.isNotEmpty() && ! locations.contains (tile->imageLocation))
+            {
+                locations.add (tile->imageLocation);
+                pictures.push_back (loadFromLocation (tile->imageLocation));
+            }
+        }
+    }
+
+    for (auto* tile : tiles)
+    {
+        if (tile->imageLocation.isEmpty())
+            continue;
+
+        const int entry = locations.indexOf (tile->imageLocation);
+        auto* picture = entry >= 0 ? pictures[(size_t) entry] : nullptr;
+        if (picture != nullptr)
+        {
+            tile->setCustomImage (picture);
+            fitToProportions (tile->imagePlacement, (float) picture->getWidth(), (float) picture->getHeight());
+        }
+        else
+        {
+            // The tile shows the photo instead, and keeps its location.
+            tile->imagePlacement.center = QuadPoint ((size.x - 1.0f) / 2.0f, (size.y - 1.0f) / 2.0f);
+            tile->imagePlacement.scale = size;
+            tile->imagePlacement.update();
+        }
+    }
+
+    for (auto* picture : pictures)
+        if (picture != nullptr)
+            picture->decRef();
+
+    for (auto* tile : tiles)
+    {
+        tile->update();
+        tile->isSelected = false;
+    }
+
+    selectFirstTilePending = true;
+    refreshPanels();
+    Layer::loadProperties (set, options, report);
+}
+
+//==============================================================================
+void PhotoJoiner::resetForNewSourceImage (SxImageRgbaBytes* newSourceImage, bool flag)
+{
+    Layer::resetForNewSourceImage (newSourceImage, flag);
+    generateTilesPending = true;
+    releaseImage (workImage);
+    deleteAllTiles();
+    settings->seed = systemRandomFloat();
+}
+
+void PhotoJoiner::releaseCachedImages()
+{
+    Layer::releaseCachedImages();
+    releaseImage (workImage);
+}
+
+void PhotoJoiner::rescaleToImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
+{
+    if (from == nullptr || to == nullptr)
+        return;
+
+    const QuadPoint fromSize ((float) from->getWidth(), (float) from->getHeight());
+    const QuadPoint toSize ((float) to->getWidth(), (float) to->getHeight());
+    for (auto* tile : tiles)
+    {
+        tile->rescale (toSize, fromSize, rescalePerAxis);
+        tile->imagePlacement.rescale (toSize, fromSize, rescalePerAxis);
+        tile->update();
+        tile->imagePlacement.update();
+    }
+}
+
+void PhotoJoiner::rescaleFromImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to) { rescaleToImage (to, from); }
+
+bool PhotoJoiner::keyPressed (const juce::KeyPress& key)
+{
+    SxTool* tool = nullptr;
+    switch (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()))
+    {
+        case 'T':
+            tool = placementTool;
+            break;
+        case 'P':
+            tool = moveImageTool;
+            break;
+        case 'L':
+            tool = lightTool;
+            break;
+        default:
+            return false;
+    }
+
+    if (tool != nullptr && ! tool->isActive())
+        if (auto* services = getLayerAppServices())
+            services->setCurrentTool (tool);
+
+    return true;
+}
+
+//==============================================================================
+void PhotoJoiner::updateSelectionPanels (bool immediate)
+{
+    juce::ignoreUnused (immediate);
+    if (panelTabs.empty() || mainPanel == nullptr || backgroundPanel == nullptr || multiSelectPanel == nullptr ||
+        selectPanel == nullptr)
+        return;
+    // Showing and hiding the selection panels belongs to the panel tab's layout, made with the panels.
+}
+
+bool PhotoJoiner::usesOwnBackground() { return true; }
+
+bool PhotoJoiner::hasAddTileTool() { return true; }
+
+PhotoJoinerPlacement* PhotoJoiner::createPlacement() { return new PhotoJoinerPlacement(); }
+
+void PhotoJoiner::generateFromWizard (bool apply)
+{
+    juce::ignoreUnused (apply);
+    // The wizard's shape pick reaches tileShape once the wizard exists (the layer user interface).
+    generateTiles();
+    tileSelectionChanged (nullptr);
+    pushUndoState();
+    requestRender();
+    refreshPanels();
+}
+
+void PhotoJoiner::lightToolLightChanged (SxLight* light)
+{
+    juce::ignoreUnused (light);
+    refreshPanels();
+    pushUndoState();
+    requestRender();
+}
+
+void PhotoJoiner::lightSelectionChanged (SxLight* light)
+{
+    juce::ignoreUnused (light);
+    refreshPanels();
+}
+
+void PhotoJoiner::slideInClosed (SxSlideInComponent* slideIn)
+{
+    juce::ignoreUnused (slideIn);
+    tileWizard = nullptr;
+}
+
+//==============================================================================
+std::vector<SxPlacement*> PhotoJoiner::getPlacementsForTool (SxPlacementTool* tool)
+{
+    std::vector<SxPlacement*> result;
+    if (isTool (tool, placementTool))
+    {
+        for (auto* tile : tiles)
+            result.push_back (tile);
+        return result;
+    }
+
+    if (getSelectedTiles().empty())
+        return result;
+
+    for (auto* tile : tiles)
+    {
+        tile->imagePlacement.isSelected = tile->isSelected;
+        if (tile->isSelected)
+            result.push_back (&tile->imagePlacement);
+    }
+    return result;
+}
+
+std::vector<PhotoJoinerPlacement*> PhotoJoiner::getSelectedTiles()
+{
+    std::vector<PhotoJoinerPlacement*> result;
+    for (auto* tile : tiles)
+        if (tile->isSelected)
+            result.push_back (tile);
+    return result;
+}
+
+void PhotoJoiner::placementChanged (SxPlacementTool* tool, SxPlacement* placement, const SxPlacement& before,
+                                    bool finished)
+{
+    QuadPoint size = getWorkingSize();
+    if (workImage != nullptr)
+        size = QuadPoint ((float) workImage->getWidth(), (float) workImage->getHeight());
+    const PixelRect bounds = PixelRect::wholeImage ((int32_t) size.x, (int32_t) size.y);
+
+    PixelRect region = bounds;
+    if (placement != nullptr)
+    {
+        const PixelRect after = placement->getBounds();
+        const PixelRect previous = before.getBounds();
+        region = isEmptyRect (after)
+                     ? previous
+                     : PixelRect (std::min (after.left, previous.left), std::min (after.top, previous.top),
+                                  std::max (after.right, previous.right), std::max (after.bottom, previous.bottom));
+        clipRectToBounds (region, bounds);
+        const float width = (float) truncToInt (region.right - region.left + 1.0f);
+        const float height = (float) truncToInt (region.bottom - region.top + 1.0f);
+        const float grow = 0.15f * std::max (width, height);
+        if (! isEmptyRect (region))
+            region = PixelRect (region.left - grow, region.top - grow, region.right + grow, region.bottom + grow);
+        clipRectToBounds (region, bounds);
+    }
+
+    const bool widthChanged = placement != nullptr && placement->scale.x != before.scale.x;
+    const bool heightChanged = placement != nullptr && placement->scale.y != before.scale.y;
+    if (placement != nullptr && isTool (tool, placementTool) && finished && moveImageChecked &&
+        widthChanged == heightChanged)
+    {
+        SxPlacement edited (*placement), previous (before);
+        edited.update();
+        previous.update();
+        const double turn = placement->orientation - before.orientation;
+        float s = placement->scale.x / before.scale.x;
+        const float sy = placement->scale.y / before.scale.y;
+        s = std::isnan (s) ? sy : std::max (s, sy);
+
+        for (auto* tile : getSelectedTiles())
+        {
+            auto& image = tile->imagePlacement;
+            float x = image.center.x, y = image.center.y;
+            previous.mapToUnit (x, y);
+            edited.mapFromUnit (x, y);
+            image.center = QuadPoint (x, y);
+            image.orientation += turn;
+            image.scale = QuadPoint (image.scale.x * s, image.scale.y * s);
+            image.update();
+        }
+    }
+
+    if (finished)
+    {
+        refreshPanels();
+        pushUndoState();
+        requestRender (&region);
+    }
+}
+
+void PhotoJoiner::selectTile (int index)
+{
+    jassert (juce::isPositiveAndBelow (index, (int) tiles.size()));
+    if (! juce::isPositiveAndBelow (index, (int) tiles.size()))
+        return;
+
+    for (auto* tile : tiles)
+        tile->isSelected = false;
+    tiles[(size_t) index]->isSelected = true;
+    tileSelectionChanged (nullptr);
+}
+
+void PhotoJoiner::tileSelectionChanged (SxPlacementTool* tool, SxPlacement* placement)
+{
+    juce::ignoreUnused (tool, placement);
+    updateSelectionPanels (false);
+
+    if (panelTabs.empty() || mainPanel == nullptr || backgroundPanel == nullptr || multiSelectPanel == nullptr ||
+        selectPanel == nullptr)
+        return;
+
+    const auto selection = getSelectedTiles();
+    if (! selection.empty())
+    {
+        const float count = (float) selection.size();
+        const auto average = [&] (float PhotoJoinerPlacement::*field)
+        {
+            float sum = 0.0f;
+            for (auto* tile : selection)
+                sum += tile->*field;
+            return sum / count;
+        };
+        const std::pair<const char*, float PhotoJoinerPlacement::*> values[] = {
+            { "contrastSliderPro", &PhotoJoinerPlacement::contrastVariation },
+            { "colorSliderPro", &PhotoJoinerPlacement::colorVariation },
+            { "saturationSlider", &PhotoJoinerPlacement::saturation },
+            { "curlSlider", &PhotoJoinerPlacement::curl },
+            { "paperTextureSlider", &PhotoJoinerPlacement::paperTexture },
+            { "paperTextureScaleSlider", &PhotoJoinerPlacement::paperTextureScale },
+            { "paperFadeSlider", &PhotoJoinerPlacement::paperFade },
+            { "grainSlider", &PhotoJoinerPlacement::grain },
+        };
+        for (const auto& value : values)
+            if (auto* slider = dynamic_cast<juce::Slider*> (findDescendant (selectPanel, value.first)))
+                slider->setValue (average (value.second), juce::dontSendNotification);
+
+        const auto channel = [&] (juce::uint8 SxColourBytes::*byte)
+        {
+            float sum = 0.0f;
+            for (auto* tile : selection)
+                sum += (float) (tile->paperFadeColor.*byte);
+            return (juce::uint8) clampTo (truncToInt (sum / count), 0, 255);
+        };
+        if (auto* picker = dynamic_cast<LayerColorValueTarget*> (findDescendant (selectPanel, "paperFadeColorPicker")))
+            picker->setColorValue ({ channel (&SxColourBytes::alpha), channel (&SxColourBytes::red),
+                                     channel (&SxColourBytes::green), channel (&SxColourBytes::blue) });
+    }
+
+    // The move-image tool is enabled with these once the tools are components of the tool strip.
+    const bool any = ! selection.empty();
+    for (auto* control : { moveImageCheckbox, editImageToolButton, deleteImageButton })
+        if (control != nullptr)
+            control->setEnabled (any);
+}
+
+void PhotoJoiner::addTileAtClick (SxClickTool* tool, const QuadPoint& imagePoint, bool shiftDown)
+{
+    juce::ignoreUnused (shiftDown);
+    if (isTool (tool, addPlacementTool))
+    {
+        auto candidates = getSelectedTiles();
+        if (candidates.size() <= 1)
+            candidates = tiles;
+
+        if (! candidates.empty())
+        {
+            const int count = (int) candidates.size();
+            const int pick = clampTo (truncToInt (systemRandomFloat() * (float) count), 0, count - 1);
+
+            auto* tile = createPlacement();
+            tile->copyFrom (*candidates[(size_t) pick]);
+            tile->releaseImage();
+            tile->imageLocation = {};
+            tile->center = imagePoint;
+            tile->SxPlacement::update();
+
+            const QuadPoint size = getWorkingSize();
+            tile->imagePlacement.center = QuadPoint (size.x * 0.5f, size.y * 0.5f);
+            tile->imagePlacement.scale = size;
+            tile->imagePlacement.update();
+
+            for (auto* other : tiles)
+                other->isSelected = false;
+            tiles.push_back (tile);
+            tile->isSelected = true;
+            selectFirstTilePending = true;
+        }
+    }
+
+    refreshPanels();
+    pushUndoState();
+    requestRender();
+}
+
+void PhotoJoiner::deletePlacementsForTool (SxPlacementTool* tool)
+{
+    if (! isTool (tool, placementTool))
+        return;
+
+    const auto before = tiles.size();
+    tiles.erase (std::remove_if (tiles.begin(), tiles.end(),
+                                 [] (PhotoJoinerPlacement* tile)
+                                 {
+                                     if (! tile->isSelected)
+                                         return false;
+                                     delete tile;
+                                     return true;
+                                 }),
+                 tiles.end());
+
+    if (tiles.size() == before)
+        return;
+
+    if (! tiles.empty())
+        selectTile (0);
+    refreshPanels();
+    pushUndoState();
+    requestRender();
+}
+
+void PhotoJoiner::photoJoinerSpareHook() {}
+
+void PhotoJoiner::updateAllTiles()
+{
+    for (auto* tile : tiles)
+        tile->update();
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "canvas/SxClickToolCallback.h"
+#include "canvas/SxLightToolCallback.h"
+#include "canvas/SxPlacementToolCallback.h"
+#include "canvas/SxToolCallback.h"
+#include "imaging/SxLight.h"
+#include "layers/Layer.h"
+#include "layers/PhotoJoinerPlacement.h"
+#include "panels/PhotoJoinerGenerateTilesDelegate.h"
+#include "toolkit/SxSlideInComponentCallback.h"
+#include "toolkit/SxUIComponentCallback.h"
+
+#include <memory>
+#include <vector>
+
+class PhotoJoinerGenerateTilesWizard;
+class SxShading;
+
+/** Replaces rect by the smallest rectangle of its proportions that covers bounds, centred on bounds;
+    a rect of no width or height stays. Inclusive rectangles. */
+void coverRect (PixelRect& rect, const PixelRect& bounds);
+
+/** The tile-collage layer: a list of tiles, each showing part of the photo or a picture of its own,
+    laid out from its generator settings and drawn over a background.
+
+    Tools, controls and panels are made by the layer's user interface; until then every pointer to one
+    is none and every operation here checks it before use. The tools are owned through Layer::tools and
+    held here without ownership; the UI narrows their types when it makes them. */
+class PhotoJoiner : public Layer,
+                    public SxPlacementToolCallback,
+                    public SxToolCallback,
+                    public SxLightToolCallback,
+                    public SxClickToolCallback,
+                    public SxUIComponentCallback,
+                    public PhotoJoinerGenerateTilesDelegate,
+                    public SxSlideInComponentCallback
+{
+public:
+    PhotoJoiner();
+    ~PhotoJoiner() override;
+
+    juce::String getClassName() const override { return "PhotoJoiner"; }
+
+    //==============================================================================
+    void imageListSelectionChanged (GenericImageList* list, int index) override;
+    Layer* createNewInstance() override;
+    void initDefaults() override;
+    void randomize() override;
+    juce::String getDefaultName() override;
+    void controlChanged (juce::Component* control) override;
+    void refreshPanels() override;
+    void rebuildDefaultPresets() override;
+    void saveProperties (SxPropertySet& set, const LayerSaveOptions& options) override;
+    /** Refuses (report) a record whose counts exceed the caps; the tiles are then left as they were. */
+    void loadProperties (SxPropertySet& set, const LayerSaveOptions& options,
+                         LayerLoadReport* report = nullptr) override;
+    void resetForNewSourceImage (SxImageRgbaBytes* newSourceImage, bool flag) override;
+    void releaseCachedImages() override;
+    void rescaleToImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override;
+    void rescaleFromImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    //==============================================================================
+    virtual void updateSelectionPanels (bool immediate);
+    virtual bool usesOwnBackground();
+    virtual bool hasAddTileTool();
+    virtual PhotoJoinerPlacement* createPlacement();
+    void generateFromWizard (bool apply) override;
+    void lightToolLightChanged (SxLight* light) override;
+    void lightSelectionChanged (SxLight* light) override;
+    void slideInClosed (SxSlideInComponent* slideIn) override;
+    std::vector<SxPlacement*> getPlacementsForTool (SxPlacementTool* tool) override;
+    virtual std::vector<PhotoJoinerPlacement*> getSelectedTiles();
+    void placementChanged (SxPlacementTool* tool, SxPlacement* placement, const SxPlacement& before,
+                           bool finished) override;
+    /** index must be valid (its callers pass 0 with tiles present). */
+    virtual void selectTile (int index);
+    void tileSelectionChanged (SxPlacementTool* tool, SxPlacement* placement = nullptr) override;
+    void addTileAtClick (SxClickTool* tool, const QuadPoint& imagePoint, bool shiftDown) override;
+    void deletePlacementsForTool (SxPlacementTool* tool) override;
+    virtual void photoJoinerSpareHook();
+
+    /** Gives every selected tile the picture at path, resized once to cover the working image and shared
+        by them; an empty path (cancelled) or a file that gives no picture changes nothing. */
+    virtual void applyCustomImage (const juce::String& path);
+
+    //==============================================================================
+    /** Replaces the tiles with a new layout from settings on the working image. */
+    void generateTiles();
+    /** Makes the tile of one layout cell and appends it; draws from sharedRandom. */
+    PhotoJoinerPlacement* addTile (int index, QuadPoint centre, QuadPoint size);
+    void updateAllTiles();
+    void deleteAllTiles();
+
+    /** What the last generation or load could not do as asked (empty when all went well). */
+    juce::String lastGenerationProblem;
+
+    //==============================================================================
+    static constexpr int maxStoredTiles = 100000;
+    static constexpr int maxLayoutCells = 100000;
+
+    SxTool* placementTool = nullptr;
+    SxTool* moveImageTool = nullptr;
+    SxTool* addPlacementTool = nullptr;
+    int32_t backgroundStyleMode = 1;
+    SxColourBytes backgroundColor { 255, 255, 255, 255 };
+    float backgroundStrength = 1.0f;
+    juce::String backgroundPaper { "PaperTexture_01" };
+    SxColourBytes backgroundPaperColor { 255, 255, 255, 255 };
+    float backgroundPaperTintStrength = 0.0f;
+    SxColourBytes tileBackgroundColor { 255, 255, 255, 255 };
+    bool tilesLeaveImage = false;
+    SxTool* lightTool = nullptr;
+    std::unique_ptr<SxShading> shading;
+    juce::Component* mainPanel = nullptr;
+    juce::Component* backgroundPanel = nullptr;
+    juce::Component* multiSelectPanel = nullptr;
+    /** The per-tile panel; tileSelectionChanged finds its controls by name among its descendants. */
+    juce::Component* selectPanel = nullptr;
+    bool selectFirstTilePending = false;
+    juce::Component* moveImageCheckbox = nullptr;
+    juce::Component* editImageToolButton = nullptr;
+    juce::Component* deleteImageButton = nullptr;
+    std::vector<PhotoJoinerPlacement*> tiles;
+    bool moveImageChecked = false;
+    PhotoJoinerGenerateTilesWizard* tileWizard = nullptr;
+    std::unique_ptr<AutoTileData> settings;
+    bool generateTilesPending = true;
+    float tileSizeShiftAmount = 0.1f;
+    float tileRotationShiftAmount = 0.1f;
+    float tileLocationShiftAmount = 0.1f;
+    float imageShiftAmount = 0.1f;
+    float tileInset = 0.0f;
+    float dropShadowHeight = 0.5f;
+    float dropShadowStrength = 0.5f;
+    SxImageRgbaBytes* workImage = nullptr;
+
+    /** A new shading with the collage's lights: ambient alpha 191, one light 0.3 / 0.5 / 5 / 4. */
+    static std::unique_ptr<SxShading> makeCollageShading();
+
+protected:
+    /** Width and height of the working image, (0, 0) without one. */
+    QuadPoint getWorkingSize();
+
+private:
+    bool isTool (const void* asked, const SxTool* held) const { return asked != nullptr && asked == held; }
+
+    JUCE_DECLARE_NON_COPYABLE (PhotoJoiner)
+};

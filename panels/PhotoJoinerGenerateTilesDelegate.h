@@ -1,0 +1,22 @@
+#pragma once
+
+namespace juce
+{
+class Component;
+}
+
+class GenericImageList;
+
+/** How the tile wizard reaches the layer whose generator settings it edits. */
+class PhotoJoinerGenerateTilesDelegate
+{
+public:
+    virtual void controlChanged (juce::Component* control) {}
+    virtual void imageListSelectionChanged (GenericImageList* list, int index) {}
+    /** Lay the tiles out again from the settings; apply is set by the wizard's "Apply" button. */
+    virtual void generateFromWizard (bool apply) = 0;
+
+protected:
+    // Implementers are never deleted through this interface.
+    ~PhotoJoinerGenerateTilesDelegate() = default;
+};
