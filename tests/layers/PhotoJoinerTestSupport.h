@@ -19,14 +19,14 @@ inline juce::MemoryBlock pngOf (const juce::Image& image)
     return out.getMemoryBlock();
 }
 
-/** Serves a pack of "Shapes" through the application services while it lives. */
+/** Serves a pack of "Shapes" (or of another group) through the application services while it lives. */
 struct ShapePack : public GenericAppServices
 {
-    explicit ShapePack (std::initializer_list<std::pair<const char*, juce::Image>> shapes)
+    explicit ShapePack (std::initializer_list<std::pair<const char*, juce::Image>> shapes, const char* group = "Shapes")
     {
         ResourcePackWriter writer;
         for (const auto& shape : shapes)
-            writer.addItem ("Shapes", juce::String (shape.first) + ".png", pngOf (shape.second));
+            writer.addItem (group, juce::String (shape.first) + ".png", pngOf (shape.second));
         pack = writer.toMemoryBlock();
         previous = setGenericAppServices (this);
         resetResourceIndex();
