@@ -19,20 +19,16 @@ inline juce::MemoryBlock pngOf (const juce::Image& image)
     return out.getMemoryBlock();
 }
 
-/** Serves a pack of "Shapes" through the application services while it lives. */
-struct ShapePack : public GenericAppServices
+/** Serves a pack through the application services while it lives. */
+struct ServedPack : public GenericAppServices
 {
-    explicit ShapePack (std::initializer_list<std::pair<const char*, juce::Image>> shapes)
+    explicit ServedPack (juce::MemoryBlock bytes) : pack (std::move (bytes))
     {
-        ResourcePackWriter writer;
-        for (const auto& shape : shapes)
-            writer.addItem ("Shapes", juce::String (shape.first) + ".png", pngOf (shape.second));
-        pack = writer.toMemoryBlock();
         previous = setGenericAppServices (this);
         resetResourceIndex();
     }
 
-    ~ShapePack() override
+    ~ServedPack() override
     {
         setGenericAppServices (previous);
         resetResourceIndex();
@@ -48,6 +44,15 @@ struct ShapePack : public GenericAppServices
     juce::MemoryBlock pack;
     GenericAppServices* previous = nullptr;
 };
+
+/** A pack of "Shapes" only. */
+inline juce::MemoryBlock shapePack (std::initializer_list<std::pair<const char*, juce::Image>> shapes)
+{
+    ResourcePackWriter writer;
+    for (const auto& shape : shapes)
+        writer.addItem ("Shapes", juce::String (shape.first) + ".png", pngOf (shape.second));
+    return writer.toMemoryBlock();
+}
 
 /** A 40 x 40 shape: a dark 10-pixel border around a bright square whose top-left quarter is dark, so the
     stretched box of bytes above 200 leaves the top-left quarter of the layout out. */
