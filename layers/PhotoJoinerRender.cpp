@@ -73,29 +73,44 @@ void PhotoJoiner::ensureWorkImage (LayerRenderContext& context)
     workImage = new SxImageRgbaBytes (width, height);
 }
 
-float PhotoJoiner::curlHeightAt (const PhotoJoinerPlacement& tile, QuadPoint point) const
+namespace
 {
-    float u = point.x, v = point.y;
-    tile.mapToUnit (u, v);
+float curlHeightAtUnit (const PhotoJoinerPlacement& tile, float u, float v)
+{
     const float ratio = std::min (std::abs ((u - 0.5f) * (v - 0.5f)) / (tile.curlSpread * 0.25f), 1.0f);
     return std::pow (ratio, tile.curlPower + 2.0f) * tile.curlDepth;
 }
 
-juce::uint32 PhotoJoiner::applyPaperFade (const PhotoJoinerPlacement& tile, QuadPoint point, juce::uint32 pixel) const
+/** The fade of one pixel (bytes alpha, red, green, blue, in place) at the tile's unit point (u, v). */
+void fadeAtUnit (const PhotoJoinerPlacement& tile, float u, float v, juce::uint8* c)
 {
-    float u = point.x, v = point.y;
-    tile.mapToUnit (u, v);
     const float d = std::sqrt ((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f)) / ((tile.fadeReach + 1.0f) * 0.75f);
     const float t = std::min (d, 1.0f);
     const float r = sharedRandomFloat();
     const float f = clampFloat (tile.paperFade * 0.75f + r * 0.02f - 0.01f, 0.0f, 1.0f);
     const float k = f * t * t;
 
-    juce::uint8 c[4], fade[4];
-    toBytes (pixel, c);
+    juce::uint8 fade[4];
     toBytes (packed (tile.paperFadeColor), fade);
     for (int i = 0; i < 4; ++i)
         c[i] = (juce::uint8) clampTo (truncToInt ((float) c[i] * (1.0f - k) + (float) fade[i] * k), 0, 255);
+}
+} // namespace
+
+float PhotoJoiner::curlHeightAt (const PhotoJoinerPlacement& tile, QuadPoint point) const
+{
+    float u = point.x, v = point.y;
+    tile.mapToUnit (u, v);
+    return curlHeightAtUnit (tile, u, v);
+}
+
+juce::uint32 PhotoJoiner::applyPaperFade (const PhotoJoinerPlacement& tile, QuadPoint point, juce::uint32 pixel) const
+{
+    float u = point.x, v = point.y;
+    tile.mapToUnit (u, v);
+    juce::uint8 c[4];
+    toBytes (pixel, c);
+    fadeAtUnit (tile, u, v, c);
     return fromBytes (c);
 }
 
@@ -236,6 +251,9 @@ void PhotoJoiner::render (LayerRenderContext& context)
                     if (x < 0 || x >= W)
                         continue;
                     const juce::uint32 m = coverRow[x];
+                    // The tile's own unit point serves the fade and the curl height alike.
+                    float tu = (float) x, tv = (float) y;
+                    tile->mapToUnit (tu, tv);
                     if (m != 0)
                     {
                         juce::uint8 px[4];
@@ -281,11 +299,11 @@ void PhotoJoiner::render (LayerRenderContext& context)
                             if (amount != 0.0f)
                                 for (int i = 1; i < 4; ++i)
                                     px[i] = curves[i - 1][px[i]];
-                            toBytes (applyPaperFade (*tile, QuadPoint ((float) x, (float) y), fromBytes (px)), px);
+                            fadeAtUnit (*tile, tu, tv, px);
                         }
                         over (tileRow + x * 4, px);
                     }
-                    heightRow[x] = curlHeightAt (*tile, QuadPoint ((float) x, (float) y));
+                    heightRow[x] = curlHeightAtUnit (*tile, tu, tv);
                 }
             }
 
