@@ -3,6 +3,7 @@
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxLayoutComponent.h"
 #include "toolkit/SxLayoutControllerCombinedComponent.h"
+#include "toolkit/SxSlider.h"
 
 namespace
 {
@@ -241,6 +242,16 @@ void SxLayoutController::setSpaceBelow (juce::Component* row, int pixels)
 {
     if (row != nullptr)
         spaceBelow[row] = pixels;
+}
+
+SxSlider* SxLayoutController::findRowByName (const juce::String& name)
+{
+    for (auto& row : rows)
+        if (row.component != nullptr && row.component->getName() == name)
+            if (auto* slider = dynamic_cast<SxSlider*> (row.component.getComponent()))
+                return slider;
+
+    return nullptr;
 }
 
 juce::Component* SxLayoutController::findComponentByName (const juce::String& name)

@@ -6,6 +6,8 @@
 
 #include <map>
 
+class SxSlider;
+
 /** A vertical stack of control rows: fixed spacing, extra space above or below chosen rows,
     side-by-side pairs and triples, rows that keep their own horizontal placement, and rows shown and
     hidden with fades while the rows below slide into place. */
@@ -46,6 +48,8 @@ public:
     virtual void clearRows();
     virtual void setSpaceAbove (juce::Component* row, int pixels);
     virtual void setSpaceBelow (juce::Component* row, int pixels);
+    /** The first row with that component name that is a slider, or null. */
+    virtual SxSlider* findRowByName (const juce::String& name);
     /** The first row with that component name, or null. */
     virtual juce::Component* findComponentByName (const juce::String& name);
     /** Places every row at once; returns the content height. */

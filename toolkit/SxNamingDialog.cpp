@@ -59,7 +59,15 @@ SxNamingDialog::SxNamingDialog (const juce::String& name, SxNamingDialogCallback
         host->beginModalPanel (this, 1);
 }
 
-SxNamingDialog::~SxNamingDialog() { animator.removeChangeListener (this); }
+SxNamingDialog::~SxNamingDialog()
+{
+    animator.removeChangeListener (this);
+
+    // The base deletes the buttons later, when a focused button would still tell this listener.
+    for (auto* button : { doneButton, cancelButton })
+        if (button != nullptr)
+            button->removeListener (this);
+}
 
 bool SxNamingDialog::keyPressed (const juce::KeyPress& key)
 {

@@ -26,6 +26,10 @@ SxSlideInComponent::~SxSlideInComponent()
 {
     for (int id : { slideInTimer, bindTimer, dismissedTimer, closedTimer })
         stopTimer (id);
+
+    // The base deletes the button later, when a focused button would still tell this listener.
+    if (closeButton != nullptr)
+        closeButton->removeListener (this);
 }
 
 void SxSlideInComponent::showPanel (const juce::String& title, juce::Component* content,

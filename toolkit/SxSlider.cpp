@@ -274,6 +274,8 @@ SxLabelSliderButton::SxLabelSliderButton (const juce::String& name, juce::Compon
     sliderButton->addListener (this);
 }
 
+SxLabelSliderButton::~SxLabelSliderButton() { sliderButton->removeListener (this); }
+
 void SxLabelSliderButton::buttonClicked (juce::Button* button)
 {
     if (changeCallback != nullptr)

@@ -121,6 +121,7 @@ class SxLabelSliderButton : public SxSlider, public juce::Button::Listener
 public:
     SxLabelSliderButton (const juce::String& name, juce::Component* bubbleParent, const juce::String& caption,
                          const juce::String& buttonText);
+    ~SxLabelSliderButton() override;
 
     /** Tells changeCallback (when set) with the button. */
     void buttonClicked (juce::Button* button) override;

@@ -57,13 +57,29 @@ void cleanUpEnvironment()
 juce::File getTemporaryHome() { return temporaryHome(); }
 
 //==============================================================================
+namespace
+{
+    // Held here rather than in function statics so they can be released while JUCE is still up,
+    // before its leak detectors count what is left.
+    juce::Typeface::Ptr testFaces[2];
+} // namespace
+
 juce::Typeface::Ptr getTestTypeface (bool bold)
 {
-    static juce::Typeface::Ptr regular = juce::Typeface::createSystemTypefaceFor (
-        TessalyTestFonts::DejaVuSans_ttf, (size_t) TessalyTestFonts::DejaVuSans_ttfSize);
-    static juce::Typeface::Ptr boldFace = juce::Typeface::createSystemTypefaceFor (
-        TessalyTestFonts::DejaVuSansBold_ttf, (size_t) TessalyTestFonts::DejaVuSansBold_ttfSize);
-    return bold ? boldFace : regular;
+    auto& face = testFaces[bold ? 1 : 0];
+    if (face == nullptr)
+        face = bold ? juce::Typeface::createSystemTypefaceFor (TessalyTestFonts::DejaVuSansBold_ttf,
+                                                               (size_t) TessalyTestFonts::DejaVuSansBold_ttfSize)
+                    : juce::Typeface::createSystemTypefaceFor (TessalyTestFonts::DejaVuSans_ttf,
+                                                               (size_t) TessalyTestFonts::DejaVuSans_ttfSize);
+    return face;
+}
+
+void releaseTestTypefaces()
+{
+    for (auto& face : testFaces)
+        face = nullptr;
+    juce::Typeface::clearTypefaceCache();
 }
 
 void pinTestTypefaces (juce::LookAndFeel& lookAndFeel)

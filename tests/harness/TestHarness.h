@@ -23,6 +23,9 @@ juce::File getTemporaryHome();
 /** The embedded DejaVu Sans faces (regular and bold). */
 juce::Typeface::Ptr getTestTypeface (bool bold = false);
 
+/** Drops the embedded faces and JUCE's typeface cache; the test main calls it before JUCE shuts down. */
+void releaseTestTypefaces();
+
 /** Makes DejaVu Sans the sans-serif face of a look-and-feel, so text measures the same everywhere. */
 void pinTestTypefaces (juce::LookAndFeel& lookAndFeel);
 

@@ -25,6 +25,7 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
 
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        tessaly::test::releaseTestTypefaces();
     }
 
     tessaly::test::cleanUpEnvironment();

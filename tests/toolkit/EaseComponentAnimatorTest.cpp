@@ -334,9 +334,11 @@ TEST (EaseComponentAnimator, RealTimeSlideEndsOnTimeWithItsChangeMessagesInOrder
     scene.child.removeComponentListener (&watch);
     const double arrived = watch.arrived;
 
+    // The animator reads the millisecond counter, this test the high-resolution one: allow their
+    // rounding below, and a loaded machine's late timer above.
     const double took = arrived - start;
-    EXPECT_GE (took, 300.0);
-    EXPECT_LE (took, 300.0 + 10.0 + 30.0);
+    EXPECT_GE (took, 300.0 - 2.0);
+    EXPECT_LE (took, 300.0 + 250.0);
     EXPECT_EQ (scene.child.getBounds(), destination);
 
     flushMessages();

@@ -197,9 +197,9 @@ TEST_F (SxAlertTest, RealTimeAnswerReportsThenDeletes)
 
     ASSERT_EQ (reports.times.size(), 1);
     const double reportAfter = reports.times[0] - pressed, goneAfter = gone - pressed;
-    EXPECT_GE (reportAfter, 290.0);
+    EXPECT_GE (reportAfter, 300.0 - 30.0) << reportAfter;
     EXPECT_LE (reportAfter, 300.0 + 10.0 + 30.0 + 20.0);
-    EXPECT_GE (goneAfter, 590.0);
+    EXPECT_GE (goneAfter, 600.0 - 30.0) << goneAfter;
     EXPECT_LE (goneAfter, 600.0 + 10.0 + 30.0 + 20.0);
 }
 

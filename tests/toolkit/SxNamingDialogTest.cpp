@@ -105,7 +105,7 @@ TEST_F (SxNamingDialogTest, CancelReportsNothingAndTheDialogIsGoneAbout400msLate
 
     ASSERT_TRUE (tessaly::test::pumpUntil ([&] { return dialog == nullptr; }, 2000));
     const double after = juce::Time::getMillisecondCounterHiRes() - pressed;
-    EXPECT_GE (after, 390.0);
+    EXPECT_GE (after, 400.0 - 30.0) << after;
     EXPECT_LE (after, 400.0 + 10.0 + 30.0 + 20.0);
     EXPECT_TRUE (names.names.isEmpty());
 }

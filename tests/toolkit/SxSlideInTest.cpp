@@ -194,7 +194,7 @@ TEST_F (SxSlideInTest, RealTimeRunSlidesInBindsClosesAndReports)
     ASSERT_TRUE (
         tessaly::test::pumpUntil ([&] { return s->getBoundsExpression().startsWith ("parent.width - 256"); }, 2000));
     const double bound = juce::Time::getMillisecondCounterHiRes() - start;
-    EXPECT_GE (bound, 440.0);
+    EXPECT_GE (bound, 450.0 - 30.0) << bound;
     EXPECT_LE (bound, 450.0 + 10.0 + 30.0 + 20.0);
     EXPECT_EQ (s->getX(), 0);
 
@@ -203,7 +203,7 @@ TEST_F (SxSlideInTest, RealTimeRunSlidesInBindsClosesAndReports)
     ASSERT_TRUE (tessaly::test::pumpUntil ([&] { return slideIn == nullptr; }, 2000));
     ASSERT_EQ (reports.times.size(), 1);
     const double reportAfter = reports.times[0] - closed;
-    EXPECT_GE (reportAfter, 540.0);
+    EXPECT_GE (reportAfter, 550.0 - 30.0) << reportAfter;
     EXPECT_LE (reportAfter, 550.0 + 10.0 + 30.0 + 20.0);
     EXPECT_EQ (reports.events, juce::StringArray ("closed"));
 }

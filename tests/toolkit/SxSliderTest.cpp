@@ -1,6 +1,7 @@
 #include "toolkit/SxSlider.h"
 
 #include "toolkit/SxLabel.h"
+#include "toolkit/SxLayoutController.h"
 #include "toolkit/SxRoundRectangleButton.h"
 #include "toolkit_support/DesktopHostTest.h"
 #include "toolkit_support/RecordingHost.h"
@@ -355,4 +356,22 @@ TEST_F (SxSliderXvfb, APressAndReleaseOnTheKnobWritesNothing)
 
     EXPECT_EQ (model, 0.42f);
     EXPECT_EQ (events.events, juce::StringArray ({ "dragStarted", "dragEnded" }));
+}
+
+TEST_F (SxSliderTest, TheLayoutFindsSliderRowsByName)
+{
+    SxLayoutController layout (5);
+    layout.setSize (250, 300);
+    auto* plain = new juce::Component ("size");
+    auto* slider = new SxSlider ("size", nullptr);
+    auto* other = new SxLabelSlider ("angle", nullptr, "Angle", 0);
+
+    for (auto* row : std::initializer_list<juce::Component*> { plain, slider, other })
+        layout.addRow (row);
+
+    EXPECT_EQ (layout.findRowByName ("size"), slider) << "the first row of that name that is a slider";
+    EXPECT_EQ (layout.findRowByName ("angle"), other);
+    EXPECT_EQ (layout.findRowByName ("missing"), nullptr);
+    EXPECT_EQ (layout.findComponentByName ("size"), plain);
+    layout.deleteAllChildren();
 }

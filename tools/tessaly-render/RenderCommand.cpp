@@ -1,0 +1,392 @@
+#include "RenderCommand.h"
+
+#include "imaging/ResourcePack.h"
+#include "imaging/SxImageFormatRegistry.h"
+#include "imaging/SxImageLoading.h"
+#include "imaging/SxImageRgbaBytes.h"
+#include "layers/BackgroundLayer.h"
+#include "layers/LayerCallback.h"
+#include "layers/LayerManager.h"
+#include "layers/LayerManagerCallback.h"
+#include "layers/PhotoJoiner.h"
+#include "layers/StaticImageLayer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+// This product's working-image bounds (0, 0, 1400, 1400).
+constexpr int workingBound = 1400;
+
+struct ImageRef
+{
+    void operator() (SxImageRgbaBytes* image) const
+    {
+        if (image != nullptr)
+            image->decRef();
+    }
+};
+using ImagePtr = std::unique_ptr<SxImageRgbaBytes, ImageRef>;
+
+/** Stands where the main controller will: the working and full-size images, the image scale of the
+    photo layer's current source, and renders only when asked (never on a thread of its own). */
+class CommandHost : public LayerCallback, public LayerManagerCallback
+{
+public:
+    SxImageRgbaBytes* getWorkingImage() override { return working; }
+    SxImageRgbaBytes* getOriginalImage() override { return original; }
+
+    float getImageScale() override
+    {
+        if (photoLayer == nullptr || photoLayer->sourceImage == nullptr)
+            return 1.0f;
+        const auto* source = photoLayer->sourceImage;
+        return (float) juce::jmax (source->getWidth(), source->getHeight()) * (1.0f / 1024.0f);
+    }
+
+    SxImageRgbaBytes* working = nullptr;
+    SxImageRgbaBytes* original = nullptr;
+    StaticImageLayer* photoLayer = nullptr;
+};
+
+bool parseInteger (const juce::String& text, juce::int64& value)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.substring (trimmed.startsWithChar ('-') ? 1 : 0).containsOnly ("0123456789"))
+        return false;
+    if (trimmed.length() > 12)
+        return false;
+    value = trimmed.getLargeIntValue();
+    return true;
+}
+
+bool parseUnitFloat (const juce::String& text, float& value)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
+        return false;
+    const double parsed = trimmed.getDoubleValue();
+    if (! std::isfinite (parsed) || parsed < 0.0 || parsed > 1.0)
+        return false;
+    value = (float) parsed;
+    return true;
+}
+
+juce::String formatNameFor (const juce::File& file)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+    if (extension == ".png")
+        return "PNG";
+    if (extension == ".jpg" || extension == ".jpeg")
+        return "JPEG";
+    return {};
+}
+
+double millisecondsSince (juce::int64 start)
+{
+    return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
+}
+} // namespace
+
+juce::String RenderCommand::getUsage()
+{
+    return "usage: tessaly-render PHOTO OUT [--seed N] [--style K] [--pieces S] [--bevel B] "
+           "[--background image|color|paper[:NAME]] [--scatter N] [--preview] [--collage]";
+}
+
+bool RenderCommand::parseArguments (const juce::StringArray& arguments, Options& options, juce::String& error)
+{
+    juce::StringArray positional;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (! argument.startsWith ("--"))
+        {
+            positional.add (argument);
+            continue;
+        }
+
+        if (argument == "--preview")
+        {
+            options.preview = true;
+            continue;
+        }
+        if (argument == "--collage")
+        {
+            options.collage = true;
+            continue;
+        }
+
+        if (i + 1 >= arguments.size())
+        {
+            error = argument + " needs a value";
+            return false;
+        }
+        const auto value = arguments[++i];
+        juce::int64 number = 0;
+
+        if (argument == "--seed")
+        {
+            if (! parseInteger (value, number) || number < std::numeric_limits<juce::int32>::min() ||
+                number > std::numeric_limits<juce::int32>::max())
+            {
+                error = "--seed takes a 32-bit integer";
+                return false;
+            }
+            options.hasSeed = true;
+            options.seed = number;
+        }
+        else if (argument == "--style")
+        {
+            if (! parseInteger (value, number) || number < 0 || number > 5)
+            {
+                error = "--style takes 0 to 5";
+                return false;
+            }
+            options.style = (int) number;
+        }
+        else if (argument == "--scatter")
+        {
+            if (! parseInteger (value, number) || number < 0 || number > 100000)
+            {
+                error = "--scatter takes a piece count";
+                return false;
+            }
+            options.scatter = (int) number;
+        }
+        else if (argument == "--pieces" || argument == "--bevel")
+        {
+            float parsed = 0.0f;
+            if (! parseUnitFloat (value, parsed))
+            {
+                error = argument + " takes a number from 0 to 1";
+                return false;
+            }
+            (argument == "--pieces" ? options.pieces : options.bevel) = parsed;
+        }
+        else if (argument == "--background")
+        {
+            if (value == "image")
+                options.backgroundStyle = BackgroundLayer::styleImage;
+            else if (value == "color")
+                options.backgroundStyle = BackgroundLayer::styleColour;
+            else if (value == "paper" || value.startsWith ("paper:"))
+            {
+                options.backgroundStyle = BackgroundLayer::stylePaper;
+                options.paperName = value.fromFirstOccurrenceOf ("paper:", false, false);
+                if (value.startsWith ("paper:") && options.paperName.isEmpty())
+                {
+                    error = "--background paper: needs a paper name";
+                    return false;
+                }
+            }
+            else
+            {
+                error = "--background takes image, color or paper[:NAME]";
+                return false;
+            }
+        }
+        else
+        {
+            error = "unknown option " + argument;
+            return false;
+        }
+    }
+
+    if (positional.size() != 2)
+    {
+        error = "expected PHOTO and OUT";
+        return false;
+    }
+
+    options.photoPath = positional[0];
+    options.outPath = positional[1];
+
+    if (formatNameFor (juce::File::getCurrentWorkingDirectory().getChildFile (options.outPath)).isEmpty())
+    {
+        error = "OUT must end in .png, .jpg or .jpeg";
+        return false;
+    }
+    return true;
+}
+
+void RenderCommand::fitWorkingSize (int width, int height, int bound, int& fittedWidth, int& fittedHeight)
+{
+    const juce::int64 w = width - 1, h = height - 1;
+
+    if (w == 0 || h == 0)
+    {
+        fittedWidth = width;
+        fittedHeight = height;
+        return;
+    }
+
+    juce::int64 fitW = bound, fitH = h * bound / w;
+    if (fitH > bound)
+    {
+        fitW = w * bound / h;
+        fitH = bound;
+    }
+    fittedWidth = (int) fitW + 1;
+    fittedHeight = (int) fitH + 1;
+}
+
+bool RenderCommand::writeImageFile (const SxImageRgbaBytes& image, const juce::File& target)
+{
+    const auto formatName = formatNameFor (target);
+    if (formatName.isEmpty() || ! target.getParentDirectory().isDirectory())
+        return false;
+
+    if (target.isDirectory())
+        return false;
+
+    // rename(2) replaces the target in one step; JUCE's move deletes it first.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream stream (temporary.getFile());
+        if (! stream.openedOk())
+            return false;
+        if (! SxImageFormatRegistry::writeImage (image.createJuceImage(), stream, formatName))
+            return false;
+        stream.flush();
+        if (stream.getStatus().failed())
+            return false;
+    }
+    return std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+
+int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& out, juce::OutputStream& errors)
+{
+    Options options;
+    juce::String error;
+
+    if (arguments.contains ("--help"))
+    {
+        out << getUsage() << "\n";
+        return exitOk;
+    }
+
+    if (! parseArguments (arguments, options, error))
+    {
+        errors << "tessaly-render: " << error << "\n" << getUsage() << "\n";
+        return exitUsage;
+    }
+
+    // Layers drawing from the system generator repeat with a given seed.
+    if (options.hasSeed)
+        juce::Random::getSystemRandom().setSeed (options.seed);
+
+    if (getResourceGroups().empty())
+    {
+        errors << "tessaly-render: the resource pack is missing or unreadable (set TESSALY_RESOURCE_PACK)\n";
+        return exitInput;
+    }
+
+    const auto photoFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.photoPath);
+    juce::String reason;
+    ImagePtr original (loadImageFile (photoFile.getFullPathName(), &reason));
+    if (original == nullptr || original->getWidth() <= 0 || original->getHeight() <= 0)
+    {
+        errors << "tessaly-render: " << options.photoPath << ": "
+               << (reason.isNotEmpty() ? reason : juce::String ("cannot be read")) << "\n";
+        return exitInput;
+    }
+
+    int workingWidth = 0, workingHeight = 0;
+    fitWorkingSize (original->getWidth(), original->getHeight(), workingBound, workingWidth, workingHeight);
+    ImagePtr working (new SxImageRgbaBytes (workingWidth, workingHeight));
+    working->resampleRect (*original, PixelRect::wholeImage (original->getWidth(), original->getHeight()),
+                           PixelRect::wholeImage (workingWidth, workingHeight), 1);
+
+    CommandHost host;
+    host.working = working.get();
+    host.original = original.get();
+
+    LayerManager manager;
+    manager.callback = &host;
+    manager.clearLayers (true, true);
+
+    auto* photoLayer = new StaticImageLayer();
+    photoLayer->sourceImage = working.get();
+    manager.appendLayer (photoLayer);
+    host.photoLayer = photoLayer;
+
+    auto* background = new BackgroundLayer();
+    if (options.backgroundStyle >= 0)
+        background->backgroundStyleMode = options.backgroundStyle;
+    if (options.paperName.isNotEmpty())
+        background->backgroundPaper = options.paperName;
+    manager.appendLayer (background);
+
+    if (options.collage)
+        manager.appendLayer (new PhotoJoiner());
+
+    for (auto* layer : manager.layers)
+        Layer::setLayerCallbackRecursive (layer, &host);
+
+    out << "photo " << original->getWidth() << " x " << original->getHeight() << ", working " << workingWidth << " x "
+        << workingHeight << "\n";
+    out << "seed " << (options.hasSeed ? juce::String (options.seed) : juce::String ("none")) << "\n";
+    if (options.collage)
+        out << "layers: photo, background, collage\n";
+    else
+        out << "layers: photo, background (no puzzle layer in this build)\n";
+
+    auto start = juce::Time::getHighResolutionTicks();
+    auto* shown = manager.renderLayers (nullptr, false, false);
+    out << "working-size render " << juce::String (millisecondsSince (start), 1) << " ms\n";
+
+    if (shown == nullptr)
+    {
+        errors << "tessaly-render: the working-size render gave no image\n";
+        return exitInput;
+    }
+
+    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (options.outPath);
+
+    if (options.preview)
+    {
+        if (! writeImageFile (*shown, target))
+        {
+            errors << "tessaly-render: cannot write " << options.outPath << "\n";
+            return exitWrite;
+        }
+        out << "wrote " << target.getFullPathName() << " (" << shown->getWidth() << " x " << shown->getHeight()
+            << ")\n";
+        return exitOk;
+    }
+
+    // The full-size pass as the controller runs it when the result is saved.
+    start = juce::Time::getHighResolutionTicks();
+    manager.fullSizeRender = true;
+    SxImageRgbaBytes* fullSource = original.get();
+    if (auto* first = manager.getFirstEffectLayer())
+        fullSource = first->prepareSourceImage (fullSource);
+    photoLayer->sourceImage = fullSource;
+    manager.rescaleLayersToImage (working.get(), original.get());
+    ImagePtr result (manager.renderLayers (nullptr, false, true));
+    manager.rescaleLayersFromImage (working.get(), original.get());
+    photoLayer->sourceImage = working.get();
+    manager.fullSizeRender = false;
+    if (fullSource != original.get() && fullSource != nullptr)
+        fullSource->decRef();
+    out << "full-size render " << juce::String (millisecondsSince (start), 1) << " ms\n";
+
+    if (result == nullptr)
+    {
+        errors << "tessaly-render: the full-size render gave no image\n";
+        return exitInput;
+    }
+
+    if (! writeImageFile (*result, target))
+    {
+        errors << "tessaly-render: cannot write " << options.outPath << "\n";
+        return exitWrite;
+    }
+    out << "wrote " << target.getFullPathName() << " (" << result->getWidth() << " x " << result->getHeight() << ")\n";
+    return exitOk;
+}
