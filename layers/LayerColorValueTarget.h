@@ -7,6 +7,8 @@ class LayerColorValueTarget
 {
 public:
     virtual void setColorValue (SxColourBytes colour) = 0;
+    /** The colour it shows, which the layer reads when the control reports a change. */
+    virtual SxColourBytes getColorValue() const = 0;
 
 protected:
     // Implementers are never deleted through this interface.

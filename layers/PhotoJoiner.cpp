@@ -100,11 +100,6 @@ void PhotoJoiner::deleteAllTiles()
 }
 
 //==============================================================================
-void PhotoJoiner::imageListSelectionChanged (GenericImageList* list, int index)
-{
-    Layer::imageListSelectionChanged (list, index);
-}
-
 Layer* PhotoJoiner::createNewInstance() { return new PhotoJoiner(); }
 
 void PhotoJoiner::initDefaults()
@@ -157,8 +152,6 @@ void PhotoJoiner::randomize()
 }
 
 juce::String PhotoJoiner::getDefaultName() { return "Photo Joiner"; }
-
-void PhotoJoiner::controlChanged (juce::Component* control) { Layer::controlChanged (control); }
 
 void PhotoJoiner::refreshPanels() { Layer::refreshPanels(); }
 

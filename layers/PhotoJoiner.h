@@ -17,6 +17,10 @@
 class PhotoJoinerGenerateTilesWizard;
 class SxShading;
 
+/** Replaces rect by the smallest rectangle of its proportions that covers bounds, centred on bounds;
+    a rect of no width or height stays. Inclusive rectangles. */
+void coverRect (PixelRect& rect, const PixelRect& bounds);
+
 /** The tile-collage layer: a list of tiles, each showing part of the photo or a picture of its own,
     laid out from its generator settings and drawn over a background.
 
@@ -80,6 +84,10 @@ public:
     virtual void photoJoinerSpareHook();
     /** Fills workImage with the background of the chosen style. */
     virtual void updateBackgroundImage (LayerRenderContext& context);
+
+    /** Gives every selected tile the picture at path, resized once to cover the working image and shared
+        by them; an empty path (cancelled) or a file that gives no picture changes nothing. */
+    virtual void applyCustomImage (const juce::String& path);
 
     //==============================================================================
     /** Replaces the tiles with a new layout from settings on the working image. */

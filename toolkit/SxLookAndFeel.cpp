@@ -310,13 +310,19 @@ void SxComboBoxLookAndFeel::drawPopupMenuBackground (Graphics& g, int, int)
     g.fillAll (findColour (PopupMenu::backgroundColourId));
 }
 
-Font SxComboBoxLookAndFeel::getPreviewFont (const String& typefaceName)
+String SxComboBoxLookAndFeel::findInstalledTypefaceName (const String& typefaceName)
 {
     for (auto& name : installedTypefaceNames())
         if (name.equalsIgnoreCase (typefaceName))
-            return Font (name, Font().getHeight(), Font::plain);
+            return name;
 
     return {};
+}
+
+Font SxComboBoxLookAndFeel::getPreviewFont (const String& typefaceName)
+{
+    auto name = findInstalledTypefaceName (typefaceName);
+    return name.isEmpty() ? Font() : Font (name, Font().getHeight(), Font::plain);
 }
 
 int SxComboBoxLookAndFeel::getFontListGatherCount() { return fontListGatherCount; }

@@ -86,6 +86,9 @@ public:
         (ignoring case), or the default font. */
     static juce::Font getPreviewFont (const juce::String& typefaceName);
 
+    /** The installed typeface name equal to this one ignoring case, or empty. */
+    static juce::String findInstalledTypefaceName (const juce::String& typefaceName);
+
     /** How many times the installed font list has been gathered in this process (once at most). */
     static int getFontListGatherCount();
 

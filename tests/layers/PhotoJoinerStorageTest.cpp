@@ -311,6 +311,7 @@ struct ColourControl : public juce::Component, public LayerColorValueTarget
         value = colour;
         ++calls;
     }
+    SxColourBytes getColorValue() const override { return value; }
     SxColourBytes value;
     int calls = 0;
 };

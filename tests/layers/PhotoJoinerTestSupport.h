@@ -45,14 +45,24 @@ struct ServedPack : public GenericAppServices
     GenericAppServices* previous = nullptr;
 };
 
-/** A pack of "Shapes" only. */
-inline juce::MemoryBlock shapePack (std::initializer_list<std::pair<const char*, juce::Image>> shapes)
+/** A pack of one group (by default "Shapes") holding the pictures as PNG items. */
+inline juce::MemoryBlock shapePack (std::initializer_list<std::pair<const char*, juce::Image>> shapes,
+                                    const char* group = "Shapes")
 {
     ResourcePackWriter writer;
     for (const auto& shape : shapes)
-        writer.addItem ("Shapes", juce::String (shape.first) + ".png", pngOf (shape.second));
+        writer.addItem (group, juce::String (shape.first) + ".png", pngOf (shape.second));
     return writer.toMemoryBlock();
 }
+
+/** Serves a pack of "Shapes" (or of another group) while it lives. */
+struct ShapePack : public ServedPack
+{
+    explicit ShapePack (std::initializer_list<std::pair<const char*, juce::Image>> shapes, const char* group = "Shapes")
+        : ServedPack (shapePack (shapes, group))
+    {
+    }
+};
 
 /** A 40 x 40 shape: a dark 10-pixel border around a bright square whose top-left quarter is dark, so the
     stretched box of bytes above 200 leaves the top-left quarter of the layout out. */

@@ -261,6 +261,27 @@ TEST_F (SxAlertTest, PluginAlertAnswersReportAndEveryAnswerDeletesAt600)
     }
 }
 
+TEST_F (SxAlertTest, RealTimeQuitReportsAfterTheSlideThenTheAlertGoes)
+{
+    auto* alert = make<SxPluginAlertComponent> ("pluginQuitAlert");
+    Component::SafePointer<Component> watch (alert);
+    ASSERT_TRUE (tessaly::test::pumpUntil (
+        [&] { return ! alert->isTimerRunning (1) && ! alert->animator.isAnimating (alert); }, 2000));
+
+    const double pressed = juce::Time::getMillisecondCounterHiRes();
+    alert->buttonClicked (alert->quitButton);
+    EXPECT_FALSE (alert->isCurrentlyModal()) << "the modal state ends at the press";
+    ASSERT_TRUE (tessaly::test::pumpUntil ([&] { return watch == nullptr; }, 2000));
+    const double gone = juce::Time::getMillisecondCounterHiRes() - pressed;
+
+    ASSERT_EQ (reports.senders, juce::StringArray ("pluginQuitAlertQuitButton"));
+    const double reportAfter = reports.times[0] - pressed;
+    EXPECT_GE (reportAfter, 300.0 - 30.0) << reportAfter;
+    EXPECT_LE (reportAfter, 300.0 + 10.0 + 30.0 + 20.0);
+    EXPECT_GE (gone, 600.0 - 30.0) << gone;
+    EXPECT_LE (gone, 600.0 + 10.0 + 30.0 + 20.0);
+}
+
 TEST_F (SxAlertTest, ApplyHandlerRunningANestedLoopOutlivesTheAlert)
 {
     auto* alert = make<SxPluginAlertComponent> ("pluginQuitAlert");

@@ -189,13 +189,20 @@ TEST_F (SxSlideInTest, DocumentActiveVariantLetsOnlyTheCanvasThrough)
 
 TEST_F (SxSlideInTest, RealTimeRunSlidesInBindsClosesAndReports)
 {
-    const double start = juce::Time::getMillisecondCounterHiRes();
+    // Each one-shot timer starts the next, so each step is timed from the one before.
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    const double start = now();
     auto* s = show();
+    ASSERT_TRUE (tessaly::test::pumpUntil ([&] { return s->animator.isAnimating (s); }, 2000));
+    const double slid = now();
     ASSERT_TRUE (
         tessaly::test::pumpUntil ([&] { return s->getBoundsExpression().startsWith ("parent.width - 256"); }, 2000));
-    const double bound = juce::Time::getMillisecondCounterHiRes() - start;
-    EXPECT_GE (bound, 450.0 - 30.0) << bound;
-    EXPECT_LE (bound, 450.0 + 10.0 + 30.0 + 20.0);
+    const double bound = now();
+
+    EXPECT_GE (slid - start, 100.0 - 30.0) << slid - start;
+    EXPECT_LE (slid - start, 100.0 + 10.0 + 30.0 + 20.0);
+    EXPECT_GE (bound - slid, 350.0 - 30.0) << bound - slid;
+    EXPECT_LE (bound - slid, 350.0 + 10.0 + 30.0 + 20.0);
     EXPECT_EQ (s->getX(), 0);
 
     const double closed = juce::Time::getMillisecondCounterHiRes();
