@@ -122,3 +122,118 @@ TEST (SxComboBoxFontPreview, TheFlagReachesItsLook)
     EXPECT_TRUE (preview.getComboLookAndFeel().fontPreview);
     EXPECT_FALSE (plain.getComboLookAndFeel().fontPreview);
 }
+
+namespace
+{
+struct RowOwner : public SxControlChangedCallback
+{
+    int* watched = nullptr;
+    std::vector<int> valuesSeen;
+    Component* sender = nullptr;
+    void controlChanged (Component* c) override
+    {
+        sender = c;
+        valuesSeen.push_back (watched != nullptr ? *watched : -1);
+    }
+};
+
+SxSegmentButton* segmentAt (SxLabelSegmentController& row, int index)
+{
+    return row.segmentController->segments[(size_t) index];
+}
+} // namespace
+
+TEST (SxLabelSegmentController, AChoiceWritesTheBoundIntBeforeTellingTheOwner)
+{
+    int model = 1;
+    RowOwner owner;
+    owner.watched = &model;
+    SxLabelSegmentController row ("blendRow", "Blend", &model, false, false);
+    row.changeCallback = &owner;
+    row.setSize (300, 50);
+    row.addSegment ("", 3);
+    row.buildSegments();
+
+    row.updateFromModel();
+    EXPECT_EQ (row.selectedIndex, 1);
+    EXPECT_EQ (row.segmentController->getSelectedIndex(), 1);
+    EXPECT_TRUE (owner.valuesSeen.empty()); // showing the model tells nobody
+
+    segmentAt (row, 2)->triggerClick();
+    tessaly::test::pumpFor (20);
+    EXPECT_EQ (model, 2);
+    EXPECT_EQ (row.selectedIndex, 2);
+    ASSERT_EQ (owner.valuesSeen.size(), 1u);
+    EXPECT_EQ (owner.valuesSeen[0], 2);
+    EXPECT_EQ (owner.sender, &row);
+
+    // Unbound, a choice still tells the owner; there is nothing to write.
+    row.setValuePointer (nullptr);
+    row.segmentChanged (0, row.segmentController);
+    EXPECT_EQ (model, 2);
+    EXPECT_EQ (owner.valuesSeen.size(), 2u);
+}
+
+TEST (SxLabelSegmentController, UnboundUpdateLeavesIndexZeroAndSelectsNothingNew)
+{
+    SxLabelSegmentController row ("row", "Mode", nullptr, false, false);
+    row.setSize (300, 50);
+    row.addSegment ("A", 1);
+    row.addSegment ("B", 1);
+    row.buildSegments();
+    const auto before = row.segmentController->getSelectedIndex();
+
+    row.selectedIndex = 1;
+    row.updateFromModel();
+    EXPECT_EQ (row.selectedIndex, 0);
+    EXPECT_EQ (row.segmentController->getSelectedIndex(), before);
+}
+
+#if ! JUCE_DEBUG // debug builds assert on an out-of-range model value
+TEST (SxLabelSegmentController, AnIndexOutOfRangeShowsAndKeepsTheClampedIndexWithoutWriting)
+{
+    for (auto stored : { 7, -2 })
+    {
+        int model = stored;
+        SxLabelSegmentController row ("row", "Mode", &model, false, false);
+        row.setSize (300, 50);
+        row.addSegment ("", 3);
+        row.buildSegments();
+        row.updateFromModel();
+        const auto expected = stored < 0 ? 0 : 2;
+        EXPECT_EQ (row.selectedIndex, expected) << stored;
+        EXPECT_EQ (row.segmentController->getSelectedIndex(), expected) << stored;
+        EXPECT_EQ (model, stored);
+    }
+}
+#endif
+
+TEST (SxLabelSegmentController, CaptionAboveOrInline)
+{
+    struct Case
+    {
+        bool inlineCaption, compact;
+    };
+    // "left + x" right edges give a width of x.
+    for (auto c : { Case { false, false }, Case { false, true }, Case { true, false }, Case { true, true } })
+    {
+        SxLabelSegmentController row ("row", "Edges", nullptr, c.inlineCaption, c.compact);
+        row.setSize (300, 50);
+        const auto height = c.compact ? 22 : 27;
+        auto* caption = row.captionLabel;
+        EXPECT_EQ (caption->getName(), "SxLabelSegmentControllerLabel");
+        EXPECT_EQ (row.segmentController->getName(), "presetSegmentController");
+
+        if (c.inlineCaption)
+        {
+            const auto w = caption->getTextWidth();
+            EXPECT_EQ (caption->getPosition(), Point<int> (0, 3));
+            EXPECT_EQ (row.segmentController->getBounds(), Rectangle<int> (w + 5, 0, 300 - w - 5, height));
+        }
+        else
+        {
+            EXPECT_EQ (caption->getBounds(), Rectangle<int> (0, 0, 190, 20));
+            EXPECT_EQ (row.segmentController->getBounds(), Rectangle<int> (8, 20, 292, height));
+        }
+    }
+}

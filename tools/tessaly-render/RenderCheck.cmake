@@ -9,6 +9,10 @@ if(PACK)
     set(ENV{TESSALY_RESOURCE_PACK} "${PACK}")
 else()
     set(ENV{TESSALY_RESOURCE_PACK} "${WORK}/no-such-pack.bin")
+    # The build's product pack sits beside the program: run a copy from a folder without one.
+    get_filename_component(_program "${RENDER}" NAME)
+    file(COPY "${RENDER}" DESTINATION "${WORK}/without-pack")
+    set(RENDER "${WORK}/without-pack/${_program}")
 endif()
 file(MAKE_DIRECTORY "${WORK}")
 # Lists come separated by "|": a ";" would split the test's command line.
