@@ -1,5 +1,7 @@
 #include "toolkit/SxColorPicker.h"
 
+#include "toolkit/SxAlert.h"
+#include "toolkit/SxDialogPanelComponent.h"
 #include "toolkit/SxToolkitHost.h"
 
 SxColorSelector::SxColorSelector (int flags, int edgeGap, int gapAroundColourSpace)
@@ -90,10 +92,8 @@ SxColorPicker::SxColorPicker (const juce::String& name, juce::Colour swatchColou
 
 SxColorPicker::~SxColorPicker()
 {
-    if (auto* host = SxToolkitHost::getInstance())
-        if (host->getCanvasMouseIntercept() == this)
-            host->setCanvasMouseIntercept (nullptr);
-
+    clearCanvasIntercept();
+    discardPresentation (true);
     removeListener (this);
     selector->removeChangeListener (this);
     selector->setLookAndFeel (nullptr);
@@ -204,9 +204,109 @@ bool SxColorPicker::keyPressed (const juce::KeyPress& key, juce::Component*)
     return true;
 }
 
-void SxColorPicker::buttonClicked (juce::Button*)
+void SxColorPicker::buttonClicked (juce::Button* button)
 {
-    // Opening needs the toolkit's call-out box; see closeSelector for the way back.
+    if (button != nullptr && button == doneButton)
+    {
+        finishPanel();
+        return;
+    }
+
+    auto* host = SxToolkitHost::getInstance();
+
+    if (button != this || host == nullptr || callOut != nullptr || panel != nullptr)
+        return;
+
+    if (panelMode)
+        openPanel (*host);
+}
+
+void SxColorPicker::openPanel (SxToolkitHost& host)
+{
+    auto* main = host.getMainComponent();
+
+    if (main == nullptr)
+        return;
+
+    const int width = main->getWidth();
+    const int height = main->getHeight();
+    const bool wide = width > 320;
+
+    // The wide presentation shows the panel in the toolkit's call-out box.
+    if (wide)
+        return;
+
+    selector->setBounds (15, 15, width - 30, height - 30);
+    selector->addChangeListener (this);
+
+    auto dialog = std::make_unique<SxDialogPanelComponent>();
+    dialog->setTitle ("Select Color");
+    dialog->setSize (juce::jmin (width, 320), wide ? 405 : height);
+    dialog->buildPanel();
+    dialog->addAndMakeVisible (selector.get());
+    sx::setBounds (*selector, wide ? "15, 45, left + parent.width - 30, top + parent.height - 85"
+                                   : "15, 45, left + parent.width - 30, top + parent.height - 140");
+
+    doneButton = sx::createAlertButton ("sxAlertDoneButton", "alert.button.blue", "alert.button.pressed", "doneLabel",
+                                        "Done", this);
+    dialog->addAndMakeVisible (doneButton);
+    sx::setBounds (*doneButton, "(parent.width / 2) - (width / 2), parent.height - " + juce::String (31) +
+                                    " - 36, left + " + juce::String (97) + ", top + " + juce::String (31));
+
+    for (auto* child : doneButton->getChildren())
+        if (child->getName() == "doneLabel")
+            child->setCentreRelative (0.5f, 0.47f);
+
+    panel = std::move (dialog);
+    panelInCallOut = false;
+    main->addAndMakeVisible (panel.get());
+    panel->addKeyListener (this);
+    panel->setWantsKeyboardFocus (true);
+    panel->grabKeyboardFocus();
+}
+
+void SxColorPicker::finishPanel()
+{
+    clearCanvasIntercept();
+    discardPresentation (true);
+
+    if (callback != nullptr)
+        callback->colorChanged (this, getReportedColour());
+}
+
+void SxColorPicker::discardPresentation (bool endModal)
+{
+    if (callOut != nullptr)
+    {
+        if (auto* host = SxToolkitHost::getInstance(); host != nullptr && endModal)
+            host->endModalPanel (callOut);
+
+        std::unique_ptr<juce::Component> closing (callOut);
+        callOut = nullptr;
+    }
+
+    if (panel != nullptr)
+    {
+        panel->removeKeyListener (this);
+        panel->removeChildComponent (selector.get());
+
+        // A framework button does not delete its children: the caption goes with it here.
+        if (doneButton != nullptr)
+            doneButton->deleteAllChildren();
+
+        doneButton = nullptr;
+        panel.reset();
+    }
+
+    if (auto* parent = selector->getParentComponent())
+        parent->removeChildComponent (selector.get());
+}
+
+void SxColorPicker::clearCanvasIntercept()
+{
+    if (auto* host = SxToolkitHost::getInstance())
+        if (host->getCanvasMouseIntercept() == this)
+            host->setCanvasMouseIntercept (nullptr);
 }
 
 void SxColorPicker::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -256,31 +356,15 @@ void SxColorPicker::controlChanged (juce::Component* sender)
     if (sender == nullptr || sender != callOut)
         return;
 
-    if (auto* host = SxToolkitHost::getInstance())
-        if (host->getCanvasMouseIntercept() == this)
-            host->setCanvasMouseIntercept (nullptr);
+    clearCanvasIntercept();
 
     juce::Component::SafePointer<juce::Component> self (this);
 
     if (callback != nullptr && reportOnClose)
         callback->colorChanged (this, getReportedColour());
 
-    if (self == nullptr)
-        return;
-
-    std::unique_ptr<juce::Component> closing (callOut);
-    callOut = nullptr;
-
-    if (panel != nullptr)
-    {
-        panel->removeChildComponent (selector.get());
-        panel.reset();
-        doneButton = nullptr;
-    }
-    else if (selector->getParentComponent() != nullptr)
-    {
-        selector->getParentComponent()->removeChildComponent (selector.get());
-    }
+    if (self != nullptr)
+        discardPresentation (false);
 }
 
 //==============================================================================

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class SxToolkitHost;
+
 /** The framework's colour selector whose four component sliders are named "Red", "Green", "Blue" and
     "Alpha" (the selector draws each name beside its slider) and each have an editable 40 x 20 text box
     on their left. */
@@ -105,6 +107,10 @@ public:
 
 private:
     juce::uint32 getReportedColour() const;
+    void openPanel (SxToolkitHost& host);
+    void finishPanel();
+    void discardPresentation (bool endModal);
+    void clearCanvasIntercept();
 
     const bool spare;
 

@@ -485,3 +485,43 @@ TEST (SxColorPicker, SwatchSnapshots)
                true)
         << "the middle swatch is the checkerboard";
 }
+
+TEST (SxColorPicker, NarrowPanelClosesOnDoneOrEscapeAndReportsOnce)
+{
+    tessaly::test::RecordingHost host;
+    auto* main = host.getMainComponent();
+    main->setSize (320, 600);
+
+    for (const bool byEscape : { false, true })
+    {
+        SCOPED_TRACE (byEscape ? "Escape" : "Done");
+        RecordingPickerOwner owner;
+        SxColorPicker picker ("picker", juce::Colours::white, juce::Colours::white, false, true);
+        picker.callback = &owner;
+        picker.setColorValue (0x405060ffu);
+
+        picker.buttonClicked (&picker);
+        ASSERT_NE (picker.panel, nullptr);
+        ASSERT_NE (picker.doneButton, nullptr);
+        EXPECT_EQ (picker.panel->getParentComponent(), main);
+        EXPECT_EQ (picker.panel->getBounds().getWidth(), 320);
+        EXPECT_EQ (picker.panel->getBounds().getHeight(), 600) << "full height at 320 pixels and below";
+        EXPECT_EQ (picker.doneButton->getName(), "sxAlertDoneButton");
+        EXPECT_EQ (picker.getSelector()->getParentComponent(), picker.panel.get());
+
+        picker.buttonClicked (&picker);
+        EXPECT_TRUE (owner.reports.empty()) << "a second click while open does nothing";
+
+        if (byEscape)
+            EXPECT_TRUE (picker.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey), picker.panel.get()));
+        else
+            picker.buttonClicked (picker.doneButton);
+
+        EXPECT_EQ (picker.panel, nullptr);
+        EXPECT_EQ (picker.doneButton, nullptr);
+        EXPECT_EQ (main->getNumChildComponents(), 2) << "only the canvas and the settings column remain";
+        ASSERT_EQ (owner.reports.size(), 1u);
+        EXPECT_EQ (owner.reports[0].colour, 0x405060ffu);
+        EXPECT_EQ (picker.getSelector()->getParentComponent(), nullptr);
+    }
+}
