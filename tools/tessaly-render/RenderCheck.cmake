@@ -45,6 +45,8 @@ elseif(CASE STREQUAL "fails")
     if(NOT status EQUAL EXPECT)
         message(FATAL_ERROR "exited ${status}, expected ${EXPECT}: ${errors}")
     endif()
+    # Debug builds of the framework print their version banner first; it is not the command's.
+    string(REGEX REPLACE "^JUCE v[^\n]*\n" "" errors "${errors}")
     string(REGEX MATCHALL "\n" lines "${errors}")
     list(LENGTH lines count)
     # A usage error adds the usage line to its one reason.
