@@ -1,15 +1,13 @@
 #include "RenderCommand.h"
+#include "RenderStack.h"
 
 #include "imaging/ResourcePack.h"
 #include "imaging/SxImageFormatRegistry.h"
 #include "imaging/SxImageLoading.h"
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxSharedRandom.h"
 #include "layers/BackgroundLayer.h"
-#include "layers/LayerCallback.h"
-#include "layers/LayerManager.h"
-#include "layers/LayerManagerCallback.h"
 #include "layers/PhotoJoiner.h"
-#include "layers/StaticImageLayer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,9 +15,6 @@
 
 namespace
 {
-// This product's working-image bounds (0, 0, 1400, 1400).
-constexpr int workingBound = 1400;
-
 struct ImageRef
 {
     void operator() (SxImageRgbaBytes* image) const
@@ -29,27 +24,6 @@ struct ImageRef
     }
 };
 using ImagePtr = std::unique_ptr<SxImageRgbaBytes, ImageRef>;
-
-/** Stands where the main controller will: the working and full-size images, the image scale of the
-    photo layer's current source, and renders only when asked (never on a thread of its own). */
-class CommandHost : public LayerCallback, public LayerManagerCallback
-{
-public:
-    SxImageRgbaBytes* getWorkingImage() override { return working; }
-    SxImageRgbaBytes* getOriginalImage() override { return original; }
-
-    float getImageScale() override
-    {
-        if (photoLayer == nullptr || photoLayer->sourceImage == nullptr)
-            return 1.0f;
-        const auto* source = photoLayer->sourceImage;
-        return (float) juce::jmax (source->getWidth(), source->getHeight()) * (1.0f / 1024.0f);
-    }
-
-    SxImageRgbaBytes* working = nullptr;
-    SxImageRgbaBytes* original = nullptr;
-    StaticImageLayer* photoLayer = nullptr;
-};
 
 bool parseInteger (const juce::String& text, juce::int64& value)
 {
@@ -214,27 +188,6 @@ bool RenderCommand::parseArguments (const juce::StringArray& arguments, Options&
     return true;
 }
 
-void RenderCommand::fitWorkingSize (int width, int height, int bound, int& fittedWidth, int& fittedHeight)
-{
-    const juce::int64 w = width - 1, h = height - 1;
-
-    if (w == 0 || h == 0)
-    {
-        fittedWidth = width;
-        fittedHeight = height;
-        return;
-    }
-
-    juce::int64 fitW = bound, fitH = h * bound / w;
-    if (fitH > bound)
-    {
-        fitW = w * bound / h;
-        fitH = bound;
-    }
-    fittedWidth = (int) fitW + 1;
-    fittedHeight = (int) fitH + 1;
-}
-
 bool RenderCommand::writeImageFile (const SxImageRgbaBytes& image, const juce::File& target)
 {
     const auto formatName = formatNameFor (target);
@@ -278,7 +231,7 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
 
     // Layers drawing from the system generator repeat with a given seed.
     if (options.hasSeed)
-        juce::Random::getSystemRandom().setSeed (options.seed);
+        seedSystemRandom (options.seed);
 
     if (getResourceGroups().empty())
     {
@@ -296,48 +249,36 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
         return exitInput;
     }
 
-    int workingWidth = 0, workingHeight = 0;
-    fitWorkingSize (original->getWidth(), original->getHeight(), workingBound, workingWidth, workingHeight);
-    ImagePtr working (new SxImageRgbaBytes (workingWidth, workingHeight));
-    working->resampleRect (*original, PixelRect::wholeImage (original->getWidth(), original->getHeight()),
-                           PixelRect::wholeImage (workingWidth, workingHeight), 1);
+    RenderStack stack (*original);
+    const int workingWidth = stack.getWorkingImage()->getWidth();
+    const int workingHeight = stack.getWorkingImage()->getHeight();
 
-    CommandHost host;
-    host.working = working.get();
-    host.original = original.get();
-
-    LayerManager manager;
-    manager.callback = &host;
-    manager.clearLayers (true, true);
-
-    auto* photoLayer = new StaticImageLayer();
-    photoLayer->sourceImage = working.get();
-    manager.appendLayer (photoLayer);
-    host.photoLayer = photoLayer;
-
-    auto* background = new BackgroundLayer();
-    if (options.backgroundStyle >= 0)
-        background->backgroundStyleMode = options.backgroundStyle;
-    if (options.paperName.isNotEmpty())
-        background->backgroundPaper = options.paperName;
-    manager.appendLayer (background);
-
+    // The collage draws its own background and shows the running image in its tiles, so it goes
+    // directly over the photo.
     if (options.collage)
-        manager.appendLayer (new PhotoJoiner());
-
-    for (auto* layer : manager.layers)
-        Layer::setLayerCallbackRecursive (layer, &host);
+    {
+        stack.addLayer (new PhotoJoiner());
+    }
+    else
+    {
+        auto* background = new BackgroundLayer();
+        if (options.backgroundStyle >= 0)
+            background->backgroundStyleMode = options.backgroundStyle;
+        if (options.paperName.isNotEmpty())
+            background->backgroundPaper = options.paperName;
+        stack.addLayer (background);
+    }
 
     out << "photo " << original->getWidth() << " x " << original->getHeight() << ", working " << workingWidth << " x "
         << workingHeight << "\n";
     out << "seed " << (options.hasSeed ? juce::String (options.seed) : juce::String ("none")) << "\n";
     if (options.collage)
-        out << "layers: photo, background, collage\n";
+        out << "layers: photo, collage\n";
     else
         out << "layers: photo, background (no puzzle layer in this build)\n";
 
     auto start = juce::Time::getHighResolutionTicks();
-    auto* shown = manager.renderLayers (nullptr, false, false);
+    auto* shown = stack.renderWorkingSize();
     out << "working-size render " << juce::String (millisecondsSince (start), 1) << " ms\n";
 
     if (shown == nullptr)
@@ -360,20 +301,8 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
         return exitOk;
     }
 
-    // The full-size pass as the controller runs it when the result is saved.
     start = juce::Time::getHighResolutionTicks();
-    manager.fullSizeRender = true;
-    SxImageRgbaBytes* fullSource = original.get();
-    if (auto* first = manager.getFirstEffectLayer())
-        fullSource = first->prepareSourceImage (fullSource);
-    photoLayer->sourceImage = fullSource;
-    manager.rescaleLayersToImage (working.get(), original.get());
-    ImagePtr result (manager.renderLayers (nullptr, false, true));
-    manager.rescaleLayersFromImage (working.get(), original.get());
-    photoLayer->sourceImage = working.get();
-    manager.fullSizeRender = false;
-    if (fullSource != original.get() && fullSource != nullptr)
-        fullSource->decRef();
+    ImagePtr result (stack.renderFullSize());
     out << "full-size render " << juce::String (millisecondsSince (start), 1) << " ms\n";
 
     if (result == nullptr)

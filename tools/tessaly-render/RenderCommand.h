@@ -42,9 +42,6 @@ public:
     /** Runs the whole command; what it prints goes to out, failures (one line) to errors. */
     static int run (const juce::StringArray& arguments, juce::OutputStream& out, juce::OutputStream& errors);
 
-    /** The working-image size for an original of W x H inside the bounds (0, 0, bound, bound). */
-    static void fitWorkingSize (int width, int height, int bound, int& fittedWidth, int& fittedHeight);
-
     /** Writes the image as PNG or JPEG by the file's extension through a temporary file in the same
         folder, renamed over the target only when complete. */
     static bool writeImageFile (const SxImageRgbaBytes& image, const juce::File& target);

@@ -1,0 +1,101 @@
+// The document's stack as the render command drives it: working-size preview and full-size render
+// of photo + background at 24 MP, with the process's peak memory.
+
+#include "RenderStack.h"
+
+#include "imaging/SxImageRgbaBytes.h"
+#include "layers/BackgroundLayer.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+#include <sys/resource.h>
+
+namespace
+{
+/** A shared photo scaled with the project's resampler to the size asked; null when it is missing. */
+SxImageRgbaBytes* makePhoto (const char* name, int width, int height)
+{
+    const auto file = juce::ImageFileFormat::loadFrom (juce::File (TESSALY_PHOTOS_DIR).getChildFile (name));
+    if (! file.isValid())
+        return nullptr;
+    auto* photo = new SxImageRgbaBytes (file);
+    photo->resizeImage (width, height, 1);
+    return photo;
+}
+
+double peakResidentMegabytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_maxrss / 1024.0;
+}
+
+struct BackgroundStack
+{
+    BackgroundStack (SxImageRgbaBytes& photo, int backgroundStyle) : stack (photo)
+    {
+        auto* background = new BackgroundLayer();
+        background->backgroundStyleMode = backgroundStyle;
+        stack.addLayer (background);
+    }
+    RenderStack stack;
+};
+} // namespace
+
+static void BM_StackFullSizeRender24MP (benchmark::State& state)
+{
+    auto* photo = makePhoto ("astronaut.png", 6000, 4000);
+    if (photo == nullptr)
+    {
+        state.SkipWithError ("astronaut.png not found");
+        return;
+    }
+    {
+        BackgroundStack document (*photo, (int) state.range (0));
+        document.stack.renderWorkingSize();
+        for (auto _ : state)
+        {
+            auto* result = document.stack.renderFullSize();
+            benchmark::DoNotOptimize (result);
+            if (result != nullptr)
+                result->decRef();
+        }
+    }
+    photo->decRef();
+    // Process-wide peak: run this benchmark alone (--benchmark_filter) for the render's own figure.
+    state.counters["peakRSS_MB"] = peakResidentMegabytes();
+    state.counters["MP/s"] = benchmark::Counter (24.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK (BM_StackFullSizeRender24MP)
+    ->ArgName ("background")
+    ->Arg (BackgroundLayer::styleImage)
+    ->Arg (BackgroundLayer::styleColour)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
+
+static void BM_StackWorkingSizeRender (benchmark::State& state)
+{
+    auto* photo = makePhoto ("astronaut.png", 6000, 4000);
+    if (photo == nullptr)
+    {
+        state.SkipWithError ("astronaut.png not found");
+        return;
+    }
+    {
+        BackgroundStack document (*photo, (int) state.range (0));
+        for (auto _ : state)
+        {
+            document.stack.manager.invalidateAllLayers();
+            benchmark::DoNotOptimize (document.stack.renderWorkingSize());
+        }
+    }
+    photo->decRef();
+}
+BENCHMARK (BM_StackWorkingSizeRender)
+    ->ArgName ("background")
+    ->Arg (BackgroundLayer::styleImage)
+    ->Arg (BackgroundLayer::styleColour)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
