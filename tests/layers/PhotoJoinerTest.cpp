@@ -30,12 +30,6 @@ std::set<std::pair<int, int>> centres (const PhotoJoiner& layer)
     return result;
 }
 
-juce::StringArray keysFrom (SxPropertySet& set, const juce::String& first)
-{
-    auto keys = set.getAllProperties().getAllKeys();
-    keys.removeRange (0, keys.indexOf (first));
-    return keys;
-}
 } // namespace
 
 //==============================================================================
@@ -76,8 +70,8 @@ TEST (PhotoJoiner, RandomizeDrawsSixteenSystemValues)
     layer.shading->ambientLight.alpha = 7;
     layer.shading->lights.clear();
 
-    // The system generator cannot be reseeded; a copy of its state replays what it will give.
-    juce::Random replay = juce::Random::getSystemRandom();
+    seedSystemRandom (4242);
+    juce::Random replay (4242);
     seedSharedRandom (99);
 
     layer.randomize();
@@ -104,7 +98,7 @@ TEST (PhotoJoiner, RandomizeDrawsSixteenSystemValues)
     EXPECT_EQ (a.paperFade, r[15] * 0.5f + 0.15f);
     EXPECT_EQ (a.paperFadeColor, (SxColourBytes { 255, 255, 255, 255 }));
     // Exactly 16 draws: the system generator stands at the seventeenth value.
-    EXPECT_EQ (juce::Random::getSystemRandom().nextFloat(), replay.nextFloat());
+    EXPECT_EQ (systemRandomFloat(), replay.nextFloat());
     // The shared generator is not used.
     juce::Random shared (99);
     EXPECT_EQ (sharedRandomFloat(), shared.nextFloat());
@@ -192,7 +186,8 @@ TEST (PhotoJoiner, ResetForNewSourceImageStartsANewLayout)
     auto& layer = collage.layer;
     layer.addTile (0, QuadPoint (50.0f, 50.0f), QuadPoint (20.0f, 20.0f));
     layer.generateTilesPending = false;
-    juce::Random replay = juce::Random::getSystemRandom();
+    seedSystemRandom (77);
+    juce::Random replay (77);
     layer.resetForNewSourceImage (collage.photo, false);
     EXPECT_TRUE (layer.tiles.empty());
     EXPECT_TRUE (layer.generateTilesPending);
@@ -428,7 +423,7 @@ TEST (PhotoJoinerGeneration, BandsAndDegenerateSettings)
 
 TEST (PhotoJoinerGeneration, ShapeMaskSkipsCells)
 {
-    ShapePack pack ({ { "Quarter", makeQuarterShape() } });
+    ServedPack pack (shapePack ({ { "Quarter", makeQuarterShape() } }));
     Collage collage (400, 400);
 
     collage.settle (0, 0.0f, 1.0f, 0.0f, 0.3f);
@@ -500,7 +495,9 @@ TEST (PhotoJoinerGeneration, AddTileSeedAndDraws)
         const int seed = (int) s;
         EXPECT_EQ (tile->seed, seed);
         if (c.x == 4097.0f)
+        {
             EXPECT_NE (seed, (int) ((double) 0.123f * 1000.0 + 4097.0 * 4097.0 + 7.0));
+        }
 
         juce::Random rng ((juce::int64) seed);
         const float r1 = rng.nextFloat(), r2 = rng.nextFloat();
