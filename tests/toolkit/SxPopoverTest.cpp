@@ -1,6 +1,7 @@
 // The toolkit combo box: its selection rule through code calls and the user's own paths, its font and colours.
 
 #include "toolkit/SxPopover.h"
+#include "toolkit/SxUiImages.h"
 
 #include "harness/TestHarness.h"
 
@@ -236,4 +237,20 @@ TEST (SxLabelSegmentController, CaptionAboveOrInline)
             EXPECT_EQ (row.segmentController->getBounds(), Rectangle<int> (8, 20, 292, height));
         }
     }
+}
+
+TEST (SxPopoverArtwork, RowHighlightAndSeparatorHaveTheirSizesAndColours)
+{
+    const auto highlight = SxUiImages::get ("popover.row.highlight");
+    ASSERT_EQ (highlight.getBounds(), Rectangle<int> (0, 0, 516, 72));
+    for (auto p : { Point<int> (0, 0), Point<int> (258, 36), Point<int> (515, 71) })
+        EXPECT_EQ (highlight.getPixelAt (p.x, p.y), Colour (129, 129, 129));
+
+    const auto separator = SxUiImages::get ("popover.separator");
+    ASSERT_EQ (separator.getBounds(), Rectangle<int> (0, 0, 294, 2));
+    EXPECT_EQ (separator.getPixelAt (100, 0), Colour (60, 59, 64));
+    EXPECT_EQ (separator.getPixelAt (100, 1), Colour (96, 97, 100));
+
+    EXPECT_EQ (SxUiImages::get ("imagewell.drop.placeholder").getBounds(), Rectangle<int> (0, 0, 116, 116));
+    EXPECT_EQ (SxUiImages::get ("imagewell.close").getBounds(), Rectangle<int> (0, 0, 46, 46));
 }
