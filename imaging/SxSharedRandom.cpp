@@ -58,4 +58,27 @@ float seedSharedRandomFromPair (std::int32_t a, std::int32_t b) noexcept
     return random.nextFloat();
 }
 
-float systemRandomFloat() noexcept { return juce::Random::getSystemRandom().nextFloat(); }
+namespace
+{
+// The framework's own system generator refuses setSeed, so the process-wide draws have a generator of
+// their own that a command line or a test can seed.
+juce::SpinLock systemRandomLock;
+
+juce::Random& systemGenerator() noexcept
+{
+    static juce::Random generator; // seeded randomly
+    return generator;
+}
+} // namespace
+
+float systemRandomFloat() noexcept
+{
+    const juce::SpinLock::ScopedLockType lock (systemRandomLock);
+    return systemGenerator().nextFloat();
+}
+
+void seedSystemRandom (juce::int64 seed) noexcept
+{
+    const juce::SpinLock::ScopedLockType lock (systemRandomLock);
+    systemGenerator().setSeed (seed);
+}

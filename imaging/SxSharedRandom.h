@@ -41,3 +41,6 @@ std::uint32_t mixSharedRandomSeed (std::int32_t a, std::int32_t b) noexcept;
 
 /** The next float of the process-wide system generator; the shared generator is not touched. */
 float systemRandomFloat() noexcept;
+
+/** Seeds the process-wide system generator (it starts seeded randomly), so its draws repeat. */
+void seedSystemRandom (juce::int64 seed) noexcept;
