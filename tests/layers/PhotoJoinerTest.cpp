@@ -76,8 +76,8 @@ TEST (PhotoJoiner, RandomizeDrawsSixteenSystemValues)
     layer.shading->ambientLight.alpha = 7;
     layer.shading->lights.clear();
 
-    // The system generator cannot be reseeded; a copy of its state replays what it will give.
-    juce::Random replay = juce::Random::getSystemRandom();
+    seedSystemRandom (4242);
+    juce::Random replay (4242);
     seedSharedRandom (99);
 
     layer.randomize();
@@ -104,7 +104,7 @@ TEST (PhotoJoiner, RandomizeDrawsSixteenSystemValues)
     EXPECT_EQ (a.paperFade, r[15] * 0.5f + 0.15f);
     EXPECT_EQ (a.paperFadeColor, (SxColourBytes { 255, 255, 255, 255 }));
     // Exactly 16 draws: the system generator stands at the seventeenth value.
-    EXPECT_EQ (juce::Random::getSystemRandom().nextFloat(), replay.nextFloat());
+    EXPECT_EQ (systemRandomFloat(), replay.nextFloat());
     // The shared generator is not used.
     juce::Random shared (99);
     EXPECT_EQ (sharedRandomFloat(), shared.nextFloat());
@@ -192,7 +192,8 @@ TEST (PhotoJoiner, ResetForNewSourceImageStartsANewLayout)
     auto& layer = collage.layer;
     layer.addTile (0, QuadPoint (50.0f, 50.0f), QuadPoint (20.0f, 20.0f));
     layer.generateTilesPending = false;
-    juce::Random replay = juce::Random::getSystemRandom();
+    seedSystemRandom (77);
+    juce::Random replay (77);
     layer.resetForNewSourceImage (collage.photo, false);
     EXPECT_TRUE (layer.tiles.empty());
     EXPECT_TRUE (layer.generateTilesPending);
