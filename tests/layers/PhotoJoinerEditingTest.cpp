@@ -6,6 +6,7 @@
 
 #include "imaging/SxImageLoading.h"
 #include "imaging/SxShading.h"
+#include "imaging/SxSharedRandom.h"
 #include "imaging/SxTransform.h"
 #include "layers/LayerColorValueTarget.h"
 #include "layers/LayerImageListNames.h"
@@ -338,8 +339,8 @@ TEST (PhotoJoinerEditing, AddTileAtClick)
             tile->imageLocation = "/pictures/p.png";
         }
 
-        // The system generator cannot be reseeded; a copy of its state tells what it will give.
-        juce::Random replay = juce::Random::getSystemRandom();
+        seedSystemRandom (1901);
+        juce::Random replay (1901);
         const int pick = (int) (replay.nextFloat() * (float) c.candidates);
         const int expected = c.candidates == 2 ? pick * 2 : pick;
 
@@ -362,7 +363,7 @@ TEST (PhotoJoinerEditing, AddTileAtClick)
         EXPECT_EQ (e.renders(), 1);
         EXPECT_FALSE (e.layer.renders[0].has_value());
         // Exactly one system draw.
-        EXPECT_EQ (juce::Random::getSystemRandom().nextFloat(), replay.nextFloat());
+        EXPECT_EQ (systemRandomFloat(), replay.nextFloat());
     }
     EXPECT_EQ (picture->getReferenceCount(), 1);
     picture->decRef();
@@ -474,14 +475,15 @@ TEST (PhotoJoinerControls, ShufflesDrawForEveryTile)
             before.back()->copyFrom (*tile);
         }
 
-        juce::Random replay = juce::Random::getSystemRandom();
+        seedSystemRandom (1902);
+        juce::Random replay (1902);
         std::vector<double> r;
         for (int i = 0; i < 4 * c.drawsPerTile; ++i)
             r.push_back (replay.nextFloat());
 
         juce::Component button (c.name);
         e.layer.controlChanged (&button);
-        EXPECT_EQ (juce::Random::getSystemRandom().nextFloat(), replay.nextFloat());
+        EXPECT_EQ (systemRandomFloat(), replay.nextFloat());
         EXPECT_EQ (e.undos(), 1);
         EXPECT_EQ (e.renders(), 1);
 
@@ -548,12 +550,13 @@ TEST (PhotoJoinerControls, SlidersAloneDoNothing)
         SCOPED_TRACE (name);
         Editing e;
         e.addFour ("ABCD");
-        juce::Random replay = juce::Random::getSystemRandom();
+        seedSystemRandom (1902);
+        juce::Random replay (1902);
         auto s = slider (name, 0.5);
         e.layer.controlChanged (s.get());
         EXPECT_EQ (e.undos(), 0);
         EXPECT_EQ (e.renders(), 0);
-        EXPECT_EQ (juce::Random::getSystemRandom().nextFloat(), replay.nextFloat());
+        EXPECT_EQ (systemRandomFloat(), replay.nextFloat());
     }
 }
 
