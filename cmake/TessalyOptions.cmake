@@ -25,9 +25,22 @@ endif()
 
 # Warning flags for the project's own targets only (JUCE's sources warn falsely under GCC 12).
 function(tessaly_set_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wshadow=local)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
     # Our float-to-integer conversions saturate on their own; the sanitizer build proves none overflows.
     if(TESSALY_SANITIZE MATCHES "undefined")
         target_compile_options(${target} PRIVATE -fsanitize=float-cast-overflow)
     endif()
 endfunction()
+
+# Fuzz build: libFuzzer targets under tests/fuzz, everything built with clang's fuzzer coverage and
+# ASan+UBSan, and the readers' caps lowered (64 MiB inflated, 2^24 pixels) so that libFuzzer's memory
+# limit catches uncapped allocations, not allowed ones. Configure with CC=clang CXX=clang++.
+option(TESSALY_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(TESSALY_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "TESSALY_FUZZ needs clang (CC=clang CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all -g)
+    add_link_options(-fsanitize=address,undefined)
+    add_compile_definitions(TESSALY_FUZZ_CAPS=1)
+endif()

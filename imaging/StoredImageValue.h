@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/SxImageRgbaBytes.h"
+
 #include <juce_core/juce_core.h>
 
 class SxPropertySet;
@@ -20,7 +22,7 @@ struct StoredImageValue
 {
     /** The longest block the decoder accepts: a raw image at the pixel cap plus room for zlib's
         overhead on incompressible data. */
-    static constexpr juce::int64 maxBlockBytes = (juce::int64 (1) << 30) + (juce::int64 (1) << 24);
+    static constexpr juce::int64 maxBlockBytes = SxImageRgbaBytes::maxPixelCount * 4 + (juce::int64 (1) << 24);
 
     /** The block text of size bytes. */
     static juce::String encodeBlockText (const void* data, size_t size);

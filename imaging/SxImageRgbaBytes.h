@@ -56,8 +56,13 @@ class SxImageRgbaBytes : public SxSmartPtr
 {
 public:
     //==============================================================================
-    /** Readers of outside data refuse images with more pixels than this (64-bit arithmetic). */
+    /** Readers of outside data refuse images with more pixels than this (64-bit arithmetic). Fuzz
+        builds lower it so that the fuzzer's memory limit catches uncapped allocations only. */
+#if TESSALY_FUZZ_CAPS
+    static constexpr juce::int64 maxPixelCount = juce::int64 (1) << 24;
+#else
     static constexpr juce::int64 maxPixelCount = juce::int64 (1) << 28;
+#endif
 
     /** The largest width or height the 16-bit stored forms can hold. */
     static constexpr int maxStoredSide = 32767;

@@ -127,8 +127,12 @@ public:
     {
         /** How many "CPRP" layers may sit inside each other. */
         int maxCompressionDepth = 4;
-        /** Inflated bytes over all layers together. */
+        /** Inflated bytes over all layers together (lowered in fuzz builds, as the pixel cap is). */
+#if TESSALY_FUZZ_CAPS
+        juce::int64 maxInflatedBytes = juce::int64 (1) << 26;
+#else
         juce::int64 maxInflatedBytes = juce::int64 (1) << 30;
+#endif
     };
 
     /** Adds the pairs of either binary form to the pairs already in the set. Pairs with an empty key

@@ -60,6 +60,8 @@ public:
     void rescaleToImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override;
     void rescaleFromImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void render (LayerRenderContext& context) override;
+    SxImageRgbaBytes* renderIfDirty (LayerRenderContext& context) override;
 
     //==============================================================================
     virtual void updateSelectionPanels (bool immediate);
@@ -80,6 +82,8 @@ public:
     void addTileAtClick (SxClickTool* tool, const QuadPoint& imagePoint, bool shiftDown) override;
     void deletePlacementsForTool (SxPlacementTool* tool) override;
     virtual void photoJoinerSpareHook();
+    /** Fills workImage with the background of the chosen style. */
+    virtual void updateBackgroundImage (LayerRenderContext& context);
 
     /** Gives every selected tile the picture at path, resized once to cover the working image and shared
         by them; an empty path (cancelled) or a file that gives no picture changes nothing. */
@@ -91,6 +95,24 @@ public:
     /** Makes the tile of one layout cell and appends it; draws from sharedRandom. */
     PhotoJoinerPlacement* addTile (int index, QuadPoint centre, QuadPoint size);
     void updateAllTiles();
+
+    /** Keeps workImage when it has the running image's size, else makes a new all-zero one. */
+    void ensureWorkImage (LayerRenderContext& context);
+    /** The tile's curl height at an image point: 0 on its centre lines, greatest at its corners. */
+    float curlHeightAt (const PhotoJoinerPlacement& tile, QuadPoint point) const;
+    /** The paper fade of a tile pixel (alpha in the low byte) at an image point; one sharedRandom draw. */
+    juce::uint32 applyPaperFade (const PhotoJoinerPlacement& tile, QuadPoint point, juce::uint32 pixel) const;
+
+    /** What the last render drew for each tile, in drawing order (read by tests). */
+    struct TileRenderTrace
+    {
+        int grainChoice = 0;
+        float gamma = 1.0f;
+        float saturationFactor = 0.0f;
+        float textureOffset[2] { 0.0f, 0.0f };
+        PixelRect shadowBounds;
+    };
+    std::vector<TileRenderTrace> lastRenderTrace;
     void deleteAllTiles();
 
     /** What the last generation or load could not do as asked (empty when all went well). */

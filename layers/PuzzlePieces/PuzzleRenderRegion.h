@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+class SxImageAlphaByte;
+class SxTransform;
+
 /** Whether a render region and a piece's rectangle share a pixel. The unset region and the all-zero
     region meet nothing; either rectangle inverted meets nothing; touching edges meet (the pixels are
     compared after truncation). */
@@ -12,3 +15,11 @@ bool intersectRect (const PixelRect& region, const PixelRect& rect);
 /** The piece's stored seed times 100 as the piece renderer seeds with it. Sheet-sized seeds overflow
     a signed product, so it wraps in two's complement as the unsigned product does. */
 std::int32_t pieceRenderSeed (std::int32_t seed);
+
+/** Whether a piece lies on a lower one: some pixel of the image where the two quads meet is at least
+    200 in both masks, each read at the pixel's mask point (unit coordinates times mask size,
+    truncated; points outside a mask do not count). Pieces whose bounds are apart are refused before
+    the polygon test, and the pixel walk covers only the quads' common bounds. A piece without a mask
+    overlaps nothing. */
+bool piecesOverlapThroughMasks (const SxTransform& piece, const SxImageAlphaByte* pieceMask, const SxTransform& lower,
+                                const SxImageAlphaByte* lowerMask, int imageWidth, int imageHeight);

@@ -1,6 +1,8 @@
 #include "resources/pack/ResourcePackTool.h"
 
 #include "imaging/ResourcePack.h"
+#include "imaging/SxImageFormatRegistry.h"
+#include "resources/pack/ProductResourcePack.h"
 #include "resources/pack/ResourcePackWriter.h"
 #include "resources/pack/TestResourcePack.h"
 
@@ -11,7 +13,8 @@ namespace
 constexpr const char* usage =
     "usage: tessaly-pack pack <folder|manifest> <output.bin> [--scramble] [--compressed-index]\n"
     "       tessaly-pack list <pack.bin>\n"
-    "       tessaly-pack make-test-pack <output.bin>\n";
+    "       tessaly-pack make-test-pack <output.bin>\n"
+    "       tessaly-pack make-pack <output.bin> [--contact-sheet <sheet.png>] [--groups <manifest>]...\n";
 
 bool addFile (ResourcePackWriter& writer, const String& group, const String& name, const File& file, String& error)
 {
@@ -72,7 +75,92 @@ bool addManifest (ResourcePackWriter& writer, const File& manifest, String& erro
 
     return true;
 }
+int makeProductPack (const StringArray& arguments, OutputStream& out, OutputStream& errors)
+{
+    const auto cwd = File::getCurrentWorkingDirectory();
+    File sheetFile;
+    Array<File> groupFiles;
+
+    for (int i = 2; i < arguments.size(); ++i)
+    {
+        if (arguments[i] == "--contact-sheet" && i + 1 < arguments.size())
+            sheetFile = cwd.getChildFile (arguments[++i]);
+        else if (arguments[i] == "--groups" && i + 1 < arguments.size())
+            groupFiles.add (cwd.getChildFile (arguments[++i]));
+        else
+        {
+            errors << "unknown option " << arguments[i] << "\n" << usage;
+            return 2;
+        }
+    }
+
+    String error;
+
+    // Group files are checked before the long drawing starts.
+    for (auto& file : groupFiles)
+    {
+        ResourcePackWriter scratch;
+
+        if (! file.existsAsFile())
+            error = "no such group file: " + file.getFullPathName();
+        else
+            ResourcePackTool::addManifest (scratch, file, error);
+
+        if (error.isNotEmpty())
+        {
+            errors << "resource pack not written: " << error << "\n";
+            return 1;
+        }
+    }
+
+    const auto items = ProductResourcePack::drawAll (error);
+
+    if (error.isNotEmpty())
+    {
+        errors << "resource pack not written: " << error << "\n";
+        return 1;
+    }
+
+    ResourcePackWriter writer;
+    writer.setScrambled (true);
+    ProductResourcePack::addTo (writer, items);
+
+    for (auto& file : groupFiles)
+    {
+        if (! ResourcePackTool::addManifest (writer, file, error))
+        {
+            errors << "resource pack not written: " << error << "\n";
+            return 1;
+        }
+    }
+
+    if (! writer.writeToFile (cwd.getChildFile (arguments[1])))
+    {
+        errors << "cannot write " << arguments[1] << "\n";
+        return 1;
+    }
+
+    if (sheetFile != File())
+    {
+        FileOutputStream sheet (sheetFile);
+
+        if (! sheet.openedOk() || ! sheet.setPosition (0) || ! sheet.truncate().wasOk() ||
+            ! SxImageFormatRegistry::writeImage (ProductResourcePack::contactSheet (items), sheet, "PNG"))
+        {
+            errors << "cannot write " << sheetFile.getFullPathName() << "\n";
+            return 1;
+        }
+    }
+
+    out << ProductResourcePack::describePuzzleStyles();
+    return 0;
+}
 } // namespace
+
+bool ResourcePackTool::addManifest (ResourcePackWriter& writer, const File& manifest, String& error)
+{
+    return ::addManifest (writer, manifest, error);
+}
 
 String ResourcePackTool::describe (InputStream& pack)
 {
@@ -130,6 +218,9 @@ int ResourcePackTool::run (const StringArray& arguments, OutputStream& out, Outp
 
         return 0;
     }
+
+    if (command == "make-pack" && arguments.size() >= 2)
+        return makeProductPack (arguments, out, errors);
 
     if (command == "pack" && arguments.size() >= 3)
     {

@@ -26,6 +26,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), controls.begin(), controls.end());
         const auto alerts = getAlertDrawings();
         list.insert (list.end(), alerts.begin(), alerts.end());
+        const auto popover = getPopoverDrawings();
+        list.insert (list.end(), popover.begin(), popover.end());
         return list;
     }();
 

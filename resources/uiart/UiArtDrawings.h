@@ -29,6 +29,10 @@ std::vector<Drawing> getControlDrawings();
 /** The application icon, the alert buttons and the slider knob (UiArtAlertDrawings.cpp). */
 std::vector<Drawing> getAlertDrawings();
 
+/** The pop-over list's row highlight and separator, the image well's placeholder and close badge
+    (UiArtPopoverDrawings.cpp). */
+std::vector<Drawing> getPopoverDrawings();
+
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
 

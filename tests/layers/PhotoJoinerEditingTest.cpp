@@ -6,11 +6,12 @@
 
 #include "imaging/SxImageLoading.h"
 #include "imaging/SxShading.h"
-#include "imaging/SxSharedRandom.h"
 #include "imaging/SxTransform.h"
 #include "layers/LayerColorValueTarget.h"
 #include "layers/LayerImageListNames.h"
 #include "layers/PhotoJoinerWizardFactory.h"
+
+#include "imaging/SxSharedRandom.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -339,8 +340,8 @@ TEST (PhotoJoinerEditing, AddTileAtClick)
             tile->imageLocation = "/pictures/p.png";
         }
 
-        seedSystemRandom (1901);
-        juce::Random replay (1901);
+        seedSystemRandom (9101);
+        juce::Random replay (9101);
         const int pick = (int) (replay.nextFloat() * (float) c.candidates);
         const int expected = c.candidates == 2 ? pick * 2 : pick;
 
@@ -475,8 +476,8 @@ TEST (PhotoJoinerControls, ShufflesDrawForEveryTile)
             before.back()->copyFrom (*tile);
         }
 
-        seedSystemRandom (1902);
-        juce::Random replay (1902);
+        seedSystemRandom (9102);
+        juce::Random replay (9102);
         std::vector<double> r;
         for (int i = 0; i < 4 * c.drawsPerTile; ++i)
             r.push_back (replay.nextFloat());
@@ -550,8 +551,8 @@ TEST (PhotoJoinerControls, SlidersAloneDoNothing)
         SCOPED_TRACE (name);
         Editing e;
         e.addFour ("ABCD");
-        seedSystemRandom (1902);
-        juce::Random replay (1902);
+        seedSystemRandom (9103);
+        juce::Random replay (9103);
         auto s = slider (name, 0.5);
         e.layer.controlChanged (s.get());
         EXPECT_EQ (e.undos(), 0);

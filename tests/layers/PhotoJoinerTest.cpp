@@ -30,12 +30,6 @@ std::set<std::pair<int, int>> centres (const PhotoJoiner& layer)
     return result;
 }
 
-juce::StringArray keysFrom (SxPropertySet& set, const juce::String& first)
-{
-    auto keys = set.getAllProperties().getAllKeys();
-    keys.removeRange (0, keys.indexOf (first));
-    return keys;
-}
 } // namespace
 
 //==============================================================================
@@ -429,7 +423,7 @@ TEST (PhotoJoinerGeneration, BandsAndDegenerateSettings)
 
 TEST (PhotoJoinerGeneration, ShapeMaskSkipsCells)
 {
-    ShapePack pack ({ { "Quarter", makeQuarterShape() } });
+    ServedPack pack (shapePack ({ { "Quarter", makeQuarterShape() } }));
     Collage collage (400, 400);
 
     collage.settle (0, 0.0f, 1.0f, 0.0f, 0.3f);
@@ -501,7 +495,9 @@ TEST (PhotoJoinerGeneration, AddTileSeedAndDraws)
         const int seed = (int) s;
         EXPECT_EQ (tile->seed, seed);
         if (c.x == 4097.0f)
+        {
             EXPECT_NE (seed, (int) ((double) 0.123f * 1000.0 + 4097.0 * 4097.0 + 7.0));
+        }
 
         juce::Random rng ((juce::int64) seed);
         const float r1 = rng.nextFloat(), r2 = rng.nextFloat();

@@ -19,20 +19,16 @@ inline juce::MemoryBlock pngOf (const juce::Image& image)
     return out.getMemoryBlock();
 }
 
-/** Serves a pack of "Shapes" (or of another group) through the application services while it lives. */
-struct ShapePack : public GenericAppServices
+/** Serves a pack through the application services while it lives. */
+struct ServedPack : public GenericAppServices
 {
-    explicit ShapePack (std::initializer_list<std::pair<const char*, juce::Image>> shapes, const char* group = "Shapes")
+    explicit ServedPack (juce::MemoryBlock bytes) : pack (std::move (bytes))
     {
-        ResourcePackWriter writer;
-        for (const auto& shape : shapes)
-            writer.addItem (group, juce::String (shape.first) + ".png", pngOf (shape.second));
-        pack = writer.toMemoryBlock();
         previous = setGenericAppServices (this);
         resetResourceIndex();
     }
 
-    ~ShapePack() override
+    ~ServedPack() override
     {
         setGenericAppServices (previous);
         resetResourceIndex();
@@ -47,6 +43,25 @@ struct ShapePack : public GenericAppServices
 
     juce::MemoryBlock pack;
     GenericAppServices* previous = nullptr;
+};
+
+/** A pack of one group (by default "Shapes") holding the pictures as PNG items. */
+inline juce::MemoryBlock shapePack (std::initializer_list<std::pair<const char*, juce::Image>> shapes,
+                                    const char* group = "Shapes")
+{
+    ResourcePackWriter writer;
+    for (const auto& shape : shapes)
+        writer.addItem (group, juce::String (shape.first) + ".png", pngOf (shape.second));
+    return writer.toMemoryBlock();
+}
+
+/** Serves a pack of "Shapes" (or of another group) while it lives. */
+struct ShapePack : public ServedPack
+{
+    explicit ShapePack (std::initializer_list<std::pair<const char*, juce::Image>> shapes, const char* group = "Shapes")
+        : ServedPack (shapePack (shapes, group))
+    {
+    }
 };
 
 /** A 40 x 40 shape: a dark 10-pixel border around a bright square whose top-left quarter is dark, so the

@@ -1,6 +1,7 @@
 // The toolkit combo box: its selection rule through code calls and the user's own paths, its font and colours.
 
 #include "toolkit/SxPopover.h"
+#include "toolkit/SxUiImages.h"
 
 #include "harness/TestHarness.h"
 
@@ -121,4 +122,135 @@ TEST (SxComboBoxFontPreview, TheFlagReachesItsLook)
     SxComboBox preview ("fonts", true), plain ("plain");
     EXPECT_TRUE (preview.getComboLookAndFeel().fontPreview);
     EXPECT_FALSE (plain.getComboLookAndFeel().fontPreview);
+}
+
+namespace
+{
+struct RowOwner : public SxControlChangedCallback
+{
+    int* watched = nullptr;
+    std::vector<int> valuesSeen;
+    Component* sender = nullptr;
+    void controlChanged (Component* c) override
+    {
+        sender = c;
+        valuesSeen.push_back (watched != nullptr ? *watched : -1);
+    }
+};
+
+SxSegmentButton* segmentAt (SxLabelSegmentController& row, int index)
+{
+    return row.segmentController->segments[(size_t) index];
+}
+} // namespace
+
+TEST (SxLabelSegmentController, AChoiceWritesTheBoundIntBeforeTellingTheOwner)
+{
+    int model = 1;
+    RowOwner owner;
+    owner.watched = &model;
+    SxLabelSegmentController row ("blendRow", "Blend", &model, false, false);
+    row.changeCallback = &owner;
+    row.setSize (300, 50);
+    row.addSegment ("", 3);
+    row.buildSegments();
+
+    row.updateFromModel();
+    EXPECT_EQ (row.selectedIndex, 1);
+    EXPECT_EQ (row.segmentController->getSelectedIndex(), 1);
+    EXPECT_TRUE (owner.valuesSeen.empty()); // showing the model tells nobody
+
+    segmentAt (row, 2)->triggerClick();
+    tessaly::test::pumpFor (20);
+    EXPECT_EQ (model, 2);
+    EXPECT_EQ (row.selectedIndex, 2);
+    ASSERT_EQ (owner.valuesSeen.size(), 1u);
+    EXPECT_EQ (owner.valuesSeen[0], 2);
+    EXPECT_EQ (owner.sender, &row);
+
+    // Unbound, a choice still tells the owner; there is nothing to write.
+    row.setValuePointer (nullptr);
+    row.segmentChanged (0, row.segmentController);
+    EXPECT_EQ (model, 2);
+    EXPECT_EQ (owner.valuesSeen.size(), 2u);
+}
+
+TEST (SxLabelSegmentController, UnboundUpdateLeavesIndexZeroAndSelectsNothingNew)
+{
+    SxLabelSegmentController row ("row", "Mode", nullptr, false, false);
+    row.setSize (300, 50);
+    row.addSegment ("A", 1);
+    row.addSegment ("B", 1);
+    row.buildSegments();
+    const auto before = row.segmentController->getSelectedIndex();
+
+    row.selectedIndex = 1;
+    row.updateFromModel();
+    EXPECT_EQ (row.selectedIndex, 0);
+    EXPECT_EQ (row.segmentController->getSelectedIndex(), before);
+}
+
+#if ! JUCE_DEBUG // debug builds assert on an out-of-range model value
+TEST (SxLabelSegmentController, AnIndexOutOfRangeShowsAndKeepsTheClampedIndexWithoutWriting)
+{
+    for (auto stored : { 7, -2 })
+    {
+        int model = stored;
+        SxLabelSegmentController row ("row", "Mode", &model, false, false);
+        row.setSize (300, 50);
+        row.addSegment ("", 3);
+        row.buildSegments();
+        row.updateFromModel();
+        const auto expected = stored < 0 ? 0 : 2;
+        EXPECT_EQ (row.selectedIndex, expected) << stored;
+        EXPECT_EQ (row.segmentController->getSelectedIndex(), expected) << stored;
+        EXPECT_EQ (model, stored);
+    }
+}
+#endif
+
+TEST (SxLabelSegmentController, CaptionAboveOrInline)
+{
+    struct Case
+    {
+        bool inlineCaption, compact;
+    };
+    // "left + x" right edges give a width of x.
+    for (auto c : { Case { false, false }, Case { false, true }, Case { true, false }, Case { true, true } })
+    {
+        SxLabelSegmentController row ("row", "Edges", nullptr, c.inlineCaption, c.compact);
+        row.setSize (300, 50);
+        const auto height = c.compact ? 22 : 27;
+        auto* caption = row.captionLabel;
+        EXPECT_EQ (caption->getName(), "SxLabelSegmentControllerLabel");
+        EXPECT_EQ (row.segmentController->getName(), "presetSegmentController");
+
+        if (c.inlineCaption)
+        {
+            const auto w = caption->getTextWidth();
+            EXPECT_EQ (caption->getPosition(), Point<int> (0, 3));
+            EXPECT_EQ (row.segmentController->getBounds(), Rectangle<int> (w + 5, 0, 300 - w - 5, height));
+        }
+        else
+        {
+            EXPECT_EQ (caption->getBounds(), Rectangle<int> (0, 0, 190, 20));
+            EXPECT_EQ (row.segmentController->getBounds(), Rectangle<int> (8, 20, 292, height));
+        }
+    }
+}
+
+TEST (SxPopoverArtwork, RowHighlightAndSeparatorHaveTheirSizesAndColours)
+{
+    const auto highlight = SxUiImages::get ("popover.row.highlight");
+    ASSERT_EQ (highlight.getBounds(), Rectangle<int> (0, 0, 516, 72));
+    for (auto p : { Point<int> (0, 0), Point<int> (258, 36), Point<int> (515, 71) })
+        EXPECT_EQ (highlight.getPixelAt (p.x, p.y), Colour (129, 129, 129));
+
+    const auto separator = SxUiImages::get ("popover.separator");
+    ASSERT_EQ (separator.getBounds(), Rectangle<int> (0, 0, 294, 2));
+    EXPECT_EQ (separator.getPixelAt (100, 0), Colour (60, 59, 64));
+    EXPECT_EQ (separator.getPixelAt (100, 1), Colour (96, 97, 100));
+
+    EXPECT_EQ (SxUiImages::get ("imagewell.drop.placeholder").getBounds(), Rectangle<int> (0, 0, 116, 116));
+    EXPECT_EQ (SxUiImages::get ("imagewell.close").getBounds(), Rectangle<int> (0, 0, 46, 46));
 }

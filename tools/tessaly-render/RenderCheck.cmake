@@ -9,6 +9,10 @@ if(PACK)
     set(ENV{TESSALY_RESOURCE_PACK} "${PACK}")
 else()
     set(ENV{TESSALY_RESOURCE_PACK} "${WORK}/no-such-pack.bin")
+    # The build's product pack sits beside the program: run a copy from a folder without one.
+    get_filename_component(_program "${RENDER}" NAME)
+    file(COPY "${RENDER}" DESTINATION "${WORK}/without-pack")
+    set(RENDER "${WORK}/without-pack/${_program}")
 endif()
 file(MAKE_DIRECTORY "${WORK}")
 # Lists come separated by "|": a ";" would split the test's command line.
@@ -41,6 +45,8 @@ elseif(CASE STREQUAL "fails")
     if(NOT status EQUAL EXPECT)
         message(FATAL_ERROR "exited ${status}, expected ${EXPECT}: ${errors}")
     endif()
+    # Debug builds of the framework print their version banner first; it is not the command's.
+    string(REGEX REPLACE "^JUCE v[^\n]*\n" "" errors "${errors}")
     string(REGEX MATCHALL "\n" lines "${errors}")
     list(LENGTH lines count)
     # A usage error adds the usage line to its one reason.

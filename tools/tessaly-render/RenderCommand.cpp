@@ -5,6 +5,7 @@
 #include "imaging/SxImageFormatRegistry.h"
 #include "imaging/SxImageLoading.h"
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxSharedRandom.h"
 #include "layers/BackgroundLayer.h"
 #include "layers/PhotoJoiner.h"
 
@@ -230,7 +231,7 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
 
     // Layers drawing from the system generator repeat with a given seed.
     if (options.hasSeed)
-        juce::Random::getSystemRandom().setSeed (options.seed);
+        seedSystemRandom (options.seed);
 
     if (getResourceGroups().empty())
     {

@@ -1,8 +1,12 @@
 #include "layers/PuzzlePieces/PuzzleRenderRegion.h"
 
+#include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxTransform.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 TEST (PuzzleRenderRegion, IntersectRectTable)
 {
@@ -40,4 +44,105 @@ TEST (PuzzleRenderRegion, PieceSeedWrapsInTwosComplement)
     EXPECT_EQ (pieceRenderSeed (7), 700);
     EXPECT_EQ (pieceRenderSeed (-3), -300);
     EXPECT_EQ (pieceRenderSeed (0), 0);
+}
+
+namespace
+{
+SxTransform makeQuad (float cx, float cy, float w, float h, double orientation)
+{
+    SxTransform quad;
+    quad.center = { cx, cy };
+    quad.scale = { w, h };
+    quad.orientation = orientation;
+    quad.update();
+    return quad;
+}
+
+/** A mask whose outer ring is 0 (pieces keep a clear margin) and whose inside is random bytes around
+    the 200 threshold, so some meeting quads overlap through their masks and some do not. */
+SxImageAlphaByte* makeMask (juce::Random& random, int size)
+{
+    auto* mask = new SxImageAlphaByte (size, size);
+    for (int y = 1; y < size - 1; ++y)
+        for (int x = 1; x < size - 1; ++x)
+            mask->getRow (y)[x] =
+                (juce::uint8) (random.nextInt (10) == 0 ? 200 + random.nextInt (56) : random.nextInt (200));
+    return mask;
+}
+
+/** Every pixel of the image, no geometry shortcuts. */
+bool bruteForceOverlap (const SxTransform& a, const SxImageAlphaByte& ma, const SxTransform& b,
+                        const SxImageAlphaByte& mb, int width, int height)
+{
+    const auto byteAt = [] (const SxTransform& quad, const SxImageAlphaByte& mask, int x, int y)
+    {
+        float u = (float) x, v = (float) y;
+        quad.mapToUnit (u, v);
+        const float mx = u * (float) mask.getWidth(), my = v * (float) mask.getHeight();
+        if (mx < 0.0f || my < 0.0f || mx >= (float) mask.getWidth() || my >= (float) mask.getHeight())
+            return -1;
+        return (int) mask.getRow ((int) my)[(int) mx];
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (byteAt (a, ma, x, y) >= 200 && byteAt (b, mb, x, y) >= 200)
+                return true;
+    return false;
+}
+} // namespace
+
+TEST (PuzzleRenderRegion, MaskOverlapAgreesWithPerPixelOracle)
+{
+    constexpr int width = 120, height = 90;
+    juce::Random random (4711);
+    int overlapping = 0, apart = 0;
+
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        const auto a =
+            makeQuad (random.nextFloat() * width, random.nextFloat() * height, 10.0f + random.nextFloat() * 40.0f,
+                      10.0f + random.nextFloat() * 40.0f, random.nextDouble() * 6.283);
+        const auto b =
+            makeQuad (random.nextFloat() * width, random.nextFloat() * height, 10.0f + random.nextFloat() * 40.0f,
+                      10.0f + random.nextFloat() * 40.0f, random.nextDouble() * 6.283);
+        std::unique_ptr<SxImageAlphaByte, void (*) (SxImageAlphaByte*)> ma (makeMask (random, 8 + random.nextInt (24)),
+                                                                            [] (SxImageAlphaByte* m) { m->decRef(); });
+        std::unique_ptr<SxImageAlphaByte, void (*) (SxImageAlphaByte*)> mb (makeMask (random, 8 + random.nextInt (24)),
+                                                                            [] (SxImageAlphaByte* m) { m->decRef(); });
+
+        const bool expected = bruteForceOverlap (a, *ma, b, *mb, width, height);
+        EXPECT_EQ (piecesOverlapThroughMasks (a, ma.get(), b, mb.get(), width, height), expected) << "trial " << trial;
+        (expected ? overlapping : apart)++;
+    }
+    // The layouts exercise both answers.
+    EXPECT_GT (overlapping, 20);
+    EXPECT_GT (apart, 20);
+}
+
+TEST (PuzzleRenderRegion, MaskOverlapEdgeCases)
+{
+    const auto quad = makeQuad (50.0f, 50.0f, 40.0f, 40.0f, 0.3);
+    auto* solid = new SxImageAlphaByte (16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            solid->getRow (y)[x] = 255;
+    auto* faint = new SxImageAlphaByte (16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            faint->getRow (y)[x] = 199;
+
+    EXPECT_TRUE (piecesOverlapThroughMasks (quad, solid, quad, solid, 100, 100));
+    // Coverage below 200 in one mask is no overlap, even on the same spot.
+    EXPECT_FALSE (piecesOverlapThroughMasks (quad, solid, quad, faint, 100, 100));
+    // A piece without a mask overlaps nothing.
+    EXPECT_FALSE (piecesOverlapThroughMasks (quad, nullptr, quad, solid, 100, 100));
+    EXPECT_FALSE (piecesOverlapThroughMasks (quad, solid, quad, nullptr, 100, 100));
+    // Quads that meet only outside the image.
+    const auto outside = makeQuad (-100.0f, -100.0f, 30.0f, 30.0f, 0.0);
+    EXPECT_FALSE (piecesOverlapThroughMasks (outside, solid, outside, solid, 100, 100));
+    // Far apart.
+    EXPECT_FALSE (piecesOverlapThroughMasks (quad, solid, makeQuad (90.0f, 90.0f, 10.0f, 10.0f, 0.0), solid, 100, 100));
+
+    solid->decRef();
+    faint->decRef();
 }

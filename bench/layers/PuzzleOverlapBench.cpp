@@ -1,0 +1,62 @@
+// Which pieces lie on a lower piece: every piece against every piece before it, on a sheet-like grid
+// whose quads overlap their neighbours as knobbed pieces do.
+
+#include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxTransform.h"
+#include "layers/PuzzlePieces/PuzzleRenderRegion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+static void BM_PuzzleOverlapsLowerPieces (benchmark::State& state)
+{
+    const int count = (int) state.range (0);
+    const int width = 1401, height = 934;
+    const int columns = (int) std::ceil (std::sqrt ((double) count * width / height));
+    const int rows = (count + columns - 1) / columns;
+    const float cellW = (float) width / (float) columns, cellH = (float) height / (float) rows;
+
+    // A piece mask: solid body, clear margin where the neighbours' knobs reach, so a fresh sheet has no
+    // piece on a lower one and every pair is asked.
+    auto* mask = new SxImageAlphaByte (64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            mask->getRow (y)[x] = (x >= 12 && x < 52 && y >= 12 && y < 52) ? 255 : 0;
+
+    std::vector<SxTransform> pieces ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        auto& quad = pieces[(size_t) i];
+        quad.center = { ((float) (i % columns) + 0.5f) * cellW, ((float) (i / columns) + 0.5f) * cellH };
+        quad.scale = { cellW * 1.4f, cellH * 1.4f };
+        quad.update();
+    }
+
+    std::int64_t pairs = 0;
+    for (auto _ : state)
+    {
+        int onLower = 0;
+        for (int i = 0; i < count; ++i)
+            for (int j = 0; j < i; ++j)
+            {
+                ++pairs;
+                if (piecesOverlapThroughMasks (pieces[(size_t) i], mask, pieces[(size_t) j], mask, width, height))
+                {
+                    ++onLower;
+                    break;
+                }
+            }
+        benchmark::DoNotOptimize (onLower);
+    }
+    mask->decRef();
+    state.counters["ns/pair"] =
+        benchmark::Counter ((double) pairs * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_PuzzleOverlapsLowerPieces)
+    ->Arg (100)
+    ->Arg (300)
+    ->Arg (1000)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();

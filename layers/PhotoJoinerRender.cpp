@@ -1,0 +1,410 @@
+// The render of PhotoJoiner: background, then every tile with its look, curl, shadows and lighting.
+
+#include "layers/PhotoJoiner.h"
+
+#include "imaging/FloatMap.h"
+#include "imaging/HueSaturationSettings.h"
+#include "imaging/ResourcePack.h"
+#include "imaging/SxAlphaImageOps.h"
+#include "imaging/SxFilmGrain.h"
+#include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxMaterial.h"
+#include "imaging/SxPixelMath.h"
+#include "imaging/SxShading.h"
+#include "imaging/SxSharedRandom.h"
+#include "imaging/SxToneFilters.h"
+#include "layers/PhotoJoinerSelectItemCallback.h"
+#include "layers/PhotoJoinerUpdateUICallback.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+juce::uint32 packed (SxColourBytes c)
+{
+    return (juce::uint32) c.alpha | ((juce::uint32) c.red << 8) | ((juce::uint32) c.green << 16) |
+           ((juce::uint32) c.blue << 24);
+}
+
+void toBytes (juce::uint32 v, juce::uint8* b)
+{
+    b[0] = (juce::uint8) (v & 0xff);
+    b[1] = (juce::uint8) ((v >> 8) & 0xff);
+    b[2] = (juce::uint8) ((v >> 16) & 0xff);
+    b[3] = (juce::uint8) ((v >> 24) & 0xff);
+}
+
+juce::uint32 fromBytes (const juce::uint8* b)
+{
+    return (juce::uint32) b[0] | ((juce::uint32) b[1] << 8) | ((juce::uint32) b[2] << 16) | ((juce::uint32) b[3] << 24);
+}
+
+/** Straight-alpha s "over" d, in place on d. */
+void over (juce::uint8* d, const juce::uint8* s) { drawOver (d, s, s[0]); }
+
+struct ScopedMask
+{
+    ~ScopedMask()
+    {
+        if (mask != nullptr)
+            mask->decRef();
+    }
+    SxImageAlphaByte* mask = nullptr;
+};
+
+/** The number of whole columns and rows a clipped rectangle covers. */
+bool rectSize (const PixelRect& r, int& width, int& height)
+{
+    width = truncToInt (r.right - r.left + 1.0f);
+    height = truncToInt (r.bottom - r.top + 1.0f);
+    return width > 0 && height > 0;
+}
+} // namespace
+
+//==============================================================================
+void PhotoJoiner::ensureWorkImage (LayerRenderContext& context)
+{
+    const int width = context.image != nullptr ? context.image->getWidth() : 0;
+    const int height = context.image != nullptr ? context.image->getHeight() : 0;
+    if (workImage != nullptr && workImage->getWidth() == width && workImage->getHeight() == height)
+        return;
+    releaseImage (workImage);
+    workImage = new SxImageRgbaBytes (width, height);
+}
+
+namespace
+{
+float curlHeightAtUnit (const PhotoJoinerPlacement& tile, float u, float v)
+{
+    const float ratio = std::min (std::abs ((u - 0.5f) * (v - 0.5f)) / (tile.curlSpread * 0.25f), 1.0f);
+    return std::pow (ratio, tile.curlPower + 2.0f) * tile.curlDepth;
+}
+
+/** The fade of one pixel (bytes alpha, red, green, blue, in place) at the tile's unit point (u, v). */
+void fadeAtUnit (const PhotoJoinerPlacement& tile, float u, float v, juce::uint8* c)
+{
+    const float d = std::sqrt ((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f)) / ((tile.fadeReach + 1.0f) * 0.75f);
+    const float t = std::min (d, 1.0f);
+    const float r = sharedRandomFloat();
+    const float f = clampFloat (tile.paperFade * 0.75f + r * 0.02f - 0.01f, 0.0f, 1.0f);
+    const float k = f * t * t;
+
+    juce::uint8 fade[4];
+    toBytes (packed (tile.paperFadeColor), fade);
+    for (int i = 0; i < 4; ++i)
+        c[i] = (juce::uint8) clampTo (truncToInt ((float) c[i] * (1.0f - k) + (float) fade[i] * k), 0, 255);
+}
+} // namespace
+
+float PhotoJoiner::curlHeightAt (const PhotoJoinerPlacement& tile, QuadPoint point) const
+{
+    float u = point.x, v = point.y;
+    tile.mapToUnit (u, v);
+    return curlHeightAtUnit (tile, u, v);
+}
+
+juce::uint32 PhotoJoiner::applyPaperFade (const PhotoJoinerPlacement& tile, QuadPoint point, juce::uint32 pixel) const
+{
+    float u = point.x, v = point.y;
+    tile.mapToUnit (u, v);
+    juce::uint8 c[4];
+    toBytes (pixel, c);
+    fadeAtUnit (tile, u, v, c);
+    return fromBytes (c);
+}
+
+//==============================================================================
+void PhotoJoiner::updateBackgroundImage (LayerRenderContext& context)
+{
+    const auto fillColour = [this]
+    {
+        SxColourBytes colour = backgroundColor;
+        colour.alpha = (juce::uint8) clampTo (truncToInt (backgroundStrength * 255.0f), 0, 255);
+        workImage->fill (packed (colour));
+    };
+
+    switch (backgroundStyleMode)
+    {
+        case 0:
+            if (context.sourceImage != nullptr)
+                workImage->copyFrom (*context.sourceImage);
+            break;
+        case 1:
+            fillColour();
+            break;
+        case 2:
+        {
+            SxImageRgbaBytes* paper =
+                backgroundPaper.isEmpty() ? nullptr : loadResourceRgba ("ScrapbookPapers", backgroundPaper);
+            // A paper missing from the pack is drawn as the colour style.
+            if (paper == nullptr || paper->getWidth() < 1 || paper->getHeight() < 1)
+            {
+                fillColour();
+            }
+            else
+            {
+                const auto whole = PixelRect::wholeImage (workImage->getWidth(), workImage->getHeight());
+                workImage->resampleRect (*paper, PixelRect::wholeImage (paper->getWidth(), paper->getHeight()), whole,
+                                         1);
+                colorizeImageRect (*workImage, packed (backgroundPaperColor), &whole, backgroundPaperTintStrength);
+            }
+            if (paper != nullptr)
+                paper->decRef();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void PhotoJoiner::render (LayerRenderContext& context)
+{
+    Layer::render (context);
+    ensureWorkImage (context);
+    tilesLeaveImage = false;
+    lastRenderTrace.clear();
+
+    if (tiles.empty() && generateTilesPending)
+        generateTiles();
+    updateAllTiles();
+    generateTilesPending = false;
+
+    const int W = workImage->getWidth(), H = workImage->getHeight();
+    const auto whole = PixelRect::wholeImage (W, H);
+
+    if (W > 0 && H > 0 && context.image != nullptr)
+    {
+        SxImageAlphaByte coverage (W, H);
+        FloatMap heights (W, H);
+        updateBackgroundImage (context);
+
+        ScopedMask paper;
+        paper.mask = loadResourceMask ("PhotoJoiner_Resources", "Texture04_t");
+        SxMaterial material;
+        material.texture = paper.mask;
+        material.textureStrength = 0.25f;
+        material.textureScale = 0.5f;
+        material.tileTexture = true;
+        material.fullShiftMix = 0.0f;
+        material.fullShiftImage = nullptr;
+        material.setHeightMap (&heights, context.fullSizeRender);
+
+        SxShading lights (*shading);
+        for (auto* light : lights.lights)
+        {
+            light->lightStrength *= 0.5f;
+            light->shadowStrength *= 0.125f;
+        }
+        lights.prepareLights (*workImage, true);
+
+        SxImageRgbaBytes tileBuffer (W, H);
+        SxImageAlphaByte grains[3] = { SxImageAlphaByte (W, H), SxImageAlphaByte (W, H), SxImageAlphaByte (W, H) };
+        const float s = settings->seed;
+        generateGrain (grains[0], seedFromFloat (s * 65535.0f), 1.8f, context.scale);
+        generateGrain (grains[1], seedFromFloat (s * 32768.0f), 1.8f, context.scale);
+        generateGrain (grains[2], seedFromFloat (s * 15541.0f), 1.8f, context.scale);
+
+        for (auto* tile : tiles)
+        {
+            TileRenderTrace trace;
+            tile->update();
+
+            PixelRect R = tile->getBounds();
+            tile->fillCoverageInto (coverage, nullptr, true);
+            if (! isEmptyRect (R))
+                R = PixelRect (R.left - 5.0f, R.top - 5.0f, R.right + 5.0f, R.bottom + 5.0f);
+            clipRectToBounds (R, whole);
+
+            const float amount = sharedRandomFloat() * tile->colorVariation * 0.5f;
+            std::vector<std::uint8_t> curves[3];
+            buildVariationCurves (tile->seed, curves[0], curves[1], curves[2], amount, amount, amount);
+
+            const int k = truncToInt (sharedRandomFloat() * 3.0f);
+            trace.grainChoice = k == 1 ? 1 : (k == 2 ? 2 : 0);
+            const SxImageAlphaByte& grain = grains[trace.grainChoice];
+
+            const float e = 0.575f - 0.15f * sharedRandomFloat();
+            const float gamma = e > 0.5f ? (e - 0.49f) * 15.0f + 1.0f : e + 0.5f;
+            const float c = tile->contrastVariation;
+            trace.gamma = gamma * c + 1.0f - c;
+
+            trace.saturationFactor = sharedRandomFloat() * 0.5f + 0.3f;
+            const float saturationAmount = tile->saturation * trace.saturationFactor;
+
+            const SxImageRgbaBytes& source = tile->customImage != nullptr ? *tile->customImage : *context.image;
+            const float sw = (float) source.getWidth(), sh = (float) source.getHeight();
+            juce::uint8 backdrop[4];
+            toBytes (packed (tileBackgroundColor), backdrop);
+
+            // The pixel pass; its fade draws one value per covered pixel in row order, so it stays sequential.
+            for (int y = truncToInt (R.top); (float) y <= R.bottom; ++y)
+            {
+                if (y < 0 || y >= H)
+                    continue;
+                const juce::uint8* coverRow = coverage.getRow (y);
+                juce::uint8* tileRow = tileBuffer.getRow (y);
+                float* heightRow = heights.getRow (y);
+                for (int x = truncToInt (R.left); (float) x <= R.right; ++x)
+                {
+                    if (x < 0 || x >= W)
+                        continue;
+                    const juce::uint32 m = coverRow[x];
+                    // The tile's own unit point serves the fade and the curl height alike.
+                    float tu = (float) x, tv = (float) y;
+                    tile->mapToUnit (tu, tv);
+                    if (m != 0)
+                    {
+                        juce::uint8 px[4];
+                        float u = (float) x, v = (float) y;
+                        tile->imagePlacement.mapToUnit (u, v);
+                        const float sx = u * sw, sy = v * sh;
+                        if (! (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh))
+                        {
+                            std::memcpy (px, backdrop, 4);
+                            px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
+                            tilesLeaveImage = true;
+                        }
+                        else
+                        {
+                            juce::uint8 p[4];
+                            if (context.fullSizeRender)
+                                toBytes (source.sampleInterpolated (1, sx, sy), p);
+                            else
+                                std::memcpy (p, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4, 4);
+
+                            if (p[0] == 0)
+                            {
+                                std::memcpy (px, backdrop, 4);
+                                tilesLeaveImage = true;
+                            }
+                            else if (p[0] == 255)
+                            {
+                                std::memcpy (px, p, 4);
+                            }
+                            else
+                            {
+                                std::memcpy (px, backdrop, 4);
+                                over (px, p);
+                            }
+
+                            px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
+                            applyGrainToPixel (px, grain.getRow (y) + x, tile->grain * 0.75f);
+                            if (tile->contrastVariation > 0.0f)
+                                for (int i = 1; i < 4; ++i)
+                                    px[i] = (juce::uint8) clampTo (
+                                        truncToInt (powf ((float) px[i] / 255.0f, trace.gamma) * 255.0f), 0, 255);
+                            adjustPixelSaturation (px, saturationAmount);
+                            if (amount != 0.0f)
+                                for (int i = 1; i < 4; ++i)
+                                    px[i] = curves[i - 1][px[i]];
+                            fadeAtUnit (*tile, tu, tv, px);
+                        }
+                        over (tileRow + x * 4, px);
+                    }
+                    heightRow[x] = curlHeightAtUnit (*tile, tu, tv);
+                }
+            }
+
+            PixelRect S = lights.getShadowBounds (R, heights, context.scale, 1.0f);
+            clipRectToBounds (S, whole);
+            trace.shadowBounds = S;
+            int cw = 0, ch = 0;
+            if (rectSize (S, cw, ch))
+            {
+                SxImageAlphaByte coverCut (cw, ch);
+                SxImageRgbaBytes pixelCut (cw, ch);
+                FloatMap heightCut (cw, ch);
+                PixelRect from = S;
+                copyAlphaImageRegion (coverCut, coverage, from, 0.0f, 0.0f);
+                pixelCut.copyRect (tileBuffer, S, 0.0f, 0.0f);
+                copyFloatMapRegion (heightCut, heights, S, 0.0f, 0.0f);
+
+                lights.renderShadows (pixelCut, nullptr, heightCut, nullptr, context.fullSizeRender, context.scale,
+                                      1.0f);
+
+                material.textureStrength = tile->paperTexture * 0.35f;
+                trace.textureOffset[0] = tile->scale.x * sharedRandomFloat();
+                trace.textureOffset[1] = tile->scale.y * sharedRandomFloat();
+                material.textureOffset[0] = trace.textureOffset[0];
+                material.textureOffset[1] = trace.textureOffset[1];
+                material.textureScale = tile->paperTextureScale * 0.4f + 0.3f;
+
+                PixelRect cut = PixelRect::wholeImage (cw, ch);
+                lights.shadeImage (&pixelCut, pixelCut, &coverCut, heightCut, material, 1.0f, &cut);
+
+                tileBuffer.copyRect (pixelCut, PixelRect::wholeImage (cw, ch), S.left, S.top);
+                workImage->compositeOver (tileBuffer, &S);
+
+                // Clean only what this tile touched, for the next one.
+                PixelRect clearRect = S;
+                tileBuffer.fillRect (clearRect, 0u);
+                coverage.fillRect (S, 0);
+                for (int y = truncToInt (S.top); y < truncToInt (S.top) + ch; ++y)
+                    std::fill (heights.getRow (y) + truncToInt (S.left), heights.getRow (y) + truncToInt (S.left) + cw,
+                               0.0f);
+            }
+            lastRenderTrace.push_back (trace);
+        }
+    }
+    else
+    {
+        updateBackgroundImage (context);
+    }
+
+    if (selectFirstTilePending)
+    {
+        (new PhotoJoinerSelectItemCallback (this))->post();
+        selectFirstTilePending = false;
+    }
+    if (! context.fullSizeRender)
+        (new PhotoJoinerUpdateUICallback (this))->post();
+}
+
+SxImageRgbaBytes* PhotoJoiner::renderIfDirty (LayerRenderContext& context)
+{
+    if (dirty || renderBuffer == nullptr || context.image == nullptr ||
+        renderBuffer->getWidth() != context.image->getWidth() ||
+        renderBuffer->getHeight() != context.image->getHeight())
+    {
+        render (context);
+        dirty = false;
+    }
+    if (renderBuffer == nullptr)
+        return nullptr;
+
+    const int W = renderBuffer->getWidth(), H = renderBuffer->getHeight();
+    PixelRect region = context.region;
+    clipRectToBounds (region, PixelRect::wholeImage (W, H));
+    if (workImage != nullptr)
+        renderBuffer->copyRect (*workImage, region, region.left, region.top);
+
+    if (context.interactive && ! context.fullSizeRender && moveImageTool != nullptr && moveImageTool->isActive() &&
+        context.image != nullptr)
+    {
+        juce::uint8 backdrop[4];
+        toBytes (packed (tileBackgroundColor), backdrop);
+        for (auto* tile : getSelectedTiles())
+        {
+            const SxImageRgbaBytes& source = tile->customImage != nullptr ? *tile->customImage : *context.image;
+            const float sw = (float) source.getWidth(), sh = (float) source.getHeight();
+            const PixelRect bounds = tile->getBounds();
+            for (int y = std::max (0, truncToInt (bounds.top)); (float) y <= bounds.bottom && y < H; ++y)
+                for (int x = std::max (0, truncToInt (bounds.left)); (float) x <= bounds.right && x < W; ++x)
+                {
+                    if (! (tile->coverageAt (true, (float) x, (float) y) > 0.0f))
+                        continue;
+                    float u = (float) x, v = (float) y;
+                    tile->imagePlacement.mapToUnit (u, v);
+                    const float sx = u * sw, sy = v * sh;
+                    juce::uint8 px[4];
+                    std::memcpy (px, backdrop, 4);
+                    if (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh)
+                        over (px, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4);
+                    over (renderBuffer->getRow (y) + x * 4, px);
+                }
+        }
+    }
+    return renderBuffer;
+}

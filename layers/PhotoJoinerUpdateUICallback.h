@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+class Layer;
+
+/** Posted by a collage render to the message thread; delivered, it refreshes the layer's panels. It holds the layer weakly: a
+    layer deleted before delivery is left alone, and while the layer's stack is still rendering the
+    message posts itself again so it never races the render. */
+class PhotoJoinerUpdateUICallback : public juce::CallbackMessage
+{
+public:
+    explicit PhotoJoinerUpdateUICallback (Layer* layerToUse);
+
+    void messageCallback() override;
+
+private:
+    juce::WeakReference<Layer> layer;
+};

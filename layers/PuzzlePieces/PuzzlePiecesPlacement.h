@@ -1,0 +1,36 @@
+#pragma once
+
+#include "layers/PhotoJoinerPlacement.h"
+
+class SxImageAlphaByte;
+
+/** One jigsaw piece: a collage tile with the shape it was cut to and the place the generator gave it. */
+class PuzzlePiecesPlacement : public PhotoJoinerPlacement
+{
+public:
+    PuzzlePiecesPlacement() = default;
+    /** Releases the piece mask; the tile part releases its picture. */
+    ~PuzzlePiecesPlacement() override;
+
+    /** The tile update, then the piece's own curl depth (curl x 0.75 x 7 in floats). */
+    void update() override;
+
+    /** What the tile copies, then the original values, the moved flag, the mask (shared, one more
+        reference) and the file name when the source is a piece; no update. */
+    void copyFrom (const PhotoJoinerPlacement& other) override;
+
+    virtual bool hasTileBeenMoved() const { return tileMoved; }
+
+    /** Hands the piece a mask it takes one reference to (none releases it). */
+    void setPieceMask (SxImageAlphaByte* mask);
+
+    QuadPoint originalCenter;
+    QuadPoint originalScale;
+    float originalOrientation = 0.0f;
+    bool tileMoved = false;
+    SxImageAlphaByte* pieceMask = nullptr;
+    juce::String puzzlePieceFileName;
+
+private:
+    JUCE_LEAK_DETECTOR (PuzzlePiecesPlacement)
+};

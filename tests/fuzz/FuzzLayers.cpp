@@ -1,0 +1,43 @@
+#include "FuzzLayers.h"
+
+#include "imaging/SxImageRgbaBytes.h"
+#include "layers/BackgroundLayer.h"
+#include "layers/LayerRegistry.h"
+#include "layers/PhotoJoiner.h"
+#include "layers/StaticImageLayer.h"
+
+namespace tessaly::fuzz
+{
+void registerRealLayers()
+{
+    // Prototypes live as long as the process, as the program's do.
+    static BackgroundLayer background;
+    static PhotoJoiner photoJoiner;
+    static StaticImageLayer staticImage;
+    static const bool registered = []
+    {
+        registerLayerPrototype (&background);
+        registerLayerPrototype (&photoJoiner);
+        registerLayerPrototype (&staticImage);
+        return true;
+    }();
+    juce::ignoreUnused (registered);
+}
+
+PhotoStack::PhotoStack()
+{
+    photo = new SxImageRgbaBytes (16, 12);
+    host.photo = photo;
+    manager = std::make_unique<LayerManager>();
+    manager->callback = &host;
+    auto* photoLayer = new StaticImageLayer();
+    photoLayer->sourceImage = photo;
+    manager->appendLayer (photoLayer);
+}
+
+PhotoStack::~PhotoStack()
+{
+    manager.reset();
+    photo->decRef();
+}
+} // namespace tessaly::fuzz

@@ -1,0 +1,28 @@
+// loadImageFile on arbitrary bytes: every decoder of the chain (JPEG, PNG, TIFF, PSD, BMP through the
+// bytes; camera raw through a file of a raw extension, chosen by the first byte).
+
+#include "FuzzSupport.h"
+
+#include "imaging/SxImageLoading.h"
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    tessaly::fuzz::initialise();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+
+    const auto file = tessaly::fuzz::scratchFolder().getChildFile ((data[0] & 1) != 0 ? "photo.nef" : "photo.img");
+    if (! file.replaceWithData (data + 1, size - 1))
+        return 0;
+
+    juce::String reason;
+    if (auto* image = loadImageFile (file.getFullPathName(), &reason))
+        image->decRef();
+    file.deleteFile();
+    return 0;
+}
