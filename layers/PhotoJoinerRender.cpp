@@ -230,6 +230,13 @@ void PhotoJoiner::render (LayerRenderContext& context)
             const float c = tile->contrastVariation;
             trace.gamma = gamma * c + 1.0f - c;
 
+            // The exposure of a byte through the same powf call as per pixel, once per tile.
+            juce::uint8 exposure[256];
+            if (tile->contrastVariation > 0.0f)
+                for (int v = 0; v < 256; ++v)
+                    exposure[v] =
+                        (juce::uint8) clampTo (truncToInt (powf ((float) v / 255.0f, trace.gamma) * 255.0f), 0, 255);
+
             trace.saturationFactor = sharedRandomFloat() * 0.5f + 0.3f;
             const float saturationAmount = tile->saturation * trace.saturationFactor;
 
@@ -293,8 +300,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
                             applyGrainToPixel (px, grain.getRow (y) + x, tile->grain * 0.75f);
                             if (tile->contrastVariation > 0.0f)
                                 for (int i = 1; i < 4; ++i)
-                                    px[i] = (juce::uint8) clampTo (
-                                        truncToInt (powf ((float) px[i] / 255.0f, trace.gamma) * 255.0f), 0, 255);
+                                    px[i] = exposure[px[i]];
                             adjustPixelSaturation (px, saturationAmount);
                             if (amount != 0.0f)
                                 for (int i = 1; i < 4; ++i)

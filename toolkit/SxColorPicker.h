@@ -2,6 +2,17 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+// The canvas sits above the toolkit; its intercept interface is header-only, so nothing of the
+// canvas is linked.
+#include "canvas/GenericAppDocumentMouseInterceptCallback.h"
+#include "toolkit/SxComponent.h"
+#include "toolkit/SxControlChangedCallback.h"
+#include "toolkit/SxSlider.h"
+
+#include <memory>
+
+class SxToolkitHost;
+
 /** The framework's colour selector whose four component sliders are named "Red", "Green", "Blue" and
     "Alpha" (the selector draws each name beside its slider) and each have an editable 40 x 20 text box
     on their left. */
@@ -16,4 +27,138 @@ public:
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxColorSelector)
+};
+
+//==============================================================================
+/** How a colour picker tells its owner of each colour change. The sender is the picker's swatch. */
+class SxColorPickerCallback
+{
+public:
+    virtual void colorChanged (juce::Component* sender, juce::uint32 packedColour) {}
+
+protected:
+    // Implementers are never deleted through this interface.
+    ~SxColorPickerCallback() = default;
+};
+
+namespace sx
+{
+/** Packs a colour as alpha | red << 8 | green << 16 | blue << 24. */
+juce::uint32 packColour (juce::Colour colour) noexcept;
+
+/** The colour of a packed value. */
+juce::Colour unpackColour (juce::uint32 packed) noexcept;
+} // namespace sx
+
+//==============================================================================
+/** A colour swatch bound to a packed model colour. A click opens the selector next to it; every change
+    there is written to the model and reported at once, and while it is open a release on the canvas
+    picks the displayed pixel under the mouse. */
+class SxColorPicker : public GenericAppDocumentMouseInterceptCallback,
+                      public juce::Button,
+                      public SxUpdateComponent,
+                      public juce::ChangeListener,
+                      public juce::Button::Listener,
+                      public SxControlChangedCallback,
+                      public juce::KeyListener
+{
+public:
+    /** spareFlag is kept and never read; panelMode shows the selector in a "Select Color" panel. */
+    SxColorPicker (const juce::String& name, juce::Colour swatchColour, juce::Colour frameColour, bool spareFlag,
+                   bool panelMode);
+    ~SxColorPicker() override;
+
+    /** The eyedropper: a release on the displayed picture takes its pixel; beside it, it closes. */
+    void documentMouseUp (const juce::MouseEvent&) override;
+
+    void paintButton (juce::Graphics&, bool isMouseOverButton, bool isButtonDown) override;
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    void controlChanged (juce::Component* sender) override;
+    void buttonClicked (juce::Button*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void updateFromModel() override;
+    virtual void setAllowAlpha (bool shouldAllowAlpha);
+
+    /** Shows the colour in the swatch and the selector; writes and reports nothing. */
+    void setColorValue (juce::uint32 packedColour);
+
+    /** The selector's colour, packed. */
+    juce::uint32 getColorValue() const;
+
+    bool isAlphaAllowed() const noexcept { return allowAlpha; }
+    juce::Colour getSwatchColour() const noexcept { return colour; }
+    SxColorSelector* getSelector() const noexcept { return selector.get(); }
+
+    /** Closes an open selector (as a click outside it would). */
+    void closeSelector();
+
+    SxColorPickerCallback* callback = nullptr;
+    juce::Component* callOut = nullptr;
+    const bool panelMode;
+    bool reportOnClose = false;
+    bool panelInCallOut = false;
+    juce::Colour colour;
+    juce::Colour frameColour;
+    std::unique_ptr<SxColorSelector> selector;
+    std::unique_ptr<juce::Component> panel;
+    juce::Button* doneButton = nullptr;
+    juce::uint32* boundColour = nullptr;
+    bool allowAlpha = false;
+
+private:
+    juce::uint32 getReportedColour() const;
+    void openPanel (SxToolkitHost& host);
+    void finishPanel();
+    void discardPresentation (bool endModal);
+    void clearCanvasIntercept();
+
+    const bool spare;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxColorPicker)
+};
+
+//==============================================================================
+/** A caption and a swatch bound to a packed model colour; tells its owner only of real changes. */
+class SxLabelColorPicker : public SxComponent, public juce::Button::Listener, public SxColorPickerCallback
+{
+public:
+    SxLabelColorPicker (const juce::String& name, const juce::String& caption, juce::uint32* boundColour, bool large,
+                        bool panelMode);
+    ~SxLabelColorPicker() override;
+
+    void updateFromModel() override;
+    void colorChanged (juce::Component* sender, juce::uint32 packedColour) override;
+
+    /** Tells changeCallback with the row; the row listens to no button. */
+    void buttonClicked (juce::Button*) override;
+
+    juce::Label* captionLabel;
+    SxColorPicker* picker;
+    SxControlChangedCallback* changeCallback = nullptr;
+    juce::uint32* boundColour;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxLabelColorPicker)
+};
+
+//==============================================================================
+/** A captioned slider with a swatch on its right, bound to a float and a packed colour; tells its
+    owner of every colour the picker reports. */
+class SxColorChipSelectionSlider : public SxSlider, public SxColorPickerCallback
+{
+public:
+    SxColorChipSelectionSlider (const juce::String& name, juce::Component* bubbleParent, const juce::String& caption,
+                                juce::uint32* boundColour, bool panelMode, bool compact);
+    ~SxColorChipSelectionSlider() override;
+
+    void updateFromModel() override;
+    void colorChanged (juce::Component* sender, juce::uint32 packedColour) override;
+
+    SxColorPicker* picker;
+    SxControlChangedCallback* changeCallback = nullptr;
+    juce::Label* captionLabel;
+    juce::uint32* boundColour;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxColorChipSelectionSlider)
 };

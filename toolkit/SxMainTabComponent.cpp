@@ -62,3 +62,5 @@ void SxMainTabComponent::addTriple (juce::Component* first, juce::Component* sec
 
     getController()->addTriple (first, second, third, keepOwnBounds);
 }
+
+SxSlider* SxMainTabComponent::findRowByName (const juce::String& name) { return getController()->findRowByName (name); }

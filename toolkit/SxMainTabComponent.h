@@ -6,6 +6,7 @@
 #include "toolkit/SxTabSegmentButton.h"
 
 class SxMainTabComponentCallback;
+class SxSlider;
 
 /** One settings page: a layout container that also carries the page's tab. Added to a page holder,
     it hands the tab to the tab bar, which owns it from then on. */
@@ -34,6 +35,9 @@ public:
     virtual void addMarkedRow (juce::Component* row);
     virtual void addTriple (juce::Component* first, juce::Component* second, juce::Component* third,
                             bool keepOwnBounds = false);
+
+    /** The first row of that name that is a slider, or null. */
+    virtual SxSlider* findRowByName (const juce::String& name);
 
     /** The tab for a tab bar, which owns it from now on. */
     SxTabSegmentButton* handOverHomeTab();

@@ -2,6 +2,7 @@
 
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxTransform.h"
+#include "layers/PuzzlePieces/PuzzlePiecesPlacement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,5 +73,26 @@ bool piecesOverlapThroughMasks (const SxTransform& piece, const SxImageAlphaByte
             if (maskByteAt (piece, *pieceMask, x, y) >= 200 && maskByteAt (lower, *lowerMask, x, y) >= 200)
                 return true;
 
+    return false;
+}
+
+bool pieceOverlapsLowerPieces (const std::vector<PhotoJoinerPlacement*>& tiles, const PhotoJoinerPlacement& piece,
+                               int imageWidth, int imageHeight)
+{
+    const auto maskOf = [] (const PhotoJoinerPlacement& tile) -> const SxImageAlphaByte*
+    {
+        const auto* puzzlePiece = dynamic_cast<const PuzzlePiecesPlacement*> (&tile);
+        return puzzlePiece != nullptr ? puzzlePiece->pieceMask : nullptr;
+    };
+
+    const auto* pieceMask = maskOf (piece);
+    for (const auto* lower : tiles)
+    {
+        if (lower == &piece)
+            return false;
+        if (lower != nullptr &&
+            piecesOverlapThroughMasks (piece, pieceMask, *lower, maskOf (*lower), imageWidth, imageHeight))
+            return true;
+    }
     return false;
 }

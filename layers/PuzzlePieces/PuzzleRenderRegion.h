@@ -3,7 +3,9 @@
 #include "imaging/PixelRect.h"
 
 #include <cstdint>
+#include <vector>
 
+class PhotoJoinerPlacement;
 class SxImageAlphaByte;
 class SxTransform;
 
@@ -23,3 +25,8 @@ std::int32_t pieceRenderSeed (std::int32_t seed);
     overlaps nothing. */
 bool piecesOverlapThroughMasks (const SxTransform& piece, const SxImageAlphaByte* pieceMask, const SxTransform& lower,
                                 const SxImageAlphaByte* lowerMask, int imageWidth, int imageHeight);
+
+/** Whether the piece lies on any piece before it in the list (pieces that are not puzzle pieces have
+    no mask and count as apart); false for a piece that is not in the list. */
+bool pieceOverlapsLowerPieces (const std::vector<PhotoJoinerPlacement*>& tiles, const PhotoJoinerPlacement& piece,
+                               int imageWidth, int imageHeight);

@@ -105,7 +105,7 @@ void fillPixels (Image& image, const std::function<void (int, int, float&, float
 // Shapes, drawn into the unit square and scaled to the mask; white inside, black outside.
 struct ShapeArt
 {
-    Path fill, cut;
+    Path fill, over, cut; // over: filled on its own, so its winding cannot cancel fill's
 };
 
 ShapeArt shapeArt (const String& name)
@@ -174,7 +174,7 @@ ShapeArt shapeArt (const String& name)
             p.addEllipse (0.5f + side * 0.19f - 0.17f, 0.50f, 0.34f, 0.36f);
         }
 
-        p.addEllipse (0.45f, 0.16f, 0.10f, 0.72f);
+        art.over.addEllipse (0.45f, 0.16f, 0.10f, 0.72f);
     }
     else if (name == "Flower")
     {
@@ -404,6 +404,7 @@ Image ProductResourcePack::drawShape (const String& name, int size)
     const auto toMask = AffineTransform::scale (scale).translated (margin, margin);
     g.setColour (Colours::white);
     g.fillPath (art.fill, toMask);
+    g.fillPath (art.over, toMask);
     g.setColour (Colours::black);
 
     if (name == "Leaf")

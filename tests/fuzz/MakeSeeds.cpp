@@ -5,6 +5,7 @@
 #include "FuzzLayers.h"
 #include "FuzzSupport.h"
 
+#include "imaging/StoredImageValue.h"
 #include "imaging/SxImageFormatRegistry.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxPropertySet.h"
@@ -225,6 +226,84 @@ void photoFileSeeds()
     photoSeed ("raw-tiff", tiffBytes (picture), true);
 }
 
+/** The PNG chunk checksum (CRC-32 of the chunk type and data). */
+juce::uint32 pngCrc (const juce::uint8* bytes, size_t size)
+{
+    juce::uint32 crc = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+/** Our own PNG and JPEG with their headers changed to claim 65535 x 65535 pixels. */
+juce::MemoryBlock hugePng()
+{
+    auto png = encoded (samplePicture (6, 5), "PNG");
+    auto* bytes = static_cast<juce::uint8*> (png.getData());
+    for (const int at : { 16, 20 })
+    {
+        bytes[at] = bytes[at + 1] = 0;
+        bytes[at + 2] = bytes[at + 3] = 0xff;
+    }
+    const auto crc = pngCrc (bytes + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = (juce::uint8) (crc >> (24 - 8 * i));
+    return png;
+}
+
+juce::MemoryBlock hugeJpeg()
+{
+    auto jpeg = encoded (samplePicture (6, 5), "JPEG");
+    auto* bytes = static_cast<juce::uint8*> (jpeg.getData());
+    for (size_t i = 2; i + 9 < jpeg.getSize(); ++i)
+    {
+        if (bytes[i] == 0xff && (bytes[i + 1] == 0xc0 || bytes[i + 1] == 0xc2))
+        {
+            for (size_t j = 5; j < 9; ++j)
+                bytes[i + j] = 0xff;
+            break;
+        }
+    }
+    return jpeg;
+}
+
+/** Inputs that declare sizes far over the caps: each must be refused at once, allocating nothing. */
+void capSeeds()
+{
+    juce::MemoryOutputStream pairs;
+    pairs.writeInt (2000000000);
+    pairs.write ("a\0b\0", 4);
+    writeSeed ("PropertyStream", "cap-2g-pairs", pairs.getMemoryBlock());
+
+    for (const bool raw : { false, true })
+    {
+        SxPropertySet set;
+        if (raw)
+        {
+            set.setIntValue ("image_width", 65536);
+            set.setIntValue ("image_height", 65536);
+            set.setStringValue ("image_data", StoredImageValue::encodeBlockText ("pixels", 6));
+        }
+        else
+        {
+            set.setStringValue ("image_data", "4294967296.AAAAAAAA");
+        }
+        juce::MemoryOutputStream out;
+        out.writeByte (raw ? 1 : 0);
+        set.writeToStream (out);
+        writeSeed ("StoredImage", raw ? "cap-raw-65536-square" : "cap-block-4g", out.getMemoryBlock());
+    }
+
+    writeSeed ("ImageFormats", "cap-png-65535-square", hugePng());
+    writeSeed ("ImageFormats", "cap-jpeg-65535-square", hugeJpeg());
+    photoSeed ("cap-png-65535-square", hugePng());
+    photoSeed ("cap-jpeg-65535-square", hugeJpeg());
+}
+
 void resourcePackSeeds()
 {
     writeSeed ("ResourcePack", "test-pack", TestResourcePack::create());
@@ -272,5 +351,6 @@ int main (int argc, char** argv)
     resourcePackSeeds();
     tessaly::fuzz::registerRealLayers();
     layerStackSeeds();
+    capSeeds();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxTransform.h"
+#include "layers/PuzzlePieces/PuzzlePiecesPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +146,41 @@ TEST (PuzzleRenderRegion, MaskOverlapEdgeCases)
 
     solid->decRef();
     faint->decRef();
+}
+
+TEST (PuzzleRenderRegion, LowerPiecesAreThoseBeforeInTheList)
+{
+    auto* solid = new SxImageAlphaByte (16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            solid->getRow (y)[x] = 255;
+
+    const auto place = [solid] (PuzzlePiecesPlacement& piece, float cx, float cy, bool withMask)
+    {
+        piece.center = { cx, cy };
+        piece.scale = { 30.0f, 30.0f };
+        piece.orientation = 0.0;
+        piece.SxTransform::update();
+        if (withMask)
+            piece.setPieceMask (solid);
+    };
+
+    PuzzlePiecesPlacement bottom, apart, onBottom, unmasked;
+    place (bottom, 30.0f, 30.0f, true);
+    place (apart, 90.0f, 30.0f, true);
+    place (onBottom, 40.0f, 40.0f, true);
+    place (unmasked, 35.0f, 35.0f, false);
+    std::vector<PhotoJoinerPlacement*> tiles { &bottom, &apart, &onBottom, &unmasked };
+
+    EXPECT_FALSE (pieceOverlapsLowerPieces (tiles, bottom, 120, 80)); // nothing below the first piece
+    EXPECT_FALSE (pieceOverlapsLowerPieces (tiles, apart, 120, 80));
+    EXPECT_TRUE (pieceOverlapsLowerPieces (tiles, onBottom, 120, 80));
+    EXPECT_FALSE (pieceOverlapsLowerPieces (tiles, unmasked, 120, 80)); // a piece without a mask lies on nothing
+
+    // Order decides: moved to the bottom, the same piece lies on nothing.
+    std::vector<PhotoJoinerPlacement*> reordered { &onBottom, &bottom, &apart };
+    EXPECT_FALSE (pieceOverlapsLowerPieces (reordered, onBottom, 120, 80));
+    EXPECT_TRUE (pieceOverlapsLowerPieces (reordered, bottom, 120, 80));
+
+    solid->decRef();
 }
