@@ -340,7 +340,6 @@ TEST (PhotoJoinerEditing, AddTileAtClick)
             tile->imageLocation = "/pictures/p.png";
         }
 
-        // The system generator cannot be reseeded; a copy of its state tells what it will give.
         seedSystemRandom (9101);
         juce::Random replay (9101);
         const int pick = (int) (replay.nextFloat() * (float) c.candidates);
