@@ -1,5 +1,6 @@
 #include "TestLayerHost.h"
 #include "TestLayers.h"
+#include "TestPacks.h"
 
 #include "harness/TestHarness.h"
 #include "imaging/GenericAppServices.h"
@@ -30,45 +31,26 @@ juce::Image makePaper (int width, int height)
     return paper;
 }
 
-juce::MemoryBlock pngOf (const juce::Image& image)
+/** A pack of papers and their thumbnails. */
+juce::MemoryBlock paperPack (std::initializer_list<std::pair<const char*, juce::Image>> papers)
 {
-    juce::MemoryOutputStream out;
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    return out.getMemoryBlock();
+    ResourcePackWriter writer;
+    for (const auto& paper : papers)
+    {
+        writer.addItem ("ScrapbookPapers", juce::String (paper.first) + ".png", pngOf (paper.second));
+        writer.addItem ("Thumbnail_ScrapbookPapers", juce::String (paper.first) + ".png",
+                        pngOf (paper.second.rescaled (8, 8)));
+    }
+    return writer.toMemoryBlock();
 }
 
-/** Serves a pack of papers through the application services while it lives. */
-struct PaperPack : public GenericAppServices
+/** Serves a pack of papers while it lives. */
+struct PaperPack : public ServedPack
 {
     explicit PaperPack (std::initializer_list<std::pair<const char*, juce::Image>> papers)
+        : ServedPack (paperPack (papers))
     {
-        ResourcePackWriter writer;
-        for (const auto& paper : papers)
-        {
-            writer.addItem ("ScrapbookPapers", juce::String (paper.first) + ".png", pngOf (paper.second));
-            writer.addItem ("Thumbnail_ScrapbookPapers", juce::String (paper.first) + ".png",
-                            pngOf (paper.second.rescaled (8, 8)));
-        }
-        pack = writer.toMemoryBlock();
-        previous = setGenericAppServices (this);
-        resetResourceIndex();
     }
-
-    ~PaperPack() override
-    {
-        setGenericAppServices (previous);
-        resetResourceIndex();
-    }
-
-    juce::String getProductName() override { return "Tessaly Pro"; }
-    juce::String getResourcePackName() override { return "Tessaly"; }
-    std::unique_ptr<juce::InputStream> getResourcePackStream() override
-    {
-        return std::make_unique<juce::MemoryInputStream> (pack, true);
-    }
-
-    juce::MemoryBlock pack;
-    GenericAppServices* previous = nullptr;
 };
 
 struct CountingRefreshTarget : public LayerRefreshTarget

@@ -3,6 +3,7 @@
 // Fixtures shared by the collage layer tests.
 
 #include "TestLayerHost.h"
+#include "TestPacks.h"
 
 #include "imaging/GenericAppServices.h"
 #include "imaging/ResourcePack.h"
@@ -11,39 +12,6 @@
 #include "resources/pack/ResourcePackWriter.h"
 
 #include <juce_graphics/juce_graphics.h>
-
-inline juce::MemoryBlock pngOf (const juce::Image& image)
-{
-    juce::MemoryOutputStream out;
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    return out.getMemoryBlock();
-}
-
-/** Serves a pack through the application services while it lives. */
-struct ServedPack : public GenericAppServices
-{
-    explicit ServedPack (juce::MemoryBlock bytes) : pack (std::move (bytes))
-    {
-        previous = setGenericAppServices (this);
-        resetResourceIndex();
-    }
-
-    ~ServedPack() override
-    {
-        setGenericAppServices (previous);
-        resetResourceIndex();
-    }
-
-    juce::String getProductName() override { return "Tessaly Pro"; }
-    juce::String getResourcePackName() override { return "Tessaly"; }
-    std::unique_ptr<juce::InputStream> getResourcePackStream() override
-    {
-        return std::make_unique<juce::MemoryInputStream> (pack, true);
-    }
-
-    juce::MemoryBlock pack;
-    GenericAppServices* previous = nullptr;
-};
 
 /** A pack of one group (by default "Shapes") holding the pictures as PNG items. */
 inline juce::MemoryBlock shapePack (std::initializer_list<std::pair<const char*, juce::Image>> shapes,
