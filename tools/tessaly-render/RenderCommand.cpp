@@ -358,9 +358,9 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
 
     if (puzzle != nullptr)
     {
-        out << "puzzle style " << puzzle->settings->tileRatio << ", size " << puzzle->settings->tileSize
-            << ", bevel " << puzzle->bevelSize << ", layer seed " << puzzle->settings->seed << ", "
-            << (int) puzzle->tiles.size() << " pieces\n";
+        out << "puzzle style " << puzzle->settings->tileRatio << ", size " << puzzle->settings->tileSize << ", bevel "
+            << puzzle->bevelSize << ", layer seed " << puzzle->settings->seed << ", " << (int) puzzle->tiles.size()
+            << " pieces\n";
         if (options.scatter > 0)
         {
             scatterPieces (*puzzle, options.scatter, options.seed);
