@@ -345,6 +345,7 @@ juce::MemoryBlock dngBytes (bool linear)
     static const float matrix[] = { 0.9f, -0.2f, -0.1f, -0.3f, 1.2f, 0.1f, 0.f, 0.1f, 0.6f };
     static const float neutral[] = { 0.5f, 1.f, 0.7f };
     static const juce::uint32 white[] = { 4095 };
+    static const juce::uint32 activeArea[] = { 0, 0, size, size }; // top, left, bottom, right
 
     TIFFSetField (tiff, TIFFTAG_SUBFILETYPE, 0);
     TIFFSetField (tiff, TIFFTAG_IMAGEWIDTH, size);
@@ -366,6 +367,7 @@ juce::MemoryBlock dngBytes (bool linear)
     TIFFSetField (tiff, TIFFTAG_CALIBRATIONILLUMINANT1, 21); // D65
     TIFFSetField (tiff, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
     TIFFSetField (tiff, TIFFTAG_WHITELEVEL, 1, white);
+    TIFFSetField (tiff, TIFFTAG_ACTIVEAREA, activeArea);
 
     // One strip: this LibRaw reads uncompressed raw data row after row, not tile by tile.
     TIFFSetField (tiff, TIFFTAG_ROWSPERSTRIP, size);
@@ -381,6 +383,36 @@ juce::MemoryBlock dngBytes (bool linear)
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
     return bytes;
+}
+
+/** The DNG seed claiming a raw size of side x side, lossless-JPEG compressed, with its visible area
+    still 24 x 24: LibRaw allocates the whole raw size as it unpacks. Fields patched in place in the
+    first (little-endian) directory. */
+juce::MemoryBlock dngWithRawSize (juce::uint16 side)
+{
+    auto dng = dngBytes (false);
+    auto* b = static_cast<juce::uint8*> (dng.getData());
+    const auto le = [b] (size_t at, int n)
+    {
+        juce::uint32 v = 0;
+        for (int i = n; --i >= 0;)
+            v = (v << 8) | b[at + (size_t) i];
+        return v;
+    };
+    const auto directory = le (4, 4);
+    for (juce::uint32 i = 0, n = le (directory, 2); i < n; ++i)
+    {
+        const auto entry = directory + 2 + i * 12;
+        const auto tag = le (entry, 2);
+        if ((tag == TIFFTAG_IMAGEWIDTH || tag == TIFFTAG_IMAGELENGTH || tag == TIFFTAG_COMPRESSION) &&
+            le (entry + 2, 2) == TIFF_SHORT)
+        {
+            const juce::uint16 value = tag == TIFFTAG_COMPRESSION ? 7 : side;
+            b[entry + 8] = (juce::uint8) value;
+            b[entry + 9] = (juce::uint8) (value >> 8);
+        }
+    }
+    return dng;
 }
 
 /** Photo seeds that must decode (a seed the loader turns down leaves its decoder unfuzzed), the PSD
@@ -517,6 +549,7 @@ void capSeeds()
     writeSeed ("ImageFormats", "cap-jpeg-65535-square", hugeJpeg());
     photoSeed ("cap-png-65535-square", hugePng());
     photoSeed ("cap-jpeg-65535-square", hugeJpeg());
+    photoSeed ("cap-dng-raw-30000-square", dngWithRawSize (30000), true);
 }
 
 void resourcePackSeeds()
