@@ -1,6 +1,7 @@
 #include "../TestLayerHost.h"
 #include "../TestLayers.h"
 #include "../TestPacks.h"
+#include "PuzzleTestPacks.h"
 
 #include "harness/TestHarness.h"
 #include "imaging/FloatMap.h"
@@ -690,4 +691,85 @@ TEST (PuzzlePiecesWizardPreview, OverlayWeightsConformShapeAndCutouts)
     out->fill (marker);
     EXPECT_EQ (f.layer.renderOverlay (f.context), out);
     EXPECT_EQ (out->getPixel (40, 40), marker);
+}
+
+//==============================================================================
+namespace
+{
+juce::uint64 fnv1a (const SxImageRgbaBytes& image)
+{
+    juce::uint64 hash = 14695981039346656037ull;
+    const auto* bytes = image.getRow (0);
+    for (size_t i = 0, n = (size_t) image.getWidth() * (size_t) image.getHeight() * 4; i < n; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+} // namespace
+
+// Regression pins of whole renders: building.jpg at 1200 x 800 with the product pack, photo + background +
+// puzzle built as the controller builds them, at working size (1401 x 934) and at full size.
+TEST (PuzzlePiecesPinned, PreviewAndFullSizeRenders)
+{
+    ProductPack pack;
+    ASSERT_TRUE (pack.isValid());
+    const auto decoded = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("building.jpg"));
+    ASSERT_TRUE (decoded.isValid());
+
+    struct Pin
+    {
+        int style;
+        juce::uint64 preview, fullSize;
+    };
+    for (const auto pin : { Pin { 0, 11538207111899479174ull, 14624442725450761669ull },
+                            Pin { 2, 14164510879935734617ull, 18141278003284214645ull } })
+    {
+        auto* original = new SxImageRgbaBytes (decoded);
+        original->resizeImage (1200, 800, 1);
+        auto* working = new SxImageRgbaBytes (1401, 934);
+        working->resampleRect (*original, PixelRect::wholeImage (1200, 800), PixelRect::wholeImage (1401, 934), 1);
+
+        TestLayerHost host;
+        host.photo = working;
+        host.originalImage = original;
+        LayerManager manager;
+        manager.callback = &host;
+        auto* photoLayer = new StaticImageLayer();
+        photoLayer->sourceImage = working;
+        manager.appendLayer (photoLayer);
+        manager.appendLayer (new BackgroundLayer());
+        seedSystemRandom (7);
+        auto* puzzle = new PuzzlePiecesPro();
+        puzzle->settings->tileRatio = pin.style;
+        puzzle->settings->tileSize = 0.4f;
+        puzzle->settings->seed = 0.375f;
+        manager.appendLayer (puzzle);
+        for (auto* layer : manager.getLayers())
+            layer->layerCallback = &host;
+
+        auto* preview = manager.renderLayers (nullptr, false, false);
+        ASSERT_NE (preview, nullptr);
+        EXPECT_GT (puzzle->tiles.size(), 50u);
+        const auto previewHash = fnv1a (*preview);
+
+        manager.fullSizeRender = true;
+        photoLayer->sourceImage = original;
+        manager.rescaleLayersToImage (working, original);
+        std::unique_ptr<SxImageRgbaBytes> full (manager.renderLayers (nullptr, false, true));
+        manager.rescaleLayersFromImage (working, original);
+        photoLayer->sourceImage = working;
+        manager.fullSizeRender = false;
+        ASSERT_NE (full, nullptr);
+        ASSERT_EQ (full->getWidth(), 1200);
+        const auto fullHash = fnv1a (*full);
+
+        tessaly::test::writeImageForReview (full->createJuceImage(),
+                                            "puzzle-pinned-style" + juce::String (pin.style) + ".png");
+        EXPECT_EQ (previewHash, pin.preview);
+        EXPECT_EQ (fullHash, pin.fullSize);
+
+        tessaly::test::pumpFor (20);
+        manager.clearLayers (true, true);
+        working->decRef();
+        original->decRef();
+    }
 }
