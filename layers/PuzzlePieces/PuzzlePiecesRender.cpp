@@ -84,6 +84,19 @@ float sampleFloatMap (const FloatMap& f, float x, float y)
     return upper * (1.0f - fy) + lower * fy;
 }
 
+void uniteRect (PixelRect& into, const PixelRect& rect)
+{
+    if (isEmptyRect (rect) || rect.left > rect.right || rect.top > rect.bottom)
+        return;
+    if (isEmptyRect (into))
+    {
+        into = rect;
+        return;
+    }
+    into = PixelRect (std::min (into.left, rect.left), std::min (into.top, rect.top), std::max (into.right, rect.right),
+                      std::max (into.bottom, rect.bottom));
+}
+
 void clearFloatRect (FloatMap& map, const PixelRect& rect)
 {
     std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
@@ -106,6 +119,8 @@ struct PieceRenderer
     SxMaterial& material;
     SxImageAlphaByte* const* grains;
     float bevelRadius = 0.0f;
+    /** Where first-pass pieces drew (their rectangles R). */
+    PixelRect firstPassArea;
 
     int width() const { return work.getWidth(); }
     int height() const { return work.getHeight(); }
@@ -264,6 +279,7 @@ struct PieceRenderer
 
         if (! secondPass)
         {
+            uniteRect (firstPassArea, R);
             // The coverage only reaches the piece's bounds grown by 2, so the screen and the clean-up stay
             // inside R.
             std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
@@ -399,15 +415,24 @@ PixelRect PuzzlePieces::getShadowMargin (const LayerRenderContext& context) cons
     PixelRect margin (0.0f, 0.0f, 0.0f, 0.0f);
     for (const float z : { 0.0f, highest, -highest })
     {
-        FloatMap probe (3, 3);
-        for (int i = 0; i < 9; ++i)
-            probe.data[i] = z;
-        PixelRect point (1.0f, 1.0f, 1.0f, 1.0f);
-        const auto reach = shading->getShadowBounds (point, probe, context.scale, 1.0f);
-        margin.left = std::min (margin.left, reach.left - 1.0f);
-        margin.top = std::min (margin.top, reach.top - 1.0f);
-        margin.right = std::max (margin.right, reach.right - 1.0f);
-        margin.bottom = std::max (margin.bottom, reach.bottom - 1.0f);
+        // The bounds are clipped to the height field: a probe too small for the reach is made larger.
+        for (int size = 65; size <= 2049; size = size * 2 - 1)
+        {
+            FloatMap probe (size, size);
+            std::fill (probe.data, probe.data + (size_t) size * (size_t) size, z);
+            const float c = (float) (size / 2);
+            PixelRect point (c, c, c, c);
+            const auto reach = shading->getShadowBounds (point, probe, context.scale, 1.0f);
+            const bool clipped = reach.left <= 0.0f || reach.top <= 0.0f || reach.right >= (float) size - 1.0f ||
+                                 reach.bottom >= (float) size - 1.0f;
+            if (clipped && size < 2049)
+                continue;
+            margin.left = std::min (margin.left, reach.left - c);
+            margin.top = std::min (margin.top, reach.top - c);
+            margin.right = std::max (margin.right, reach.right - c);
+            margin.bottom = std::max (margin.bottom, reach.bottom - c);
+            break;
+        }
     }
     return margin;
 }
@@ -474,12 +499,26 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     const auto whole = PixelRect::wholeImage (W, H);
     const bool fullRegion = context.fullSizeRender || context.region == whole;
 
-    std::unique_ptr<SxImageRgbaBytes, void (*) (SxImageRgbaBytes*)> before (fullRegion ? nullptr : workImage->clone(),
-                                                                            [] (SxImageRgbaBytes* image)
-                                                                            {
-                                                                                if (image != nullptr)
-                                                                                    image->decRef();
-                                                                            });
+    // A partial render draws into a new image and keeps only the region of it: the previous image is put
+    // aside rather than copied.
+    struct KeptImage
+    {
+        ~KeptImage()
+        {
+            if (previous != nullptr)
+            {
+                Layer::releaseImage (holder);
+                holder = previous;
+            }
+        }
+        SxImageRgbaBytes*& holder;
+        SxImageRgbaBytes* previous = nullptr;
+    } before { workImage };
+    if (! fullRegion)
+    {
+        before.previous = workImage;
+        workImage = new SxImageRgbaBytes (W, H);
+    }
 
     SxImageAlphaByte coverage (W, H);
     FloatMap heights (W, H);
@@ -534,25 +573,25 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     PixelRect shadeRect = context.region;
     shading->shadeImage (&pieceBuffer, pieceBuffer, &unionMask, heights, material, 1.0f,
                          fullRegion ? nullptr : &shadeRect);
-    coverage.fillRect (whole, 0);
-    clearFloatRect (heights, whole);
-    workImage->compositeOver (pieceBuffer, nullptr);
-    pieceBuffer.clear();
+    // The pieces cleaned the coverage behind them; heights and pixels lie only where they drew, and the
+    // shadows and lighting of a partial render only inside its region.
+    PixelRect drawn = fullRegion ? whole : context.region;
+    uniteRect (drawn, renderer.firstPassArea);
+    clipRectToBounds (drawn, whole);
+    clearFloatRect (heights, drawn);
+    workImage->compositeOver (pieceBuffer, &drawn);
+    pieceBuffer.fillRect (drawn, 0u);
     renderer.unionMask = nullptr;
 
     for (auto* piece : secondPass)
         renderer.drawPiece (*piece, true);
 
-    if (before != nullptr)
+    if (before.previous != nullptr && ! isEmptyRect (context.region))
     {
-        if (! isEmptyRect (context.region))
-        {
-            const PixelRect kept (context.region.left + 2.0f, context.region.top + 2.0f, context.region.right - 2.0f,
-                                  context.region.bottom - 2.0f);
-            if (kept.left <= kept.right && kept.top <= kept.bottom)
-                before->copyRect (*workImage, kept, kept.left, kept.top);
-        }
-        workImage->copyFrom (*before);
+        const PixelRect kept (context.region.left + 2.0f, context.region.top + 2.0f, context.region.right - 2.0f,
+                              context.region.bottom - 2.0f);
+        if (kept.left <= kept.right && kept.top <= kept.bottom)
+            before.previous->copyRect (*workImage, kept, kept.left, kept.top);
     }
 }
 

@@ -354,7 +354,7 @@ TEST (PuzzlePiecesRender, GrainFollowsSizeAndSeedPerLayer)
 
 TEST (PuzzlePiecesRender, PartialRegionsKeepTheRestAndSelectByShadow)
 {
-    PuzzleFixture f (140, 100);
+    PuzzleFixture f (200, 140);
     f.layer.shading->lights.getFirst()->shadowHeight = 40.0f;
     auto* piece = f.addPiece (45.0f, 45.0f, 50, 255, 3);
     f.addPiece (110.0f, 70.0f, 30, 255, 4);
@@ -364,7 +364,7 @@ TEST (PuzzlePiecesRender, PartialRegionsKeepTheRestAndSelectByShadow)
     // The shadow of the first piece outside its bounds grown by 5: where the full render left alpha.
     const auto bounds = piece->getBounds();
     int sx = -1, sy = -1;
-    for (int y = 0; y < 100 && sx < 0; ++y)
+    for (int y = 0; y < 140 && sx < 0; ++y)
         for (int x = 0; x < 90; ++x)
         {
             const bool outside = (float) x > bounds.right + 4.0f || (float) y > bounds.bottom + 4.0f ||
@@ -394,15 +394,15 @@ TEST (PuzzlePiecesRender, PartialRegionsKeepTheRestAndSelectByShadow)
     EXPECT_EQ (f.layer.workImage->getPixel (sx - 3, sy - 3), marker); // the rim of 2 is kept
 
     // A region no shadow reaches: the outside unchanged, the inside shrunk by 2 cleared.
-    markAndRender (PixelRect (2.0f, 90.0f, 20.0f, 98.0f));
+    markAndRender (PixelRect (150.0f, 2.0f, 190.0f, 12.0f));
     EXPECT_TRUE (f.layer.lastPieceTrace.empty());
-    EXPECT_EQ (f.layer.workImage->getPixel (10, 94), 0u);
-    EXPECT_EQ (f.layer.workImage->getPixel (3, 94), marker);
+    EXPECT_EQ (f.layer.workImage->getPixel (170, 7), 0u);
+    EXPECT_EQ (f.layer.workImage->getPixel (151, 7), marker);
     EXPECT_EQ (f.layer.workImage->getPixel (60, 40), marker);
 
     // The unset region is no region: nothing is drawn and nothing changes.
     markAndRender (PixelRect::empty());
-    EXPECT_EQ (f.layer.workImage->getPixel (10, 94), marker);
+    EXPECT_EQ (f.layer.workImage->getPixel (170, 7), marker);
 }
 
 TEST (PuzzlePiecesRender, SameLayerSameBytes)
@@ -441,7 +441,9 @@ struct PuzzleStack
 
     ~PuzzleStack()
     {
+        tessaly::test::pumpFor (20); // the posted messages reach the layer while its stack lives
         manager.detachLayer (&fixture.layer);
+        fixture.layer.layerManager = nullptr;
         manager.clearLayers (true, true);
     }
 
