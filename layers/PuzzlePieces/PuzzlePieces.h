@@ -7,6 +7,7 @@
 #include "layers/PuzzlePieces/PuzzlePiecesWizardDelegate.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class SxImageAlphaByte;
@@ -127,11 +128,62 @@ public:
     GrainCache grainCache;
     void releaseGrainCache();
 
+    /** A piece's mask at the piece's size and its blurred bevel heights, kept between renders for one mask,
+        size and blur radius (a drag renders the same pieces again and again). Holds a reference to the mask
+        it was made from, so that mask is known by its address. */
+    struct BevelField
+    {
+        BevelField() = default;
+        ~BevelField();
+
+        SxImageAlphaByte* source = nullptr;
+        int width = 0, height = 0;
+        float radius = 0.0f;
+        SxImageAlphaByte* mask = nullptr;
+        std::unique_ptr<FloatMap> field;
+
+        JUCE_DECLARE_NON_COPYABLE (BevelField)
+    };
+    /** The piece's field, made when none fits; with keep false (full-size renders) it is not kept. */
+    const BevelField& getBevelField (const PuzzlePiecesPlacement& piece, float radius, bool keep);
+    std::map<const PhotoJoinerPlacement*, std::unique_ptr<BevelField>> bevelFields;
+
 private:
     void drawPieces (LayerRenderContext& context);
     void renderWizardPreview (LayerRenderContext& context);
     void paintDragPreview (const LayerRenderContext& context);
     void updateGrainCache (const LayerRenderContext& context);
+    /** The full-image buffers of one render: coverage, union mask, heights, piece buffer, and the spare image
+        a partial render draws into. */
+    struct RenderScratch
+    {
+        RenderScratch();
+        ~RenderScratch();
+        /** Makes them at that size, or clears them when the last render stopped before cleaning up. */
+        void prepare (int width, int height);
+
+        std::unique_ptr<SxImageAlphaByte> coverage, unionMask;
+        std::unique_ptr<FloatMap> heights;
+        std::unique_ptr<SxImageRgbaBytes> pieceBuffer;
+        SxImageRgbaBytes* spare = nullptr;
+        bool clean = false;
+
+        JUCE_DECLARE_NON_COPYABLE (RenderScratch)
+    };
+    RenderScratch renderScratch;
+    /** One reference to a mask, dropped with the holder. */
+    struct OwnedMask
+    {
+        OwnedMask() = default;
+        ~OwnedMask();
+        SxImageAlphaByte* mask = nullptr;
+        JUCE_DECLARE_NON_COPYABLE (OwnedMask)
+    };
+    /** The pieces' paper texture, decoded from the resource pack once. */
+    OwnedMask paperTextureMask;
+    /** Forgets the fields of pieces no longer in tiles. */
+    void pruneBevelFields();
+    std::unique_ptr<BevelField> fullSizeBevelField;
     /** How far beyond a point the shading's cast shadows can reach at the heights pieces get. */
     PixelRect getShadowMargin (const LayerRenderContext& context) const;
     /** The piece's bounds grown as its pixel pass is, then by the shadow margin. */

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -121,6 +122,10 @@ struct PieceRenderer
     float bevelRadius = 0.0f;
     /** Where first-pass pieces drew (their rectangles R). */
     PixelRect firstPassArea;
+    /** A partial render keeps only its region: piece pixels further from it than any shadow reaches only
+        take their random draws (so the rest of the piece looks as in a full render). */
+    bool clipToNeeded = false;
+    int neededLeft = 0, neededTop = 0, neededRight = 0, neededBottom = 0;
 
     int width() const { return work.getWidth(); }
     int height() const { return work.getHeight(); }
@@ -139,21 +144,10 @@ struct PieceRenderer
             return;
         }
 
-        AlphaPtr m (piece.pieceMask->clone());
-        resizeAlphaImage (*m, truncToInt (piece.scale.x), truncToInt (piece.scale.y), 4);
+        const auto& bevel = layer.getBevelField (piece, bevelRadius, ! context.fullSizeRender);
+        const SxImageAlphaByte* m = bevel.mask;
+        const FloatMap& f = *bevel.field;
         const int mw = m->getWidth(), mh = m->getHeight();
-
-        FloatMap f (mw, mh);
-        for (int y = 0; y < f.height; ++y)
-        {
-            const juce::uint8* row = m->getRow (y);
-            float* out = f.getRow (y);
-            for (int x = 0; x < f.width; ++x)
-                out[x] = (float) row[x] / 255.0f;
-        }
-        // No blur reaches further than the field is large.
-        if (! f.isEmpty())
-            blurFloatMap (f, f, nullptr, std::min (bevelRadius, (float) std::max (f.width, f.height)));
 
         // The coverage fill updates the piece, and a piece's update reseeds sharedRandom from its own seed:
         // it comes first so that the piece's draws follow the render's seed.
@@ -204,6 +198,9 @@ struct PieceRenderer
         {
             if (y < 0 || y >= H)
                 continue;
+            // Past the last row a partial render keeps, a first-pass piece has no draw left that matters.
+            if (clipToNeeded && ! secondPass && y > neededBottom)
+                break;
             const juce::uint8* coverRow = coverage.getRow (y);
             juce::uint8* bufferRow = pieceBuffer.getRow (y);
             float* heightRow = heights.getRow (y);
@@ -232,7 +229,19 @@ struct PieceRenderer
                 float su = (float) x, sv = (float) y;
                 piece.imagePlacement.mapToUnit (su, sv);
                 const float sx = su * sw, sy = sv * sh;
-                if (! (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh))
+                const bool insideSource = sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh;
+                if (clipToNeeded && (x < neededLeft || x > neededRight || y < neededTop || y > neededBottom))
+                {
+                    if (! insideSource || (sourcePtr->getPixel (truncToInt (sx), truncToInt (sy)) & 0xffu) == 0)
+                        layer.tilesLeaveImage = true;
+                    if (insideSource)
+                    {
+                        sharedRandomFloat(); // the paper fade's draw
+                        ++trace.fadeDraws;
+                    }
+                    continue;
+                }
+                if (! insideSource)
                 {
                     std::memcpy (px, backdrop, 4);
                     px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * alpha);
@@ -279,7 +288,12 @@ struct PieceRenderer
 
         if (! secondPass)
         {
-            uniteRect (firstPassArea, R);
+            PixelRect touched = R;
+            if (clipToNeeded)
+                touched =
+                    PixelRect (std::max (R.left, (float) neededLeft), std::max (R.top, (float) neededTop),
+                               std::min (R.right, (float) neededRight), std::min (R.bottom, (float) neededBottom));
+            uniteRect (firstPassArea, touched);
             // The coverage only reaches the piece's bounds grown by 2, so the screen and the clean-up stay
             // inside R.
             std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
@@ -340,6 +354,99 @@ struct PieceRenderer
 } // namespace
 
 //==============================================================================
+PuzzlePieces::RenderScratch::RenderScratch() = default;
+
+PuzzlePieces::RenderScratch::~RenderScratch()
+{
+    if (spare != nullptr)
+        spare->decRef();
+}
+
+void PuzzlePieces::RenderScratch::prepare (int width, int height)
+{
+    if (coverage == nullptr || coverage->getWidth() != width || coverage->getHeight() != height)
+    {
+        coverage = std::make_unique<SxImageAlphaByte> (width, height);
+        unionMask = std::make_unique<SxImageAlphaByte> (width, height);
+        heights = std::make_unique<FloatMap> (width, height);
+        pieceBuffer = std::make_unique<SxImageRgbaBytes> (width, height);
+        if (spare != nullptr)
+            spare->decRef();
+        spare = nullptr;
+    }
+    else if (! clean)
+    {
+        const auto whole = PixelRect::wholeImage (width, height);
+        coverage->fillRect (whole, 0);
+        unionMask->fillRect (whole, 0);
+        clearFloatRect (*heights, whole);
+        pieceBuffer->clear();
+    }
+    // Until the render finishes: one that stops early leaves them to be cleared.
+    clean = false;
+}
+
+//==============================================================================
+PuzzlePieces::BevelField::~BevelField()
+{
+    releaseMask (source);
+    releaseMask (mask);
+}
+
+const PuzzlePieces::BevelField& PuzzlePieces::getBevelField (const PuzzlePiecesPlacement& piece, float radius,
+                                                             bool keep)
+{
+    const int width = truncToInt (piece.scale.x), height = truncToInt (piece.scale.y);
+    if (keep)
+    {
+        const auto found = bevelFields.find (&piece);
+        if (found != bevelFields.end())
+        {
+            const auto& field = *found->second;
+            if (field.source == piece.pieceMask && field.width == width && field.height == height &&
+                field.radius == radius)
+                return field;
+        }
+    }
+
+    // The piece's mask at the piece's size, and its bevel: the mask as heights 0-1, blurred (no further than
+    // the field is large).
+    auto made = std::make_unique<BevelField>();
+    made->source = piece.pieceMask;
+    made->source->incRef();
+    made->width = width;
+    made->height = height;
+    made->radius = radius;
+    made->mask = piece.pieceMask->clone();
+    resizeAlphaImage (*made->mask, width, height, 4);
+    const int mw = made->mask->getWidth(), mh = made->mask->getHeight();
+    made->field = std::make_unique<FloatMap> (mw, mh);
+    auto& f = *made->field;
+    for (int y = 0; y < f.height; ++y)
+    {
+        const juce::uint8* row = made->mask->getRow (y);
+        float* out = f.getRow (y);
+        for (int x = 0; x < f.width; ++x)
+            out[x] = (float) row[x] / 255.0f;
+    }
+    if (! f.isEmpty())
+        blurFloatMap (f, f, nullptr, std::min (radius, (float) std::max (f.width, f.height)));
+
+    // A full-size render makes its fields afresh and keeps none: they would hold the pieces at the
+    // original's size.
+    auto& slot = keep ? bevelFields[&piece] : fullSizeBevelField;
+    slot = std::move (made);
+    return *slot;
+}
+
+void PuzzlePieces::pruneBevelFields()
+{
+    std::set<const PhotoJoinerPlacement*> current (tiles.begin(), tiles.end());
+    for (auto it = bevelFields.begin(); it != bevelFields.end();)
+        it = current.count (it->first) != 0 ? std::next (it) : bevelFields.erase (it);
+}
+
+//==============================================================================
 PuzzlePieces::GrainCache::~GrainCache()
 {
     for (auto*& mask : masks)
@@ -387,6 +494,8 @@ void PuzzlePieces::releaseGrainCache()
     for (auto*& mask : grainCache.masks)
         releaseMask (mask);
 }
+
+PuzzlePieces::OwnedMask::~OwnedMask() { releaseMask (mask); }
 
 bool PuzzlePieces::overlapsLowerPieces (const PhotoJoinerPlacement& piece)
 {
@@ -487,6 +596,7 @@ void PuzzlePieces::render (LayerRenderContext& context)
         selectFirstTilePending = false;
     }
 
+    fullSizeBevelField.reset();
     if (! context.fullSizeRender)
         (new PhotoJoinerUpdateUICallback (this))->post();
     else
@@ -498,8 +608,19 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     const int W = workImage->getWidth(), H = workImage->getHeight();
     const auto whole = PixelRect::wholeImage (W, H);
     const bool fullRegion = context.fullSizeRender || context.region == whole;
+    pruneBevelFields();
 
-    // A partial render draws into a new image and keeps only the region of it: the previous image is put
+    // The scratch buffers of previews are kept from render to render (each render leaves them clean); a
+    // full-size render has its own.
+    RenderScratch fullSizeScratch;
+    auto& scratch = context.fullSizeRender ? fullSizeScratch : renderScratch;
+    scratch.prepare (W, H);
+    auto& coverage = *scratch.coverage;
+    auto& heights = *scratch.heights;
+    auto& pieceBuffer = *scratch.pieceBuffer;
+    auto& unionMask = *scratch.unionMask;
+
+    // A partial render draws into a spare image and keeps only the region of it: the previous image is put
     // aside rather than copied.
     struct KeptImage
     {
@@ -507,26 +628,33 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
         {
             if (previous != nullptr)
             {
-                Layer::releaseImage (holder);
+                spare = holder;
                 holder = previous;
             }
         }
         SxImageRgbaBytes*& holder;
+        SxImageRgbaBytes*& spare;
         SxImageRgbaBytes* previous = nullptr;
-    } before { workImage };
+    } before { workImage, scratch.spare };
     if (! fullRegion)
     {
+        if (scratch.spare == nullptr)
+            scratch.spare = new SxImageRgbaBytes (W, H);
+        else
+            scratch.spare->clear();
         before.previous = workImage;
-        workImage = new SxImageRgbaBytes (W, H);
+        workImage = scratch.spare;
+        scratch.spare = nullptr;
     }
 
-    SxImageAlphaByte coverage (W, H);
-    FloatMap heights (W, H);
     updateBackgroundImage (context);
 
-    AlphaPtr texture (loadResourceMask ("PhotoJoiner_Resources", "Texture04_t"));
+    // The paper texture is decoded once per layer (a drag renders many times a second); a pack without it is
+    // asked again at the next render.
+    if (paperTextureMask.mask == nullptr)
+        paperTextureMask.mask = loadResourceMask ("PhotoJoiner_Resources", "Texture04_t");
     SxMaterial material;
-    material.texture = texture.get();
+    material.texture = paperTextureMask.mask;
     material.textureStrength = paperTexture * 0.25f;
     material.textureScale = paperTextureScale * 0.4f + 0.3f;
     material.tileTexture = true;
@@ -535,14 +663,12 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     material.setHeightMap (&heights, context.fullSizeRender);
 
     shading->prepareLights (*workImage, true);
-    SxImageRgbaBytes pieceBuffer (W, H);
 
     updateGrainCache (context);
     SxImageAlphaByte* grains[3] { grainCache.masks[0], grainCache.masks[1], grainCache.masks[2] };
     if (context.fullSizeRender)
         grains[1] = grains[2] = grains[0];
 
-    SxImageAlphaByte unionMask (W, H);
     const float bevelRadius = (bevelSize * 0.75f + 0.25f) * 2.0f * (settings->tileSize * 0.5f + 1.2f) * context.scale;
 
     PieceRenderer renderer { *this,   context,     *workImage, coverage, &unionMask,
@@ -551,6 +677,16 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     // A partial render redraws every piece whose shadow can reach the region, so shadows cast into it
     // from pieces outside it stay.
     const PixelRect margin = fullRegion ? PixelRect (0.0f, 0.0f, 0.0f, 0.0f) : getShadowMargin (context);
+    if (! fullRegion)
+    {
+        const float reach =
+            std::max ({ -margin.left, -margin.top, margin.right, margin.bottom }) + 4.0f; // 4: normals, rounding
+        renderer.clipToNeeded = true;
+        renderer.neededLeft = truncToInt (std::floor (context.region.left - reach));
+        renderer.neededTop = truncToInt (std::floor (context.region.top - reach));
+        renderer.neededRight = truncToInt (std::ceil (context.region.right + reach));
+        renderer.neededBottom = truncToInt (std::ceil (context.region.bottom + reach));
+    }
     const auto touchesRegion = [&] (const PhotoJoinerPlacement& piece)
     { return fullRegion || intersectRect (context.region, getPieceReach (piece, margin)); };
 
@@ -581,10 +717,12 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     clearFloatRect (heights, drawn);
     workImage->compositeOver (pieceBuffer, &drawn);
     pieceBuffer.fillRect (drawn, 0u);
+    unionMask.fillRect (drawn, 0);
     renderer.unionMask = nullptr;
 
     for (auto* piece : secondPass)
         renderer.drawPiece (*piece, true);
+    scratch.clean = true;
 
     if (before.previous != nullptr && ! isEmptyRect (context.region))
     {

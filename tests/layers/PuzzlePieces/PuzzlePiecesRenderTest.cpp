@@ -358,8 +358,17 @@ TEST (PuzzlePiecesRender, PartialRegionsKeepTheRestAndSelectByShadow)
     f.layer.shading->lights.getFirst()->shadowHeight = 40.0f;
     auto* piece = f.addPiece (45.0f, 45.0f, 50, 255, 3);
     f.addPiece (110.0f, 70.0f, 30, 255, 4);
+    auto* onTop = f.addPiece (68.0f, 40.0f, 40, 255, 5);
+    for (auto* tile : f.layer.tiles)
+    {
+        tile->paperFade = 0.6f;
+        tile->grain = 0.5f;
+        tile->curl = 0.3f;
+        tile->update();
+    }
     const auto full = f.renderCopy();
-    EXPECT_EQ (f.layer.lastPieceTrace.size(), 2u); // the full region draws every piece
+    EXPECT_EQ (f.layer.lastPieceTrace.size(), 3u); // the full region draws every piece
+    EXPECT_EQ (f.traceOf (onTop)->pass, 2);
 
     // The shadow of the first piece outside its bounds grown by 5: where the full render left alpha.
     const auto bounds = piece->getBounds();
@@ -392,6 +401,38 @@ TEST (PuzzlePiecesRender, PartialRegionsKeepTheRestAndSelectByShadow)
     EXPECT_NE (f.traceOf (piece), nullptr);
     EXPECT_EQ (f.layer.workImage->getPixel (sx, sy), full->getPixel (sx, sy));
     EXPECT_EQ (f.layer.workImage->getPixel (sx - 3, sy - 3), marker); // the rim of 2 is kept
+
+    // A region across pieces of both passes keeps exactly what the full render drew there.
+    const PixelRect across (50.0f, 20.0f, 95.0f, 62.0f);
+    markAndRender (across);
+    int differing = 0;
+    for (int y = 22; y <= 60; ++y)
+        for (int x = 52; x <= 93; ++x)
+            differing += f.layer.workImage->getPixel (x, y) != full->getPixel (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+    EXPECT_EQ (f.layer.workImage->getPixel (51, 21), marker);
+
+    // A small region at the side of large pieces: the parts of them far from it only take their draws, so
+    // what it keeps is still what the full render drew.
+    {
+        PuzzleFixture g (200, 140);
+        g.addPiece (70.0f, 70.0f, 120, 255, 6);
+        g.addPiece (110.0f, 70.0f, 60, 255, 7);
+        for (auto* tile : g.layer.tiles)
+        {
+            tile->paperFade = 0.9f;
+            tile->update();
+        }
+        const auto whole = g.renderCopy();
+        ASSERT_EQ (g.layer.lastPieceTrace.back().pass, 2);
+        g.context.region = PixelRect (125.0f, 60.0f, 138.0f, 80.0f);
+        g.layer.render (g.context);
+        int differs = 0;
+        for (int y = 62; y <= 78; ++y)
+            for (int x = 127; x <= 136; ++x)
+                differs += g.layer.workImage->getPixel (x, y) != whole->getPixel (x, y) ? 1 : 0;
+        EXPECT_EQ (differs, 0);
+    }
 
     // A region no shadow reaches: the outside unchanged, the inside shrunk by 2 cleared.
     markAndRender (PixelRect (150.0f, 2.0f, 190.0f, 12.0f));
