@@ -1,8 +1,8 @@
 // The puzzle layer's piece generator over small synthetic sheets, and once over the product pack.
 
 #include "PuzzleTestPacks.h"
+#include "PuzzleTestSupport.h"
 
-#include "../TestLayerHost.h"
 #include "imaging/SxAlphaImageOps.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxRegionLabelling.h"
@@ -34,21 +34,13 @@ struct ReleaseMask
 };
 using MaskRef = std::unique_ptr<SxImageAlphaByte, ReleaseMask>;
 
-/** A puzzle layer on a host whose working image (and the layer's work image) is W x H. */
-struct PuzzleRun
+/** A puzzle layer whose work image has the working image's size, on the single-tile style at k = 1. */
+struct PuzzleRun : public Puzzle
 {
-    PuzzleRun (int width, int height) : photo (new SxImageRgbaBytes (width, height))
+    PuzzleRun (int width, int height) : Puzzle (width, height)
     {
-        host.photo = photo;
-        layer.layerCallback = &host;
         layer.workImage = new SxImageRgbaBytes (width, height);
         settle (singleStyle, unitScaleSize, 0.25f);
-    }
-
-    ~PuzzleRun()
-    {
-        layer.layerCallback = nullptr;
-        photo->decRef();
     }
 
     void settle (int style, float size, float seed)
@@ -96,10 +88,6 @@ struct PuzzleRun
         return PuzzleSheetPasses::makeFootprint (PuzzleSheetPasses::getFootprintRect (
             s.getWidth(), s.getHeight(), layer.workImage->getWidth(), layer.workImage->getHeight()));
     }
-
-    TestLayerHost host;
-    SxImageRgbaBytes* photo;
-    PuzzlePieces layer;
 };
 
 /** A piece carried back into the sheet: its region's box there (the piece is the box plus the margin). */
