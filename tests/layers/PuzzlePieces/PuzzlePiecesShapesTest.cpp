@@ -269,7 +269,8 @@ TEST (PuzzlePiecesShapes, CustomShapes)
 
 TEST (PuzzlePiecesShapes, UnusableCustomPicturesOpenTheFailureWindow)
 {
-    // Blank, and forty separate blobs (more than 30 regions, too big for the speck filter).
+    // Blank, and forty separate blobs (more than 30 regions, too big for the speck filter), which the
+    // cleaning rejects.
     auto blank = [] { return new SxImageAlphaByte (filledMask (200, 200, 0)); };
     auto blobs = []
     {
@@ -281,8 +282,16 @@ TEST (PuzzlePiecesShapes, UnusableCustomPicturesOpenTheFailureWindow)
         return m;
     };
 
+    // A usable shape too thin to keep a pixel of width at a longer side of 3000.
+    auto thread = []
+    {
+        auto* m = new SxImageAlphaByte (2, 7000);
+        m->fillRect ({ 1.0f, 1.0f, 1.0f, 6998.0f }, 255);
+        return m;
+    };
+
     for (bool conform : { false, true })
-        for (auto* picture : { blank(), blobs() })
+        for (auto* picture : { blank(), blobs(), thread() })
         {
             Shapes s;
             s.addCutout ({ 100.0f, 100.0f }, { 50.0f, 50.0f })->isSelected = true;
