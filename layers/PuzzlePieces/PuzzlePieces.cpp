@@ -83,11 +83,6 @@ bool PuzzlePieces::isLayoutTool (const void* tool) const
 }
 
 //==============================================================================
-void PuzzlePieces::imageListSelectionChanged (GenericImageList* list, int index)
-{
-    PhotoJoiner::imageListSelectionChanged (list, index);
-}
-
 Layer* PuzzlePieces::createNewInstance() { return new PuzzlePiecesPro(); }
 
 void PuzzlePieces::initDefaults()

@@ -60,6 +60,25 @@ public:
     // Generation (cut-outs, conform shape, shape sheet, pieces): PuzzlePiecesShapes.cpp and
     // PuzzlePiecesGenerate.cpp.
 
+    /** A custom shape (handed over) for "addCustomShapeButton" (a cut-out) or "addCustomShapeButton2" (the
+        conform shape); a picture that makes no usable shape opens the failure window and changes nothing. */
+    void customShapeLoaded (SxImageAlphaByte* mask, juce::Component* button) override;
+    /** With the layout tool: removes the selected cut-outs and conform shape. */
+    void deletePlacementsForTool (SxPlacementTool* tool) override;
+
+    /** The shape sheet of the puzzle style at the working size (count 1, the caller's); none when the
+        style's tile is not in the resource pack. Runs on the render thread. */
+    SxImageAlphaByte* buildShapeSheet();
+
+    /** Makes the piece of sheet region index at centre and size (sheet pixels), with its look drawn from
+        its own seed, and appends it to tiles. Runs on the render thread. */
+    PuzzlePiecesPlacement* createPiecesFromRegions (int32_t index, QuadPoint centre, QuadPoint size);
+
+    /** Replaces the pieces by one per light region of the shape sheet, with the cut-outs made pieces of
+        their own and the conform shape trimming the rest; placed on workImage and shuffled. Runs inside
+        the render; touches no widget. */
+    virtual void createPuzzleMasks();
+
     //==============================================================================
     // Rendering (pieces, output, wizard preview and overlay): PuzzlePiecesRender.cpp.
 
@@ -106,6 +125,14 @@ public:
 
 private:
     bool isLayoutTool (const void* tool) const;
+
+    /** Gives the settings the conform shape (one reference taken; none removes it) fitted whole into the
+        picture, centred and selected. */
+    void fitConformShape (SxImageAlphaByte* shape);
+    /** Appends a selected cut-out of that mask (one reference taken) and size at a random place. */
+    void addCutout (SxImageAlphaByte* mask, QuadPoint size);
+    /** After a shape was added or replaced: wizard controls, layout tool, render and repaint. */
+    void finishShapeChange();
 
     juce::WeakReference<Layer> weakSelf;
 
