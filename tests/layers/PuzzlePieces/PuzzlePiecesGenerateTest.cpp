@@ -3,14 +3,17 @@
 #include "PuzzleTestPacks.h"
 #include "PuzzleTestSupport.h"
 
+#include "../TestLayers.h"
 #include "imaging/SxAlphaImageOps.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxRegionLabelling.h"
 #include "imaging/SxSharedRandom.h"
+#include "layers/LayerManager.h"
 #include "layers/PuzzlePieces/PuzzlePieces.h"
 #include "layers/PuzzlePieces/PuzzlePiecesMap.h"
 #include "layers/PuzzlePieces/PuzzleSheetPasses.h"
 #include "layers/PuzzlePieces/PuzzleShapeSheet.h"
+#include "layers/StaticImageLayer.h"
 #include "tests/harness/TestHarness.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -484,6 +488,49 @@ TEST (PuzzlePiecesGenerate, TheCheckboxMessageShowsTheFlag)
     EXPECT_FALSE (box.getToggleState()); // not until the message arrives
     EXPECT_TRUE (tessaly::test::pumpUntil ([&] { return box.getToggleState(); }, 2000));
     p.layer.moveImageCheckbox = nullptr;
+}
+
+TEST (PuzzlePiecesGenerate, TheCheckboxMessageWaitsForTheStacksRenderThreads)
+{
+    PuzzlePack pack ({ { "Puzzle_Shapes", "Puzzle 5_Round", filledMask (20, 20, 0) } });
+    PuzzleRun p (1000, 100);
+    juce::ToggleButton box ("Move Image");
+    p.layer.moveImageCheckbox = &box;
+
+    // A stack held in its render on a worker thread.
+    struct Blocking : public FillLayer
+    {
+        void render (LayerRenderContext& context) override
+        {
+            entered.signal();
+            release.wait (10000);
+            FillLayer::render (context);
+        }
+        juce::WaitableEvent entered, release;
+    };
+    auto image = makeImage (16, 16, 0xff202020u);
+    p.host.photo = image.get();
+    LayerManager manager;
+    manager.callback = &p.host;
+    auto* still = new StaticImageLayer();
+    still->sourceImage = image.get();
+    manager.appendLayer (still);
+    auto* blocking = new Blocking();
+    manager.appendLayer (blocking);
+    std::thread worker ([&] { manager.renderLayers (nullptr, false, false); });
+    ASSERT_TRUE (blocking->entered.wait (10000));
+
+    p.layer.layerManager = &manager;
+    p.layer.createPuzzleMasks();
+    tessaly::test::pumpFor (200);
+    EXPECT_FALSE (box.getToggleState());
+
+    blocking->release.signal();
+    worker.join();
+    EXPECT_TRUE (tessaly::test::pumpUntil ([&] { return box.getToggleState(); }, 2000));
+    p.layer.layerManager = nullptr;
+    p.layer.moveImageCheckbox = nullptr;
+    p.host.photo = p.photo;
 }
 
 TEST (PuzzlePiecesGenerate, ProductPackPiecesCoverThePhoto)
