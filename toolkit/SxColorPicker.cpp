@@ -7,6 +7,10 @@
 SxColorSelector::SxColorSelector (int flags, int edgeGap, int gapAroundColourSpace)
     : juce::ColourSelector (flags, edgeGap, gapAroundColourSpace)
 {
+    // The selector sits on the dark call-out or panel, under white slider labels: no light fill of
+    // its own.
+    setColour (juce::ColourSelector::backgroundColourId, juce::Colours::transparentBlack);
+
     // The framework keeps its sliders private; they are its only slider children, added in the
     // order red, green, blue, alpha.
     const char* const names[] = { "Red", "Green", "Blue", "Alpha" };
