@@ -13,6 +13,7 @@
 #include "layers/BackgroundLayer.h"
 #include "layers/LayerSaveOptions.h"
 #include "layers/PhotoJoiner.h"
+#include "layers/PuzzlePieces/PuzzlePiecesPro.h"
 #include "resources/pack/ResourcePackWriter.h"
 #include "resources/pack/TestResourcePack.h"
 
@@ -578,6 +579,33 @@ void layerStackSeeds()
     writeStack ("background.xml", { new BackgroundLayer() });
     writeStack ("photo-joiner.xml", { new PhotoJoiner() });
     writeStack ("both.xml", { new BackgroundLayer(), new PhotoJoiner() });
+
+    // A puzzle with one masked piece, one cut-out and a conform shape, so every mask form is seeded.
+    auto* puzzle = new PuzzlePiecesPro();
+    const auto mask = [] (int width, int height)
+    {
+        auto* m = new SxImageAlphaByte (width, height);
+        for (int i = 0; i < width * height; ++i)
+            m->pixels[i] = (juce::uint8) (i * 37);
+        return m;
+    };
+    auto* piece = new PuzzlePiecesPlacement();
+    piece->center = piece->originalCenter = QuadPoint (8.0f, 6.0f);
+    piece->scale = piece->originalScale = QuadPoint (10.0f, 8.0f);
+    auto* pieceMask = mask (6, 5);
+    piece->setPieceMask (pieceMask);
+    pieceMask->decRef();
+    piece->update();
+    puzzle->tiles.push_back (piece);
+    auto* cutout = puzzle->layoutTiles.add (new LayoutPuzzlePiecesPlacement());
+    cutout->scale = QuadPoint (5.0f, 4.0f);
+    auto* cutoutMask = mask (4, 3);
+    cutout->setShapeMask (cutoutMask);
+    cutoutMask->decRef();
+    auto* conform = mask (3, 3);
+    puzzle->getPuzzleSettings().setConformShape (conform);
+    conform->decRef();
+    writeStack ("puzzle.xml", { new BackgroundLayer(), puzzle });
 }
 } // namespace
 
