@@ -3,6 +3,7 @@
 // render against a drag's region render, and the peak memory of a 24 MP render.
 
 #include "RenderStack.h"
+#include "StackBenchSupport.h"
 
 #include "imaging/ResourcePack.h"
 #include "imaging/SxImageRgbaBytes.h"
@@ -18,7 +19,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <sys/resource.h>
 
 namespace
 {
@@ -38,24 +38,6 @@ struct ImageRef
 using ImagePtr = std::unique_ptr<SxImageRgbaBytes, ImageRef>;
 using MaskPtr = std::unique_ptr<SxImageAlphaByte, ImageRef>;
 
-/** A shared photo scaled with the project's resampler to the size asked; null when it is missing. */
-ImagePtr makePhoto (const char* name, int width, int height)
-{
-    const auto file = juce::ImageFileFormat::loadFrom (juce::File (TESSALY_PHOTOS_DIR).getChildFile (name));
-    if (! file.isValid())
-        return nullptr;
-    ImagePtr photo (new SxImageRgbaBytes (file));
-    photo->resizeImage (width, height, 1);
-    return photo;
-}
-
-double peakResidentMegabytes()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_maxrss / 1024.0;
-}
-
 /** The product pack, as the program finds it; false when it is not there. */
 bool usePack()
 {
@@ -67,6 +49,20 @@ bool usePack()
         return getResourceItemCount ("Puzzle_Shapes") > 0;
     }();
     return found;
+}
+
+/** The pack and the photo at 6000 x 4000, or none after marking the benchmark skipped. */
+ImagePtr puzzleInput (benchmark::State& state, const char* name)
+{
+    if (! usePack())
+    {
+        state.SkipWithError ("no product pack");
+        return nullptr;
+    }
+    ImagePtr photo (makeBenchPhoto (name, 6000, 4000));
+    if (photo == nullptr)
+        state.SkipWithError ((juce::String (name) + " not found").toRawUTF8());
+    return photo;
 }
 
 /** photo + background + puzzle of one style with fixed seeds, rendered once at working size (which cuts
@@ -160,19 +156,11 @@ void reportPeers (benchmark::State& state, const SxImageRgbaBytes& input, double
 // labelling with the extraction of every region, and the whole generation (the rest is the pieces).
 static void BM_PuzzleCreateMasks (benchmark::State& state)
 {
-    if (! usePack())
-    {
-        state.SkipWithError ("no product pack");
-        return;
-    }
     const int style = (int) state.range (0);
     const bool fullSize = state.range (1) != 0;
-    auto photo = makePhoto ("building.jpg", 6000, 4000);
+    auto photo = puzzleInput (state, "building.jpg");
     if (photo == nullptr)
-    {
-        state.SkipWithError ("building.jpg not found");
         return;
-    }
 
     PuzzleDocument document (*photo, style);
     auto& puzzle = *document.puzzle;
@@ -220,17 +208,9 @@ BENCHMARK (BM_PuzzleCreateMasks)
 // puzzle filters on the same input.
 static void BM_PuzzleFullSizeRender6000x4000 (benchmark::State& state)
 {
-    if (! usePack())
-    {
-        state.SkipWithError ("no product pack");
-        return;
-    }
-    auto photo = makePhoto ("building.jpg", 6000, 4000);
+    auto photo = puzzleInput (state, "building.jpg");
     if (photo == nullptr)
-    {
-        state.SkipWithError ("building.jpg not found");
         return;
-    }
     double seconds = 0.0;
     int pieces = 0;
     {
@@ -262,17 +242,9 @@ BENCHMARK (BM_PuzzleFullSizeRender6000x4000)
 // the region costs at most a tenth of the full render measured in the same run.
 static void BM_PuzzleWorkingSizeAndDragRegion (benchmark::State& state)
 {
-    if (! usePack())
-    {
-        state.SkipWithError ("no product pack");
-        return;
-    }
-    auto photo = makePhoto ("building.jpg", 6000, 4000);
+    auto photo = puzzleInput (state, "building.jpg");
     if (photo == nullptr)
-    {
-        state.SkipWithError ("building.jpg not found");
         return;
-    }
     PuzzleDocument document (*photo, (int) state.range (0));
     auto& manager = document.stack.manager;
     const PixelRect region (500.0f, 300.0f, 799.0f, 599.0f);
@@ -309,17 +281,9 @@ BENCHMARK (BM_PuzzleWorkingSizeAndDragRegion)
 // for its own figure.
 static void BM_PuzzlePeakMemory24MP (benchmark::State& state)
 {
-    if (! usePack())
-    {
-        state.SkipWithError ("no product pack");
-        return;
-    }
-    auto photo = makePhoto ("astronaut.png", 6000, 4000);
+    auto photo = puzzleInput (state, "astronaut.png");
     if (photo == nullptr)
-    {
-        state.SkipWithError ("astronaut.png not found");
         return;
-    }
     {
         PuzzleDocument document (*photo, 0);
         for (auto _ : state)

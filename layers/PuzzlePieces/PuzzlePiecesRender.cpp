@@ -767,14 +767,8 @@ void PuzzlePieces::renderWizardPreview (LayerRenderContext& context)
 
 SxImageRgbaBytes* PuzzlePieces::renderIfDirty (LayerRenderContext& context)
 {
-    if (dirty || renderBuffer == nullptr || context.image == nullptr ||
-        renderBuffer->getWidth() != context.image->getWidth() ||
-        renderBuffer->getHeight() != context.image->getHeight())
-    {
-        render (context);
-        dirty = false;
-    }
-    if (renderBuffer == nullptr)
+    // Renders when dirty or when the running image changed size.
+    if (Layer::renderIfDirty (context) == nullptr)
         return nullptr;
 
     if (context.fullSizeRender)
