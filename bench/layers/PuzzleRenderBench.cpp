@@ -275,7 +275,8 @@ BENCHMARK (BM_PuzzleWorkingSizeAndDragRegion)
     ->Arg (0)
     ->Arg (2)
     ->Unit (benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MinTime (5.0);
 
 // Peak memory of a full-size render of photo + background + puzzle at 24 MP (target below 1.5 GB); run alone
 // for its own figure.
