@@ -9,6 +9,7 @@
 #include "imaging/SxFilmGrain.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxMaterial.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxShading.h"
 #include "imaging/SxSharedRandom.h"
@@ -18,6 +19,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -53,6 +56,18 @@ struct ScopedMask
     SxImageAlphaByte* mask = nullptr;
 };
 
+// Fewer rows than this are not worth a thread.
+constexpr int minRowsPerBand = 16;
+
+/** The points first..last of a pass from trunc(low) while the point is at most high, inside 0..size-1. */
+void passRange (float low, float high, int size, int& first, int& last)
+{
+    first = std::max (truncToInt (low), 0);
+    last = first - 1;
+    for (int i = truncToInt (low); (float) i <= high && i < size; ++i)
+        last = i;
+}
+
 /** The number of whole columns and rows a clipped rectangle covers. */
 bool rectSize (const PixelRect& r, int& width, int& height)
 {
@@ -81,12 +96,16 @@ float curlHeightAtUnit (const PhotoJoinerPlacement& tile, float u, float v)
     return std::pow (ratio, tile.curlPower + 2.0f) * tile.curlDepth;
 }
 
-/** The fade of one pixel (bytes alpha, red, green, blue, in place) at the tile's unit point (u, v). */
-void fadeAtUnit (const PhotoJoinerPlacement& tile, float u, float v, juce::uint8* c)
+/** How far the fade reaches at the tile's unit point (u, v), 0 at the centre to 1. */
+float fadeDistanceAtUnit (const PhotoJoinerPlacement& tile, float u, float v)
 {
     const float d = std::sqrt ((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f)) / ((tile.fadeReach + 1.0f) * 0.75f);
-    const float t = std::min (d, 1.0f);
-    const float r = sharedRandomFloat();
+    return std::min (d, 1.0f);
+}
+
+/** The fade of one pixel (bytes alpha, red, green, blue, in place) at fade distance t with the drawn value r. */
+void fadeWithDraw (const PhotoJoinerPlacement& tile, float t, float r, juce::uint8* c)
+{
     const float f = clampFloat (tile.paperFade * 0.75f + r * 0.02f - 0.01f, 0.0f, 1.0f);
     const float k = f * t * t;
 
@@ -94,6 +113,13 @@ void fadeAtUnit (const PhotoJoinerPlacement& tile, float u, float v, juce::uint8
     toBytes (packed (tile.paperFadeColor), fade);
     for (int i = 0; i < 4; ++i)
         c[i] = (juce::uint8) clampTo (truncToInt ((float) c[i] * (1.0f - k) + (float) fade[i] * k), 0, 255);
+}
+
+/** The fade of one pixel at the tile's unit point (u, v), with its one draw from sharedRandom. */
+void fadeAtUnit (const PhotoJoinerPlacement& tile, float u, float v, juce::uint8* c)
+{
+    const float t = fadeDistanceAtUnit (tile, u, v);
+    fadeWithDraw (tile, t, sharedRandomFloat(), c);
 }
 } // namespace
 
@@ -202,9 +228,19 @@ void PhotoJoiner::render (LayerRenderContext& context)
         SxImageRgbaBytes tileBuffer (W, H);
         SxImageAlphaByte grains[3] = { SxImageAlphaByte (W, H), SxImageAlphaByte (W, H), SxImageAlphaByte (W, H) };
         const float s = settings->seed;
-        generateGrain (grains[0], seedFromFloat (s * 65535.0f), 1.8f, context.scale);
-        generateGrain (grains[1], seedFromFloat (s * 32768.0f), 1.8f, context.scale);
-        generateGrain (grains[2], seedFromFloat (s * 15541.0f), 1.8f, context.scale);
+        const std::int32_t grainSeeds[3] { seedFromFloat (s * 65535.0f), seedFromFloat (s * 32768.0f),
+                                           seedFromFloat (s * 15541.0f) };
+        // Grain rows depend only on their own row, so the masks fill in bands, all three at once.
+        const int grainBands = rowBandCount (0, H - 1, minRowsPerBand);
+        forEachConcurrently (3 * grainBands,
+                             [&] (int job)
+                             {
+                                 const int mask = job / grainBands, band = job % grainBands;
+                                 const int begin = (int) ((long long) H * band / grainBands);
+                                 const int end = (int) ((long long) H * (band + 1) / grainBands);
+                                 fillGrainNoise (grains[mask].getRow (begin), W, end - begin, grainSeeds[mask],
+                                                 (float) begin, 1.8f, context.scale);
+                             });
 
         for (auto* tile : tiles)
         {
@@ -232,7 +268,8 @@ void PhotoJoiner::render (LayerRenderContext& context)
 
             // The exposure of a byte through the same powf call as per pixel, once per tile.
             juce::uint8 exposure[256];
-            if (tile->contrastVariation > 0.0f)
+            const bool exposed = tile->contrastVariation > 0.0f;
+            if (exposed)
                 for (int v = 0; v < 256; ++v)
                     exposure[v] =
                         (juce::uint8) clampTo (truncToInt (powf ((float) v / 255.0f, trace.gamma) * 255.0f), 0, 255);
@@ -245,72 +282,135 @@ void PhotoJoiner::render (LayerRenderContext& context)
             juce::uint8 backdrop[4];
             toBytes (packed (tileBackgroundColor), backdrop);
 
-            // The pixel pass; its fade draws one value per covered pixel in row order, so it stays sequential.
-            for (int y = truncToInt (R.top); (float) y <= R.bottom; ++y)
+            // The pixel pass in three steps, so that its rows can run on several threads and still draw
+            // the fade values in row order: the tile pixels up to the fade and the curl heights (rows
+            // independent), then one draw per pixel that reaches the fade, in row order, on this thread,
+            // then the fades with those draws.
+            int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+            passRange (R.left, R.right, W, x0, x1);
+            passRange (R.top, R.bottom, H, y0, y1);
+            const int columns = x1 - x0 + 1;
+            const int rows = y1 - y0 + 1;
+            if (columns > 0 && rows > 0)
             {
-                if (y < 0 || y >= H)
-                    continue;
-                const juce::uint8* coverRow = coverage.getRow (y);
-                juce::uint8* tileRow = tileBuffer.getRow (y);
-                float* heightRow = heights.getRow (y);
-                for (int x = truncToInt (R.left); (float) x <= R.right; ++x)
-                {
-                    if (x < 0 || x >= W)
-                        continue;
-                    const juce::uint32 m = coverRow[x];
-                    // The tile's own unit point serves the fade and the curl height alike.
-                    float tu = (float) x, tv = (float) y;
-                    tile->mapToUnit (tu, tv);
-                    if (m != 0)
+                const size_t count = (size_t) columns * (size_t) rows;
+                std::vector<juce::uint8> fades (count, 0);
+                std::unique_ptr<juce::uint8[]> fadePixels (new juce::uint8[count * 4]);
+                std::unique_ptr<float[]> fadeDistances (new float[count]);
+                std::vector<int> fadesPerRow ((size_t) rows, 0);
+
+                const int bands = rowBandCount (y0, y1, minRowsPerBand);
+                std::vector<juce::uint8> bandLeavesImage ((size_t) bands, 0);
+                const float grainStrength = tile->grain * 0.75f;
+                const bool fullSize = context.fullSizeRender;
+
+                forEachRowBand (
+                    y0, y1, bands,
+                    [&] (int band, int begin, int end)
                     {
-                        juce::uint8 px[4];
-                        float u = (float) x, v = (float) y;
-                        tile->imagePlacement.mapToUnit (u, v);
-                        const float sx = u * sw, sy = v * sh;
-                        if (! (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh))
+                        bool leaves = false;
+                        for (int y = begin; y < end; ++y)
                         {
-                            std::memcpy (px, backdrop, 4);
-                            px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
-                            tilesLeaveImage = true;
-                        }
-                        else
-                        {
-                            juce::uint8 p[4];
-                            if (context.fullSizeRender)
-                                toBytes (source.sampleInterpolated (1, sx, sy), p);
-                            else
-                                std::memcpy (p, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4, 4);
+                            const juce::uint8* coverRow = coverage.getRow (y);
+                            const juce::uint8* grainRow = grain.getRow (y);
+                            juce::uint8* tileRow = tileBuffer.getRow (y);
+                            float* heightRow = heights.getRow (y);
+                            const size_t rowStart = (size_t) (y - y0) * (size_t) columns;
+                            int rowFades = 0;
+                            for (int x = x0; x <= x1; ++x)
+                            {
+                                const juce::uint32 m = coverRow[x];
+                                // The tile's own unit point serves the fade and the curl height alike.
+                                float tu = (float) x, tv = (float) y;
+                                tile->mapToUnit (tu, tv);
+                                heightRow[x] = curlHeightAtUnit (*tile, tu, tv);
+                                if (m == 0)
+                                    continue;
 
-                            if (p[0] == 0)
-                            {
-                                std::memcpy (px, backdrop, 4);
-                                tilesLeaveImage = true;
-                            }
-                            else if (p[0] == 255)
-                            {
-                                std::memcpy (px, p, 4);
-                            }
-                            else
-                            {
-                                std::memcpy (px, backdrop, 4);
-                                over (px, p);
-                            }
+                                juce::uint8 px[4];
+                                float u = (float) x, v = (float) y;
+                                tile->imagePlacement.mapToUnit (u, v);
+                                const float sx = u * sw, sy = v * sh;
+                                if (! (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh))
+                                {
+                                    std::memcpy (px, backdrop, 4);
+                                    px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
+                                    leaves = true;
+                                    over (tileRow + x * 4, px);
+                                    continue;
+                                }
 
-                            px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
-                            applyGrainToPixel (px, grain.getRow (y) + x, tile->grain * 0.75f);
-                            if (tile->contrastVariation > 0.0f)
-                                for (int i = 1; i < 4; ++i)
-                                    px[i] = exposure[px[i]];
-                            adjustPixelSaturation (px, saturationAmount);
-                            if (amount != 0.0f)
-                                for (int i = 1; i < 4; ++i)
-                                    px[i] = curves[i - 1][px[i]];
-                            fadeAtUnit (*tile, tu, tv, px);
+                                juce::uint8 p[4];
+                                if (fullSize)
+                                    toBytes (source.sampleInterpolated (1, sx, sy), p);
+                                else
+                                    std::memcpy (p, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4, 4);
+
+                                if (p[0] == 0)
+                                {
+                                    std::memcpy (px, backdrop, 4);
+                                    leaves = true;
+                                }
+                                else if (p[0] == 255)
+                                {
+                                    std::memcpy (px, p, 4);
+                                }
+                                else
+                                {
+                                    std::memcpy (px, backdrop, 4);
+                                    over (px, p);
+                                }
+
+                                px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
+                                applyGrainToPixel (px, grainRow + x, grainStrength);
+                                if (exposed)
+                                    for (int i = 1; i < 4; ++i)
+                                        px[i] = exposure[px[i]];
+                                adjustPixelSaturation (px, saturationAmount);
+                                if (amount != 0.0f)
+                                    for (int i = 1; i < 4; ++i)
+                                        px[i] = curves[i - 1][px[i]];
+
+                                const size_t at = rowStart + (size_t) (x - x0);
+                                fades[at] = 1;
+                                std::memcpy (fadePixels.get() + at * 4, px, 4);
+                                fadeDistances[at] = fadeDistanceAtUnit (*tile, tu, tv);
+                                ++rowFades;
+                            }
+                            fadesPerRow[(size_t) (y - y0)] = rowFades;
                         }
-                        over (tileRow + x * 4, px);
-                    }
-                    heightRow[x] = curlHeightAtUnit (*tile, tu, tv);
-                }
+                        bandLeavesImage[(size_t) band] = leaves ? 1 : 0;
+                    });
+
+                for (auto leaves : bandLeavesImage)
+                    tilesLeaveImage = tilesLeaveImage || leaves != 0;
+
+                std::vector<size_t> firstDraw ((size_t) rows + 1, 0);
+                for (int row = 0; row < rows; ++row)
+                    firstDraw[(size_t) row + 1] = firstDraw[(size_t) row] + (size_t) fadesPerRow[(size_t) row];
+                std::vector<float> draws (firstDraw.back());
+                for (auto& r : draws)
+                    r = sharedRandomFloat();
+
+                forEachRowBand (y0, y1, bands,
+                                [&] (int, int begin, int end)
+                                {
+                                    for (int y = begin; y < end; ++y)
+                                    {
+                                        juce::uint8* tileRow = tileBuffer.getRow (y);
+                                        const size_t rowStart = (size_t) (y - y0) * (size_t) columns;
+                                        size_t next = firstDraw[(size_t) (y - y0)];
+                                        for (int x = x0; x <= x1; ++x)
+                                        {
+                                            const size_t at = rowStart + (size_t) (x - x0);
+                                            if (fades[at] == 0)
+                                                continue;
+                                            juce::uint8* px = fadePixels.get() + at * 4;
+                                            fadeWithDraw (*tile, fadeDistances[at], draws[next++], px);
+                                            over (tileRow + x * 4, px);
+                                        }
+                                    }
+                                });
             }
 
             PixelRect S = lights.getShadowBounds (R, heights, context.scale, 1.0f);
