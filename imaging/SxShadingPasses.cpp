@@ -8,6 +8,7 @@
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxMaskFilters.h"
 #include "imaging/SxMaterial.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxPixelMath.h"
 
 #include <algorithm>
@@ -327,86 +328,103 @@ void SxShading::shadeRegion (const SxImageRgbaBytes* photo, SxImageRgbaBytes& de
     const bool textured = material.texture != nullptr && material.textureStrength != 0.0f;
     const int c0 = std::max (l - 1, 0), c1 = std::min (r + 1, W - 1);
     const int columns = c1 - c0 + 1;
-
-    // Three rows of surface heights (above, at and below the row), each height computed once.
-    std::vector<float> rowStore ((size_t) columns * 3);
-    float* above = rowStore.data();
-    float* current = above + columns;
-    float* below = current + columns;
-
-    auto fillRow = [&] (float* row, int y)
-    {
-        const float* field = heights.getRow (y);
-        for (int x = c0; x <= c1; ++x)
-        {
-            float value = field[x];
-            if (textured)
-                value -= material.sampleIntensity ((float) x, (float) y, (float) W, (float) H);
-            row[x - c0] = value;
-        }
-        surfaceHeightCount += columns;
-    };
-
-    const int firstAbove = std::max (t - 1, 0);
-    fillRow (current, t);
-    if (firstAbove == t)
-        std::memcpy (above, current, sizeof (float) * (size_t) columns);
-    else
-        fillRow (above, firstAbove);
-
     const auto glows = glowSpots (*this);
     const float halfNormalZ = normalZ * 0.5f;
 
-    for (int y = t; y <= b; ++y)
-    {
-        const int nextRow = std::min (y + 1, H - 1);
-        if (nextRow == y)
-            std::memcpy (below, current, sizeof (float) * (size_t) columns);
-        else
-            fillRow (below, nextRow);
+    // Rows are independent unless a lookup reads pixels of the destination that other rows change.
+    const bool readsDestination = (photo == &destination && material.photoParallax > 0.0f) ||
+                                  material.fullShiftImage == &destination ||
+                                  material.quarterShiftImage == &destination;
+    const int bands = readsDestination ? 1 : rowBandCount (t, b, 16);
+    std::vector<std::int64_t> heightsPerBand ((size_t) std::max (bands, 1), 0);
 
-        const juce::uint8* maskRow = mask != nullptr ? mask->getRow (y) : nullptr;
-        juce::uint8* out = destination.getRow (y);
-        for (int x = l; x <= r; ++x)
+    forEachRowBand (
+        t, b, bands,
+        [&] (int band, int firstRow, int endRow)
         {
-            const int m = maskRow != nullptr ? maskRow[x] : 255;
-            if (m == 0)
-                continue;
-            const float cov = (float) m / 255.0f;
+            // Three rows of surface heights (above, at and below the row), each height computed once.
+            std::vector<float> rowStore ((size_t) columns * 3);
+            float* above = rowStore.data();
+            float* current = above + columns;
+            float* below = current + columns;
+            std::int64_t computed = 0;
 
-            const int i = x - c0;
-            const int left = std::max (x - 1, 0) - c0, right = std::min (x + 1, W - 1) - c0;
-            float n[3] { current[left] - current[right], above[i] - below[i], halfNormalZ };
-            const float length = std::sqrt (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            if (length > 0.0f && std::isfinite (length))
-                for (auto& v : n)
-                    v /= length;
-            else
-                n[0] = 0.0f, n[1] = 0.0f, n[2] = 1.0f;
-
-            juce::uint8* pixel = out + (size_t) x * 4;
-            juce::uint8 base[4];
-            if (useSurfaceColor)
+            auto fillRow = [&] (float* row, int y)
             {
-                bytesOf (surfaceColor, base);
-                base[0] = (juce::uint8) clampTo (truncToInt ((float) surfaceColor.alpha * cov), 0, 255);
-            }
+                const float* field = heights.getRow (y);
+                for (int x = c0; x <= c1; ++x)
+                {
+                    float value = field[x];
+                    if (textured)
+                        value -= material.sampleIntensity ((float) x, (float) y, (float) W, (float) H);
+                    row[x - c0] = value;
+                }
+                computed += columns;
+            };
+
+            const int firstAbove = std::max (firstRow - 1, 0);
+            fillRow (current, firstRow);
+            if (firstAbove == firstRow)
+                std::memcpy (above, current, sizeof (float) * (size_t) columns);
             else
+                fillRow (above, firstAbove);
+
+            for (int y = firstRow; y < endRow; ++y)
             {
-                std::memcpy (base, pixel, 4);
+                const int nextRow = std::min (y + 1, H - 1);
+                if (nextRow == y)
+                    std::memcpy (below, current, sizeof (float) * (size_t) columns);
+                else
+                    fillRow (below, nextRow);
+
+                const juce::uint8* maskRow = mask != nullptr ? mask->getRow (y) : nullptr;
+                juce::uint8* out = destination.getRow (y);
+                for (int x = l; x <= r; ++x)
+                {
+                    const int m = maskRow != nullptr ? maskRow[x] : 255;
+                    if (m == 0)
+                        continue;
+                    const float cov = (float) m / 255.0f;
+
+                    const int i = x - c0;
+                    const int left = std::max (x - 1, 0) - c0, right = std::min (x + 1, W - 1) - c0;
+                    float n[3] { current[left] - current[right], above[i] - below[i], halfNormalZ };
+                    const float length = std::sqrt (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                    if (length > 0.0f && std::isfinite (length))
+                        for (auto& v : n)
+                            v /= length;
+                    else
+                        n[0] = 0.0f, n[1] = 0.0f, n[2] = 1.0f;
+
+                    juce::uint8* pixel = out + (size_t) x * 4;
+                    juce::uint8 base[4];
+                    if (useSurfaceColor)
+                    {
+                        bytesOf (surfaceColor, base);
+                        base[0] = (juce::uint8) clampTo (truncToInt ((float) surfaceColor.alpha * cov), 0, 255);
+                    }
+                    else
+                    {
+                        std::memcpy (base, pixel, 4);
+                    }
+                    const juce::uint8 a0 = base[0];
+
+                    shadeOnePixel (*this, glows, photo, base, n, material, cov * strength, current[i], (float) x,
+                                   (float) y);
+                    if (! illuminateAsTranslucent)
+                        base[0] = a0;
+                    std::memcpy (pixel, base, 4);
+                }
+
+                // Rotate the rows: the one below becomes the current one.
+                std::swap (above, current);
+                std::swap (current, below);
             }
-            const juce::uint8 a0 = base[0];
+            heightsPerBand[(size_t) band] = computed;
+        });
 
-            shadeOnePixel (*this, glows, photo, base, n, material, cov * strength, current[i], (float) x, (float) y);
-            if (! illuminateAsTranslucent)
-                base[0] = a0;
-            std::memcpy (pixel, base, 4);
-        }
-
-        // Rotate the rows: the one below becomes the current one.
-        std::swap (above, current);
-        std::swap (current, below);
-    }
+    for (auto computed : heightsPerBand)
+        surfaceHeightCount += computed;
 }
 
 //==============================================================================
@@ -617,33 +635,38 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         int bx0, by0, bx1, by1;
         if (! pixelRange (box, W, H, bx0, by0, bx1, by1))
             continue;
-        for (int y = by0; y <= by1; ++y)
-        {
-            const juce::uint8* maskRow = coverage.getRow (y);
-            const juce::uint8* blurRow = blurred.getRow (y);
-            juce::uint8* row = image.getRow (y);
-            for (int x = bx0; x <= bx1; ++x)
-            {
-                const int m0 = maskRow[x];
-                if (m0 == 255)
-                    continue;
-                const auto aS = div255 ((std::uint32_t) blurRow[x] * (std::uint32_t) sA);
-                if (! severalLights)
-                {
-                    juce::uint8* p = row + (size_t) x * 4;
-                    const auto aP =
-                        mask != nullptr ? div255 ((std::uint32_t) p[0] * (std::uint32_t) m0) : (std::uint32_t) p[0];
-                    juce::uint8 result[4] { (juce::uint8) aS, shadow[1], shadow[2], shadow[3] };
-                    drawOver (result, p, aP);
-                    std::memcpy (p, result, 4);
-                }
-                else
-                {
-                    juce::uint8* q = collected->getRow (y - areaTop) + (size_t) (x - areaLeft) * 4;
-                    drawOver (q, shadow, aS);
-                }
-            }
-        }
+        forEachRowBand (by0, by1, rowBandCount (by0, by1, 16),
+                        [&] (int, int firstRow, int endRow)
+                        {
+                            for (int y = firstRow; y < endRow; ++y)
+                            {
+                                const juce::uint8* maskRow = coverage.getRow (y);
+                                const juce::uint8* blurRow = blurred.getRow (y);
+                                juce::uint8* row = image.getRow (y);
+                                for (int x = bx0; x <= bx1; ++x)
+                                {
+                                    const int m0 = maskRow[x];
+                                    if (m0 == 255)
+                                        continue;
+                                    const auto aS = div255 ((std::uint32_t) blurRow[x] * (std::uint32_t) sA);
+                                    if (! severalLights)
+                                    {
+                                        juce::uint8* p = row + (size_t) x * 4;
+                                        const auto aP = mask != nullptr
+                                                            ? div255 ((std::uint32_t) p[0] * (std::uint32_t) m0)
+                                                            : (std::uint32_t) p[0];
+                                        juce::uint8 result[4] { (juce::uint8) aS, shadow[1], shadow[2], shadow[3] };
+                                        drawOver (result, p, aP);
+                                        std::memcpy (p, result, 4);
+                                    }
+                                    else
+                                    {
+                                        juce::uint8* q = collected->getRow (y - areaTop) + (size_t) (x - areaLeft) * 4;
+                                        drawOver (q, shadow, aS);
+                                    }
+                                }
+                            }
+                        });
     }
 
     if (! severalLights || isUnset (united))
@@ -653,21 +676,27 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
     int ux0, uy0, ux1, uy1;
     if (! pixelRange (united, W, H, ux0, uy0, ux1, uy1))
         return;
-    for (int y = uy0; y <= uy1; ++y)
-    {
-        const juce::uint8* maskRow = coverage.getRow (y);
-        juce::uint8* row = image.getRow (y);
-        for (int x = ux0; x <= ux1; ++x)
-        {
-            const int m0 = maskRow[x];
-            if (m0 == 255)
-                continue;
-            juce::uint8* p = row + (size_t) x * 4;
-            const auto aP = mask != nullptr ? div255 ((std::uint32_t) p[0] * (std::uint32_t) m0) : (std::uint32_t) p[0];
-            juce::uint8 result[4];
-            std::memcpy (result, collected->getRow (y - areaTop) + (size_t) (x - areaLeft) * 4, 4);
-            drawOver (result, p, aP);
-            std::memcpy (p, result, 4);
-        }
-    }
+    forEachRowBand (uy0, uy1, rowBandCount (uy0, uy1, 16),
+                    [&] (int, int firstRow, int endRow)
+                    {
+                        for (int y = firstRow; y < endRow; ++y)
+                        {
+                            const juce::uint8* maskRow = coverage.getRow (y);
+                            juce::uint8* row = image.getRow (y);
+                            for (int x = ux0; x <= ux1; ++x)
+                            {
+                                const int m0 = maskRow[x];
+                                if (m0 == 255)
+                                    continue;
+                                juce::uint8* p = row + (size_t) x * 4;
+                                const auto aP = mask != nullptr ? div255 ((std::uint32_t) p[0] * (std::uint32_t) m0)
+                                                                : (std::uint32_t) p[0];
+                                juce::uint8 result[4];
+                                std::memcpy (result, collected->getRow (y - areaTop) + (size_t) (x - areaLeft) * 4,
+                                             4);
+                                drawOver (result, p, aP);
+                                std::memcpy (p, result, 4);
+                            }
+                        }
+                    });
 }
