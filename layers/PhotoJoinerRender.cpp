@@ -68,6 +68,27 @@ void passRange (float low, float high, int size, int& first, int& last)
         last = i;
 }
 
+/** The seed of a juce::Random with the given seed after count draws: its generator is the 48-bit
+    linear congruence x' = x * 0x5DEECE66D + 11, moved on in log(count) steps. */
+juce::int64 skipRandomAhead (juce::int64 seed, std::uint64_t count) noexcept
+{
+    if (count == 0)
+        return seed;
+    constexpr std::uint64_t mask = 0xffffffffffffULL;
+    std::uint64_t multiplier = 0x5deece66dULL, increment = 11, totalMultiplier = 1, totalIncrement = 0;
+    for (; count != 0; count >>= 1)
+    {
+        if ((count & 1) != 0)
+        {
+            totalMultiplier = (totalMultiplier * multiplier) & mask;
+            totalIncrement = (totalIncrement * multiplier + increment) & mask;
+        }
+        increment = ((multiplier + 1) * increment) & mask;
+        multiplier = (multiplier * multiplier) & mask;
+    }
+    return (juce::int64) ((totalMultiplier * (std::uint64_t) seed + totalIncrement) & mask);
+}
+
 /** The number of whole columns and rows a clipped rectangle covers. */
 bool rectSize (const PixelRect& r, int& width, int& height)
 {
@@ -304,113 +325,116 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 const float grainStrength = tile->grain * 0.75f;
                 const bool fullSize = context.fullSizeRender;
 
-                forEachRowBand (
-                    y0, y1, bands,
-                    [&] (int band, int begin, int end)
-                    {
-                        bool leaves = false;
-                        for (int y = begin; y < end; ++y)
-                        {
-                            const juce::uint8* coverRow = coverage.getRow (y);
-                            const juce::uint8* grainRow = grain.getRow (y);
-                            juce::uint8* tileRow = tileBuffer.getRow (y);
-                            float* heightRow = heights.getRow (y);
-                            const size_t rowStart = (size_t) (y - y0) * (size_t) columns;
-                            int rowFades = 0;
-                            for (int x = x0; x <= x1; ++x)
-                            {
-                                const juce::uint32 m = coverRow[x];
-                                // The tile's own unit point serves the fade and the curl height alike.
-                                float tu = (float) x, tv = (float) y;
-                                tile->mapToUnit (tu, tv);
-                                heightRow[x] = curlHeightAtUnit (*tile, tu, tv);
-                                if (m == 0)
-                                    continue;
-
-                                juce::uint8 px[4];
-                                float u = (float) x, v = (float) y;
-                                tile->imagePlacement.mapToUnit (u, v);
-                                const float sx = u * sw, sy = v * sh;
-                                if (! (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh))
+                forEachRowBand (y0, y1, bands,
+                                [&] (int band, int begin, int end)
                                 {
-                                    std::memcpy (px, backdrop, 4);
-                                    px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
-                                    leaves = true;
-                                    over (tileRow + x * 4, px);
-                                    continue;
-                                }
+                                    bool leaves = false;
+                                    for (int y = begin; y < end; ++y)
+                                    {
+                                        const juce::uint8* coverRow = coverage.getRow (y);
+                                        const juce::uint8* grainRow = grain.getRow (y);
+                                        juce::uint8* tileRow = tileBuffer.getRow (y);
+                                        float* heightRow = heights.getRow (y);
+                                        const size_t rowStart = (size_t) (y - y0) * (size_t) columns;
+                                        int rowFades = 0;
+                                        for (int x = x0; x <= x1; ++x)
+                                        {
+                                            const juce::uint32 m = coverRow[x];
+                                            // The tile's own unit point serves the fade and the curl height alike.
+                                            float tu = (float) x, tv = (float) y;
+                                            tile->mapToUnit (tu, tv);
+                                            heightRow[x] = curlHeightAtUnit (*tile, tu, tv);
+                                            if (m == 0)
+                                                continue;
 
-                                juce::uint8 p[4];
-                                if (fullSize)
-                                    toBytes (source.sampleInterpolated (1, sx, sy), p);
-                                else
-                                    std::memcpy (p, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4, 4);
+                                            juce::uint8 px[4];
+                                            float u = (float) x, v = (float) y;
+                                            tile->imagePlacement.mapToUnit (u, v);
+                                            const float sx = u * sw, sy = v * sh;
+                                            if (! (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh))
+                                            {
+                                                std::memcpy (px, backdrop, 4);
+                                                px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
+                                                leaves = true;
+                                                over (tileRow + x * 4, px);
+                                                continue;
+                                            }
 
-                                if (p[0] == 0)
-                                {
-                                    std::memcpy (px, backdrop, 4);
-                                    leaves = true;
-                                }
-                                else if (p[0] == 255)
-                                {
-                                    std::memcpy (px, p, 4);
-                                }
-                                else
-                                {
-                                    std::memcpy (px, backdrop, 4);
-                                    over (px, p);
-                                }
+                                            juce::uint8 p[4];
+                                            if (fullSize)
+                                                toBytes (source.sampleInterpolated (1, sx, sy), p);
+                                            else
+                                                std::memcpy (p, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4,
+                                                             4);
 
-                                px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
-                                applyGrainToPixel (px, grainRow + x, grainStrength);
-                                if (exposed)
-                                    for (int i = 1; i < 4; ++i)
-                                        px[i] = exposure[px[i]];
-                                adjustPixelSaturation (px, saturationAmount);
-                                if (amount != 0.0f)
-                                    for (int i = 1; i < 4; ++i)
-                                        px[i] = curves[i - 1][px[i]];
+                                            if (p[0] == 0)
+                                            {
+                                                std::memcpy (px, backdrop, 4);
+                                                leaves = true;
+                                            }
+                                            else if (p[0] == 255)
+                                            {
+                                                std::memcpy (px, p, 4);
+                                            }
+                                            else
+                                            {
+                                                std::memcpy (px, backdrop, 4);
+                                                over (px, p);
+                                            }
 
-                                const size_t at = rowStart + (size_t) (x - x0);
-                                fades[at] = 1;
-                                std::memcpy (fadePixels.get() + at * 4, px, 4);
-                                fadeDistances[at] = fadeDistanceAtUnit (*tile, tu, tv);
-                                ++rowFades;
-                            }
-                            fadesPerRow[(size_t) (y - y0)] = rowFades;
-                        }
-                        bandLeavesImage[(size_t) band] = leaves ? 1 : 0;
-                    });
+                                            px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
+                                            applyGrainToPixel (px, grainRow + x, grainStrength);
+                                            if (exposed)
+                                                for (int i = 1; i < 4; ++i)
+                                                    px[i] = exposure[px[i]];
+                                            adjustPixelSaturation (px, saturationAmount);
+                                            if (amount != 0.0f)
+                                                for (int i = 1; i < 4; ++i)
+                                                    px[i] = curves[i - 1][px[i]];
+
+                                            const size_t at = rowStart + (size_t) (x - x0);
+                                            fades[at] = 1;
+                                            std::memcpy (fadePixels.get() + at * 4, px, 4);
+                                            fadeDistances[at] = fadeDistanceAtUnit (*tile, tu, tv);
+                                            ++rowFades;
+                                        }
+                                        fadesPerRow[(size_t) (y - y0)] = rowFades;
+                                    }
+                                    bandLeavesImage[(size_t) band] = leaves ? 1 : 0;
+                                });
 
                 for (auto leaves : bandLeavesImage)
                     tilesLeaveImage = tilesLeaveImage || leaves != 0;
 
-                std::vector<size_t> firstDraw ((size_t) rows + 1, 0);
+                // Each band draws from its own generator, moved on to the band's first draw.
+                std::vector<std::uint64_t> firstDraw ((size_t) rows + 1, 0);
                 for (int row = 0; row < rows; ++row)
-                    firstDraw[(size_t) row + 1] = firstDraw[(size_t) row] + (size_t) fadesPerRow[(size_t) row];
-                std::vector<float> draws (firstDraw.back());
-                for (auto& r : draws)
-                    r = sharedRandomFloat();
+                    firstDraw[(size_t) row + 1] = firstDraw[(size_t) row] + (std::uint64_t) fadesPerRow[(size_t) row];
+                const std::uint64_t drawCount = firstDraw.back();
+                // The tile's update has seeded the generator, so no draw of the pass can seed it.
+                jassert (drawCount == 0 || sharedRandomSeeded());
+                const juce::int64 seedBefore = sharedRandom().getSeed();
 
                 forEachRowBand (y0, y1, bands,
                                 [&] (int, int begin, int end)
                                 {
+                                    juce::Random draws (skipRandomAhead (seedBefore, firstDraw[(size_t) (begin - y0)]));
                                     for (int y = begin; y < end; ++y)
                                     {
                                         juce::uint8* tileRow = tileBuffer.getRow (y);
                                         const size_t rowStart = (size_t) (y - y0) * (size_t) columns;
-                                        size_t next = firstDraw[(size_t) (y - y0)];
                                         for (int x = x0; x <= x1; ++x)
                                         {
                                             const size_t at = rowStart + (size_t) (x - x0);
                                             if (fades[at] == 0)
                                                 continue;
                                             juce::uint8* px = fadePixels.get() + at * 4;
-                                            fadeWithDraw (*tile, fadeDistances[at], draws[next++], px);
+                                            fadeWithDraw (*tile, fadeDistances[at], draws.nextFloat(), px);
                                             over (tileRow + x * 4, px);
                                         }
                                     }
                                 });
+                sharedRandom().setSeed (skipRandomAhead (seedBefore, drawCount));
             }
 
             PixelRect S = lights.getShadowBounds (R, heights, context.scale, 1.0f);
@@ -441,12 +465,20 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 lights.shadeImage (&pixelCut, pixelCut, &coverCut, heightCut, material, 1.0f, &cut);
 
                 tileBuffer.copyRect (pixelCut, PixelRect::wholeImage (cw, ch), S.left, S.top);
-                workImage->compositeOver (tileBuffer, &S);
 
-                // Clean only what this tile touched, for the next one.
-                PixelRect clearRect = S;
-                tileBuffer.fillRect (clearRect, 0u);
-                coverage.fillRect (S, 0);
+                // The composite, then clean only what this tile touched, for the next one: pixel by pixel,
+                // so in bands of S's rows.
+                int sx0 = 0, sy0 = 0, sx1 = -1, sy1 = -1;
+                pixelRange (S, W, H, sx0, sy0, sx1, sy1);
+                forEachRowBand (sy0, sy1, rowBandCount (sy0, sy1, minRowsPerBand),
+                                [&] (int, int begin, int end)
+                                {
+                                    PixelRect band (S.left, begin == sy0 ? S.top : (float) begin, S.right,
+                                                    end - 1 == sy1 ? S.bottom : (float) (end - 1));
+                                    workImage->compositeOver (tileBuffer, &band);
+                                    tileBuffer.fillRect (band, 0u);
+                                    coverage.fillRect (band, 0);
+                                });
                 for (int y = truncToInt (S.top); y < truncToInt (S.top) + ch; ++y)
                     std::fill (heights.getRow (y) + truncToInt (S.left), heights.getRow (y) + truncToInt (S.left) + cw,
                                0.0f);
