@@ -89,6 +89,57 @@ juce::int64 skipRandomAhead (juce::int64 seed, std::uint64_t count) noexcept
     return (juce::int64) ((totalMultiplier * (std::uint64_t) seed + totalIncrement) & mask);
 }
 
+/** A grain mask of the render, filled only where tiles read it (in blocks, each filled once) with the
+    bytes that generateGrain gives the whole mask. */
+class GrainOnDemand
+{
+public:
+    GrainOnDemand (int width, int height, std::int32_t grainSeed, float renderScale)
+        : mask (width, height), seed (grainSeed), scale (renderScale), blocksAcross ((width + block - 1) / block),
+          filled ((size_t) blocksAcross * (size_t) ((height + block - 1) / block), 0)
+    {
+    }
+
+    /** The mask, filled at least in columns x0..x1 of rows y0..y1 (inside it). */
+    const SxImageAlphaByte& fill (int x0, int y0, int x1, int y1)
+    {
+        // Runs of blocks still empty, one block row each; they fill at once.
+        struct Run
+        {
+            int left, top, right, bottom;
+        };
+        std::vector<Run> runs;
+        for (int by = y0 / block; by <= y1 / block; ++by)
+            for (int bx = x0 / block; bx <= x1 / block;)
+            {
+                if (filled[(size_t) by * (size_t) blocksAcross + (size_t) bx] != 0)
+                {
+                    ++bx;
+                    continue;
+                }
+                const int first = bx;
+                for (; bx <= x1 / block && filled[(size_t) by * (size_t) blocksAcross + (size_t) bx] == 0; ++bx)
+                    filled[(size_t) by * (size_t) blocksAcross + (size_t) bx] = 1;
+                runs.push_back ({ first * block, by * block, bx * block - 1, by * block + block - 1 });
+            }
+        forEachConcurrently ((int) runs.size(),
+                             [&] (int i)
+                             {
+                                 const auto& r = runs[(size_t) i];
+                                 fillGrainNoiseRect (mask, seed, r.left, r.top, r.right, r.bottom, 1.8f, scale);
+                             });
+        return mask;
+    }
+
+private:
+    static constexpr int block = 32;
+    SxImageAlphaByte mask;
+    std::int32_t seed;
+    float scale;
+    int blocksAcross;
+    std::vector<juce::uint8> filled;
+};
+
 /** The number of whole columns and rows a clipped rectangle covers. */
 bool rectSize (const PixelRect& r, int& width, int& height)
 {
@@ -247,21 +298,12 @@ void PhotoJoiner::render (LayerRenderContext& context)
         lights.prepareLights (*workImage, true);
 
         SxImageRgbaBytes tileBuffer (W, H);
-        SxImageAlphaByte grains[3] = { SxImageAlphaByte (W, H), SxImageAlphaByte (W, H), SxImageAlphaByte (W, H) };
         const float s = settings->seed;
         const std::int32_t grainSeeds[3] { seedFromFloat (s * 65535.0f), seedFromFloat (s * 32768.0f),
                                            seedFromFloat (s * 15541.0f) };
-        // Grain rows depend only on their own row, so the masks fill in bands, all three at once.
-        const int grainBands = rowBandCount (0, H - 1, minRowsPerBand);
-        forEachConcurrently (3 * grainBands,
-                             [&] (int job)
-                             {
-                                 const int mask = job / grainBands, band = job % grainBands;
-                                 const int begin = (int) ((long long) H * band / grainBands);
-                                 const int end = (int) ((long long) H * (band + 1) / grainBands);
-                                 fillGrainNoise (grains[mask].getRow (begin), W, end - begin, grainSeeds[mask],
-                                                 (float) begin, 1.8f, context.scale);
-                             });
+        GrainOnDemand grains[3] { { W, H, grainSeeds[0], context.scale },
+                                  { W, H, grainSeeds[1], context.scale },
+                                  { W, H, grainSeeds[2], context.scale } };
 
         for (auto* tile : tiles)
         {
@@ -280,7 +322,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
 
             const int k = truncToInt (sharedRandomFloat() * 3.0f);
             trace.grainChoice = k == 1 ? 1 : (k == 2 ? 2 : 0);
-            const SxImageAlphaByte& grain = grains[trace.grainChoice];
+            GrainOnDemand& tileGrain = grains[trace.grainChoice];
 
             const float e = 0.575f - 0.15f * sharedRandomFloat();
             const float gamma = e > 0.5f ? (e - 0.49f) * 15.0f + 1.0f : e + 0.5f;
@@ -314,6 +356,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
             const int rows = y1 - y0 + 1;
             if (columns > 0 && rows > 0)
             {
+                const SxImageAlphaByte& grain = tileGrain.fill (x0, y0, x1, y1);
                 const size_t count = (size_t) columns * (size_t) rows;
                 std::vector<juce::uint8> fades (count, 0);
                 std::unique_ptr<juce::uint8[]> fadePixels (new juce::uint8[count * 4]);
