@@ -315,49 +315,48 @@ SplatBands splatBands (int first, int last, const FloatMap& heights, int f, int 
     const int c1 = clampTo (truncToInt ((float) x1 / ff), 0, W - 1);
 
     // The splat rows [low, high) that a band's casters can reach; none when a height is infinite.
-    std::vector<std::pair<std::int64_t, std::int64_t>> reach;
-    bool bounded = true;
-    for (int band = 0; band < count && bounded; ++band)
-    {
-        const int begin = first + (int) ((std::int64_t) rows * band / count);
-        const int end = first + (int) ((std::int64_t) rows * (band + 1) / count);
-        bands.rows.push_back ({ begin, end });
-        if (count == 1)
-            break;
-
-        const int r0 = clampTo (truncToInt ((float) begin / ff - 1.0f), 0, H - 1);
-        const int r1 = clampTo (truncToInt ((float) (end - 1) / ff), 0, H - 1);
-        float zLow = std::numeric_limits<float>::infinity(), zHigh = -zLow;
-        for (int y = r0; y <= r1; ++y)
-        {
-            const float* row = heights.getRow (y);
-            for (int x = c0; x <= c1; ++x)
+    for (int band = 0; band < count; ++band)
+        bands.rows.push_back ({ first + (int) ((std::int64_t) rows * band / count),
+                                first + (int) ((std::int64_t) rows * (band + 1) / count) });
+    std::vector<std::pair<std::int64_t, std::int64_t>> reach ((size_t) count, { 0, 0 });
+    std::vector<juce::uint8> unbounded ((size_t) count, 0);
+    if (count > 1)
+        forEachConcurrently (
+            count,
+            [&] (int band)
             {
-                if (row[x] < zLow)
-                    zLow = row[x];
-                if (row[x] > zHigh)
-                    zHigh = row[x];
-            }
-        }
-        if (zLow > zHigh)
-        {
-            reach.push_back ({ 0, 0 }); // only NaN heights: nothing is splatted
-            continue;
-        }
-        if (! std::isfinite (zLow) || ! std::isfinite (zHigh))
-        {
-            bounded = false;
-            break;
-        }
-        // A shadow row grows with the caster row and moves one way with the height.
-        const float kLow = std::min (ky * zLow, ky * zHigh), kHigh = std::max (ky * zLow, ky * zHigh);
-        const float lowest = (float) begin - shiftY + kLow;
-        const float highest = (float) (end - 1) - shiftY + kHigh;
-        const std::int64_t low = clampTo (truncToInt (lowest), 0, splatHeight - 1);
-        const std::int64_t high =
-            std::clamp ((std::int64_t) truncToInt (highest) + 1, (std::int64_t) 0, (std::int64_t) splatHeight);
-        reach.push_back ({ low, high });
-    }
+                const int begin = bands.rows[(size_t) band].first, end = bands.rows[(size_t) band].second;
+                const int r0 = clampTo (truncToInt ((float) begin / ff - 1.0f), 0, H - 1);
+                const int r1 = clampTo (truncToInt ((float) (end - 1) / ff), 0, H - 1);
+                float zLow = std::numeric_limits<float>::infinity(), zHigh = -zLow;
+                for (int y = r0; y <= r1; ++y)
+                {
+                    const float* row = heights.getRow (y);
+                    for (int x = c0; x <= c1; ++x)
+                    {
+                        if (row[x] < zLow)
+                            zLow = row[x];
+                        if (row[x] > zHigh)
+                            zHigh = row[x];
+                    }
+                }
+                if (zLow > zHigh)
+                    return; // only NaN heights: nothing is splatted
+                if (! std::isfinite (zLow) || ! std::isfinite (zHigh))
+                {
+                    unbounded[(size_t) band] = 1;
+                    return;
+                }
+                // A shadow row grows with the caster row and moves one way with the height.
+                const float kLow = std::min (ky * zLow, ky * zHigh), kHigh = std::max (ky * zLow, ky * zHigh);
+                const float lowest = (float) begin - shiftY + kLow;
+                const float highest = (float) (end - 1) - shiftY + kHigh;
+                const std::int64_t low = clampTo (truncToInt (lowest), 0, splatHeight - 1);
+                const std::int64_t high =
+                    std::clamp ((std::int64_t) truncToInt (highest) + 1, (std::int64_t) 0, (std::int64_t) splatHeight);
+                reach[(size_t) band] = { low, high };
+            });
+    const bool bounded = std::find (unbounded.begin(), unbounded.end(), 1) == unbounded.end();
 
     if (count == 1 || ! bounded)
     {
@@ -662,8 +661,14 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
     if (mask == nullptr)
     {
         madeMask = std::make_unique<SxImageAlphaByte> (W, H);
-        for (size_t i = 0, count = (size_t) W * (size_t) H; i < count; ++i)
-            madeMask->pixels[i] = image.pixels[i * 4];
+        auto* made = madeMask.get();
+        forEachRowBand (0, H - 1, rowBandCount (0, H - 1, 16),
+                        [&image, made, W] (int, int firstRow, int endRow)
+                        {
+                            for (size_t i = (size_t) firstRow * (size_t) W, end = (size_t) endRow * (size_t) W; i < end;
+                                 ++i)
+                                made->pixels[i] = image.pixels[i * 4];
+                        });
     }
     const SxImageAlphaByte& coverage = mask != nullptr ? *mask : *madeMask;
 

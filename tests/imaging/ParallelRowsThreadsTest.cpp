@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -126,6 +127,28 @@ TEST (ParallelRowsThreads, EveryRowOnceInOrderedBands)
     forEachConcurrently (10, [&] (int i) { ++done[(size_t) i]; });
     for (const auto& d : done)
         EXPECT_EQ (d.load(), 1);
+
+    // Bands that run bands themselves, and two callers at once, still visit every row once.
+    std::vector<std::atomic<int>> cells (64 * 64);
+    auto nested = [&] (int first)
+    {
+        forEachRowBand (first, first + 31, rowBandCount (first, first + 31, 4),
+                        [&] (int, int begin, int end)
+                        {
+                            for (int y = begin; y < end; ++y)
+                                forEachRowBand (0, 63, rowBandCount (0, 63, 16),
+                                                [&] (int, int b, int e)
+                                                {
+                                                    for (int x = b; x < e; ++x)
+                                                        ++cells[(size_t) (y * 64 + x)];
+                                                });
+                        });
+    };
+    std::thread other ([&] { nested (32); });
+    nested (0);
+    other.join();
+    for (const auto& c : cells)
+        EXPECT_EQ (c.load(), 1);
 }
 
 TEST (ParallelRowsThreads, LightingPassesGiveTheBytesOfOneBand)
