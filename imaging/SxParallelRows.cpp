@@ -1,5 +1,7 @@
 #include "imaging/SxParallelRows.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -82,6 +84,7 @@ private:
 
     void serve()
     {
+        juce::Thread::setCurrentThreadName ("Row bands");
         insideRun = true;
         std::unique_lock<std::mutex> lock (mutex);
         for (;;)

@@ -140,6 +140,24 @@ private:
     std::vector<juce::uint8> filled;
 };
 
+/** What the pixel pass keeps of the pixels that reach the fade, reused from tile to tile of a render. */
+struct PassScratch
+{
+    void reserve (size_t count)
+    {
+        if (count <= capacity)
+            return;
+        fades.reset (new juce::uint8[count]);
+        pixels.reset (new juce::uint8[count * 4]);
+        distances.reset (new float[count]);
+        capacity = count;
+    }
+
+    std::unique_ptr<juce::uint8[]> fades, pixels;
+    std::unique_ptr<float[]> distances;
+    size_t capacity = 0;
+};
+
 /** The number of whole columns and rows a clipped rectangle covers. */
 bool rectSize (const PixelRect& r, int& width, int& height)
 {
@@ -301,6 +319,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
         const float s = settings->seed;
         const std::int32_t grainSeeds[3] { seedFromFloat (s * 65535.0f), seedFromFloat (s * 32768.0f),
                                            seedFromFloat (s * 15541.0f) };
+        PassScratch passScratch;
         GrainOnDemand grains[3] { { W, H, grainSeeds[0], context.scale },
                                   { W, H, grainSeeds[1], context.scale },
                                   { W, H, grainSeeds[2], context.scale } };
@@ -358,9 +377,11 @@ void PhotoJoiner::render (LayerRenderContext& context)
             {
                 const SxImageAlphaByte& grain = tileGrain.fill (x0, y0, x1, y1);
                 const size_t count = (size_t) columns * (size_t) rows;
-                std::vector<juce::uint8> fades (count, 0);
-                std::unique_ptr<juce::uint8[]> fadePixels (new juce::uint8[count * 4]);
-                std::unique_ptr<float[]> fadeDistances (new float[count]);
+                passScratch.reserve (count);
+                juce::uint8* fades = passScratch.fades.get();
+                std::fill (fades, fades + count, (juce::uint8) 0);
+                juce::uint8* fadePixels = passScratch.pixels.get();
+                float* fadeDistances = passScratch.distances.get();
                 std::vector<int> fadesPerRow ((size_t) rows, 0);
 
                 const int bands = rowBandCount (y0, y1, minRowsPerBand);
@@ -437,7 +458,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
 
                                             const size_t at = rowStart + (size_t) (x - x0);
                                             fades[at] = 1;
-                                            std::memcpy (fadePixels.get() + at * 4, px, 4);
+                                            std::memcpy (fadePixels + at * 4, px, 4);
                                             fadeDistances[at] = fadeDistanceAtUnit (*tile, tu, tv);
                                             ++rowFades;
                                         }
@@ -471,7 +492,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
                                             const size_t at = rowStart + (size_t) (x - x0);
                                             if (fades[at] == 0)
                                                 continue;
-                                            juce::uint8* px = fadePixels.get() + at * 4;
+                                            juce::uint8* px = fadePixels + at * 4;
                                             fadeWithDraw (*tile, fadeDistances[at], draws.nextFloat(), px);
                                             over (tileRow + x * 4, px);
                                         }
