@@ -707,7 +707,11 @@ SxImageRgbaBytes* SxPhotoDecoder::decodeCameraRaw (const juce::File& file, juce:
         return nullptr;
     }
 
-    if (overPixelCap (raw->imgdata.sizes.width, raw->imgdata.sizes.height))
+    // Unpacking allocates the whole stored raw area, which a file can make far larger than the
+    // picture it shows.
+    const auto& sizes = raw->imgdata.sizes;
+
+    if (overPixelCap (sizes.width, sizes.height) || overPixelCap (sizes.raw_width, sizes.raw_height))
     {
         reason = tooLarge;
         return nullptr;

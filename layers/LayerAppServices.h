@@ -1,5 +1,10 @@
 #pragma once
 
+namespace juce
+{
+class Component;
+}
+
 struct PixelRect;
 class SxTool;
 
@@ -21,6 +26,9 @@ public:
     /** Maximum number of effect layers; -1 means no limit. */
     virtual int getMaxLayerCount() = 0;
     virtual bool showsOverlayOnLayerLoad() = 0;
+    /** Ends the wizard mode a slide-in wizard began (controls, tool strip and preset bar enabled again);
+        panelTab is the layer's panel tab or none. */
+    virtual void endWizard (juce::Component* panelTab) { (void) panelTab; }
 };
 
 /** The installed services, or none. */

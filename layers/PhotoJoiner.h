@@ -94,6 +94,10 @@ public:
     void generateTiles();
     /** Makes the tile of one layout cell and appends it; draws from sharedRandom. */
     PhotoJoinerPlacement* addTile (int index, QuadPoint centre, QuadPoint size);
+    /** Gives a new tile the settings' look; its curl takes the next sharedRandom draw. */
+    void applySettingsLook (PhotoJoinerPlacement& tile);
+    /** The last steps of a layout: the first tile selected, then the list shuffled with sharedRandom draws. */
+    void selectFirstAndShuffleTiles();
     void updateAllTiles();
 
     /** Keeps workImage when it has the running image's size, else makes a new all-zero one. */

@@ -142,6 +142,12 @@ void PhotoJoiner::generateTiles()
         }
     }
 
+    selectFirstAndShuffleTiles();
+    selectFirstTilePending = true;
+}
+
+void PhotoJoiner::selectFirstAndShuffleTiles()
+{
     if (! tiles.empty())
         tiles.front()->isSelected = true;
 
@@ -151,8 +157,6 @@ void PhotoJoiner::generateTiles()
         const int j = clampTo (truncToInt (sharedRandomFloat() * (float) n), 0, n - 1);
         std::swap (tiles[(size_t) i], tiles[(size_t) j]);
     }
-
-    selectFirstTilePending = true;
 }
 
 PhotoJoinerPlacement* PhotoJoiner::addTile (int index, QuadPoint centre, QuadPoint size)
@@ -188,18 +192,24 @@ PhotoJoinerPlacement* PhotoJoiner::addTile (int index, QuadPoint centre, QuadPoi
     image.orientation = a.imageShift * (0.1f * r4 - 0.05f);
     image.update();
 
-    tile->contrastVariation = a.imageVariation;
-    tile->colorVariation = a.colorVariation;
-    tile->saturation = a.saturateShift;
-    const float r5 = sharedRandomFloat();
-    tile->curl = r5 * a.curl;
-    tile->paperTexture = a.paperTexture;
-    tile->paperTextureScale = a.paperTextureScale;
-    tile->paperFade = a.paperFade;
-    tile->paperFadeColor = a.paperFadeColor;
-    tile->grain = a.grain;
-    tile->fixedCurlDepth = false;
+    applySettingsLook (*tile);
 
     tiles.push_back (tile);
     return tile;
+}
+
+void PhotoJoiner::applySettingsLook (PhotoJoinerPlacement& tile)
+{
+    const auto& a = *settings;
+    tile.contrastVariation = a.imageVariation;
+    tile.colorVariation = a.colorVariation;
+    tile.saturation = a.saturateShift;
+    const float r = sharedRandomFloat();
+    tile.curl = r * a.curl;
+    tile.paperTexture = a.paperTexture;
+    tile.paperTextureScale = a.paperTextureScale;
+    tile.paperFade = a.paperFade;
+    tile.paperFadeColor = a.paperFadeColor;
+    tile.grain = a.grain;
+    tile.fixedCurlDepth = false;
 }

@@ -70,6 +70,12 @@ private:
     tileShape is set by the owning layer's defaults before first use. */
 struct AutoTileData
 {
+    AutoTileData() = default;
+    AutoTileData (const AutoTileData&) = default;
+    AutoTileData& operator= (const AutoTileData&) = default;
+    /** Layers whose settings extend the record own it through this base. */
+    virtual ~AutoTileData() = default;
+
     int32_t tileRatio = 0;
     float tileSize = 0.0f;
     float extraTiles = 0.0f;

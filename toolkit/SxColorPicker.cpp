@@ -7,6 +7,10 @@
 SxColorSelector::SxColorSelector (int flags, int edgeGap, int gapAroundColourSpace)
     : juce::ColourSelector (flags, edgeGap, gapAroundColourSpace)
 {
+    // The selector sits on the dark call-out or panel, under white slider labels: no light fill of
+    // its own.
+    setColour (juce::ColourSelector::backgroundColourId, juce::Colours::transparentBlack);
+
     // The framework keeps its sliders private; they are its only slider children, added in the
     // order red, green, blue, alpha.
     const char* const names[] = { "Red", "Green", "Blue", "Alpha" };
@@ -125,6 +129,13 @@ void SxColorPicker::setAllowAlpha (bool shouldAllowAlpha)
 {
     allowAlpha = shouldAllowAlpha;
 
+    // An open call-out holds the selector itself, so it goes before the selector is replaced.
+    if (callOut != nullptr)
+    {
+        clearCanvasIntercept();
+        discardPresentation (true);
+    }
+
     // The framework fixes a selector's controls at construction and forces alpha to 255 without the
     // alpha control, so the selector is made again with everything it had.
     auto replacement = makeSelector (allowAlpha);
@@ -219,6 +230,28 @@ void SxColorPicker::buttonClicked (juce::Button* button)
 
     if (panelMode)
         openPanel (*host);
+    else
+        openCallOut (*host);
+}
+
+void SxColorPicker::openCallOut (SxToolkitHost& host)
+{
+    auto* window = host.getMainWindow();
+
+    if (window == nullptr)
+        return;
+
+    selector->setBounds (0, 0, 300, 300);
+    selector->addChangeListener (this);
+
+    callOut = new SxCallOutBox (*selector, window->getLocalArea (this, getLocalBounds()), window, false);
+    callOut->isDismissing = false;
+    callOut->backgroundOpacity = 1.0f;
+    callOut->eyedropperActive = true;
+    callOut->closeCallback = this;
+
+    host.setCanvasMouseIntercept (this);
+    host.beginModalPanel (callOut, 0);
 }
 
 void SxColorPicker::openPanel (SxToolkitHost& host)
@@ -231,10 +264,6 @@ void SxColorPicker::openPanel (SxToolkitHost& host)
     const int width = main->getWidth();
     const int height = main->getHeight();
     const bool wide = width > 320;
-
-    // The wide presentation shows the panel in the toolkit's call-out box.
-    if (wide)
-        return;
 
     selector->setBounds (15, 15, width - 30, height - 30);
     selector->addChangeListener (this);
@@ -258,6 +287,25 @@ void SxColorPicker::openPanel (SxToolkitHost& host)
             child->setCentreRelative (0.5f, 0.47f);
 
     panel = std::move (dialog);
+
+    if (wide)
+    {
+        // Closed only from outside (a click beside it or Escape), like the colour call-out.
+        doneButton->setVisible (false);
+
+        for (auto* child : doneButton->getChildren())
+            child->setVisible (false);
+
+        panelInCallOut = true;
+        callOut = new SxCallOutBox (*panel, main->getLocalArea (this, getLocalBounds()), main, false);
+        callOut->isDismissing = false;
+        callOut->backgroundOpacity = 1.0f;
+        callOut->eyedropperActive = false;
+        callOut->closeCallback = this;
+        host.beginModalPanel (callOut, 0);
+        return;
+    }
+
     panelInCallOut = false;
     main->addAndMakeVisible (panel.get());
     panel->addKeyListener (this);

@@ -5,6 +5,7 @@
 // The canvas sits above the toolkit; its intercept interface is header-only, so nothing of the
 // canvas is linked.
 #include "canvas/GenericAppDocumentMouseInterceptCallback.h"
+#include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxControlChangedCallback.h"
 #include "toolkit/SxSlider.h"
@@ -93,7 +94,7 @@ public:
     void closeSelector();
 
     SxColorPickerCallback* callback = nullptr;
-    juce::Component* callOut = nullptr;
+    SxCallOutBox* callOut = nullptr;
     const bool panelMode;
     bool reportOnClose = false;
     bool panelInCallOut = false;
@@ -107,6 +108,7 @@ public:
 
 private:
     juce::uint32 getReportedColour() const;
+    void openCallOut (SxToolkitHost& host);
     void openPanel (SxToolkitHost& host);
     void finishPanel();
     void discardPresentation (bool endModal);

@@ -19,6 +19,19 @@ public:
         reference) and the file name when the source is a piece; no update. */
     void copyFrom (const PhotoJoinerPlacement& other) override;
 
+    /** The tile record under key, then into parent itself the image size ("origImageSize.x/y", shared by
+        every piece) and the piece's own values under key-prefixed names, its mask as "maskImage". */
+    void saveProperties (const LayerSaveOptions& options, SxPropertySet& parent, const juce::String& key,
+                         float imageWidth, float imageHeight) override;
+
+    /** The piece's own values, its generated centre moved by half the change of image size, then the tile
+        record. A mask that does not read leaves the piece without one (reported). */
+    void loadProperties (const LayerSaveOptions& options, const SxPropertySet& parent, const juce::String& key,
+                         float currentWidth, float currentHeight, LayerLoadReport* report = nullptr) override;
+
+    using PhotoJoinerPlacement::loadProperties;
+    using PhotoJoinerPlacement::saveProperties;
+
     virtual bool hasTileBeenMoved() const { return tileMoved; }
 
     /** Hands the piece a mask it takes one reference to (none releases it). */

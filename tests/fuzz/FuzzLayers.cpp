@@ -4,6 +4,7 @@
 #include "layers/BackgroundLayer.h"
 #include "layers/LayerRegistry.h"
 #include "layers/PhotoJoiner.h"
+#include "layers/PuzzlePieces/PuzzlePiecesPro.h"
 #include "layers/StaticImageLayer.h"
 
 namespace tessaly::fuzz
@@ -14,11 +15,15 @@ void registerRealLayers()
     static BackgroundLayer background;
     static PhotoJoiner photoJoiner;
     static StaticImageLayer staticImage;
+    static PuzzlePiecesPro puzzlePro;
+    static PuzzlePieces puzzle;
     static const bool registered = []
     {
         registerLayerPrototype (&background);
         registerLayerPrototype (&photoJoiner);
         registerLayerPrototype (&staticImage);
+        registerLayerPrototype (&puzzlePro);
+        registerLayerPrototype (&puzzle);
         return true;
     }();
     juce::ignoreUnused (registered);

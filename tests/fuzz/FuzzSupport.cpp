@@ -20,6 +20,10 @@ void initialise()
     SxPaths::getProductDataFolder().createDirectory();
     juce::ignoreUnused (scratch);
 
+    // LibRaw demosaics on OpenMP threads, whose spin-waits cost a tiny raw input many times its
+    // decode; one thread per fuzzer (before OpenMP starts), unless the caller asks otherwise.
+    ::setenv ("OMP_NUM_THREADS", "1", 0);
+
     // Kept for the life of the process: libFuzzer exits without unwinding.
     static auto* juceRunning = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (juceRunning);

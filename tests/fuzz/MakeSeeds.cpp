@@ -6,12 +6,14 @@
 #include "FuzzSupport.h"
 
 #include "imaging/StoredImageValue.h"
+#include "imaging/SxImageLoading.h"
 #include "imaging/SxImageFormatRegistry.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxPropertySet.h"
 #include "layers/BackgroundLayer.h"
 #include "layers/LayerSaveOptions.h"
 #include "layers/PhotoJoiner.h"
+#include "layers/PuzzlePieces/PuzzlePiecesPro.h"
 #include "resources/pack/ResourcePackWriter.h"
 #include "resources/pack/TestResourcePack.h"
 
@@ -226,6 +228,252 @@ void photoFileSeeds()
     photoSeed ("raw-tiff", tiffBytes (picture), true);
 }
 
+//==============================================================================
+/** Big-endian fields, as PSD stores every number. */
+void putBigEndian (std::vector<juce::uint8>& out, juce::uint32 value, int bytes)
+{
+    while (--bytes >= 0)
+        out.push_back ((juce::uint8) (value >> (8 * bytes)));
+}
+
+/** PackBits for one row: runs of three or more equal bytes become a repeat (header 1 - count),
+    everything else literal copies (header count - 1), at most 128 bytes each. */
+void packBits (const juce::uint8* row, size_t length, std::vector<juce::uint8>& out)
+{
+    const auto runAt = [&] (size_t i)
+    {
+        size_t run = 1;
+        while (i + run < length && run < 128 && row[i + run] == row[i])
+            ++run;
+        return run;
+    };
+
+    for (size_t i = 0; i < length;)
+    {
+        if (const auto run = runAt (i); run >= 3)
+        {
+            out.push_back ((juce::uint8) (257 - run));
+            out.push_back (row[i]);
+            i += run;
+            continue;
+        }
+
+        const auto start = i;
+        while (i < length && i - start < 128 && (i == start || runAt (i) < 3))
+            ++i;
+        out.push_back ((juce::uint8) (i - start - 1));
+        out.insert (out.end(), row + start, row + i);
+    }
+}
+
+/** A flat 8-bit RGB (or RGBA) PSD: header, empty colour-mode, resource and layer sections, then the
+    merged image as one plane per channel, raw or PackBits with a table of row byte counts. */
+juce::MemoryBlock psdBytes (const juce::Image& picture, bool withAlpha, bool runLength)
+{
+    const auto w = picture.getWidth(), h = picture.getHeight();
+    const int channels = withAlpha ? 4 : 3;
+    std::vector<juce::uint8> out { '8', 'B', 'P', 'S' };
+    putBigEndian (out, 1, 2); // version
+    putBigEndian (out, 0, 4); // six reserved bytes
+    putBigEndian (out, 0, 2);
+    putBigEndian (out, (juce::uint32) channels, 2);
+    putBigEndian (out, (juce::uint32) h, 4);
+    putBigEndian (out, (juce::uint32) w, 4);
+    putBigEndian (out, 8, 2);                     // bits per channel
+    putBigEndian (out, 3, 2);                     // RGB colour mode
+    for (int section = 0; section < 3; ++section) // colour-mode data, image resources, layers: empty
+        putBigEndian (out, 0, 4);
+    putBigEndian (out, runLength ? 1 : 0, 2);
+
+    std::vector<std::vector<juce::uint8>> rows;
+    for (int c = 0; c < channels; ++c)
+        for (int y = 0; y < h; ++y)
+        {
+            std::vector<juce::uint8> row;
+            for (int x = 0; x < w; ++x)
+            {
+                const auto p = picture.getPixelAt (x, y);
+                row.push_back (c == 0 ? p.getRed() : c == 1 ? p.getGreen() : c == 2 ? p.getBlue() : p.getAlpha());
+            }
+            if (runLength)
+            {
+                std::vector<juce::uint8> packed;
+                packBits (row.data(), row.size(), packed);
+                row = std::move (packed);
+            }
+            rows.push_back (std::move (row));
+        }
+
+    if (runLength)
+        for (const auto& row : rows)
+            putBigEndian (out, (juce::uint32) row.size(), 2);
+    for (const auto& row : rows)
+        out.insert (out.end(), row.begin(), row.end());
+    return juce::MemoryBlock (out.data(), out.size());
+}
+
+/** A picture with flat runs along its rows beside a gradient, so PackBits writes both kinds of packet.
+    Its alpha is all or nothing: under partial alpha a PSD's merged image is matted with white. */
+juce::Image bandedPicture (int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y,
+                              x < width / 2    ? juce::Colour ((juce::uint8) (y * 60), 200, 40)
+                              : x == width - 1 ? juce::Colours::transparentBlack
+                                               : juce::Colour ((juce::uint8) (x * 20), (juce::uint8) (y * 50),
+                                                               (juce::uint8) (x * y)));
+    return image;
+}
+
+/** A tiny DNG: one 16-bit raw image (a 2 x 2 colour filter pattern, or three linear samples per
+    pixel) with the tags the raw decoder needs to process it (DNG version, camera model, colour
+    matrix, white balance, white level). LibRaw turns down raw images under 22 pixels a side, so it
+    is 24 x 24. */
+juce::MemoryBlock dngBytes (bool linear)
+{
+    constexpr int size = 24;
+    const int samples = linear ? 3 : 1;
+    const auto file = tessaly::fuzz::scratchFolder().getChildFile ("seed.dng");
+    auto* tiff = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
+    if (tiff == nullptr)
+        return {};
+
+    static const juce::uint8 version[] = { 1, 4, 0, 0 };
+    static const juce::uint16 patternSize[] = { 2, 2 };
+    static const juce::uint8 pattern[] = { 0, 1, 1, 2 }; // red, green / green, blue
+    static const float matrix[] = { 0.9f, -0.2f, -0.1f, -0.3f, 1.2f, 0.1f, 0.f, 0.1f, 0.6f };
+    static const float neutral[] = { 0.5f, 1.f, 0.7f };
+    static const juce::uint32 white[] = { 4095 };
+    static const juce::uint32 activeArea[] = { 0, 0, size, size }; // top, left, bottom, right
+
+    TIFFSetField (tiff, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField (tiff, TIFFTAG_IMAGEWIDTH, size);
+    TIFFSetField (tiff, TIFFTAG_IMAGELENGTH, size);
+    TIFFSetField (tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField (tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField (tiff, TIFFTAG_PHOTOMETRIC, linear ? 34892 /* linear raw */ : PHOTOMETRIC_CFA);
+    TIFFSetField (tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField (tiff, TIFFTAG_MAKE, "Tessaly");
+    TIFFSetField (tiff, TIFFTAG_MODEL, "Seed");
+    TIFFSetField (tiff, TIFFTAG_DNGVERSION, version);
+    TIFFSetField (tiff, TIFFTAG_UNIQUECAMERAMODEL, "Tessaly Seed");
+    if (! linear)
+    {
+        TIFFSetField (tiff, TIFFTAG_CFAREPEATPATTERNDIM, patternSize);
+        TIFFSetField (tiff, TIFFTAG_CFAPATTERN, 4, pattern);
+    }
+    TIFFSetField (tiff, TIFFTAG_COLORMATRIX1, 9, matrix);
+    TIFFSetField (tiff, TIFFTAG_CALIBRATIONILLUMINANT1, 21); // D65
+    TIFFSetField (tiff, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    TIFFSetField (tiff, TIFFTAG_WHITELEVEL, 1, white);
+    TIFFSetField (tiff, TIFFTAG_ACTIVEAREA, activeArea);
+
+    // One strip: this LibRaw reads uncompressed raw data row after row, not tile by tile.
+    TIFFSetField (tiff, TIFFTAG_ROWSPERSTRIP, size);
+    std::vector<juce::uint16> row ((size_t) (size * samples));
+    for (int y = 0; y < size; ++y)
+    {
+        for (int x = 0; x < size * samples; ++x)
+            row[(size_t) x] = (juce::uint16) (((x / samples) * 150 + y * 97 + (x % samples) * 700) % 4096);
+        TIFFWriteScanline (tiff, row.data(), (juce::uint32) y, 0);
+    }
+    TIFFClose (tiff);
+
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+/** The DNG seed claiming a raw size of side x side, lossless-JPEG compressed, with its visible area
+    still 24 x 24: LibRaw allocates the whole raw size as it unpacks. Fields patched in place in the
+    first (little-endian) directory. */
+juce::MemoryBlock dngWithRawSize (juce::uint16 side)
+{
+    auto dng = dngBytes (false);
+    auto* b = static_cast<juce::uint8*> (dng.getData());
+    const auto le = [b] (size_t at, int n)
+    {
+        juce::uint32 v = 0;
+        for (int i = n; --i >= 0;)
+            v = (v << 8) | b[at + (size_t) i];
+        return v;
+    };
+    const auto directory = le (4, 4);
+    for (juce::uint32 i = 0, n = le (directory, 2); i < n; ++i)
+    {
+        const auto entry = directory + 2 + i * 12;
+        const auto tag = le (entry, 2);
+        if ((tag == TIFFTAG_IMAGEWIDTH || tag == TIFFTAG_IMAGELENGTH || tag == TIFFTAG_COMPRESSION) &&
+            le (entry + 2, 2) == TIFF_SHORT)
+        {
+            const juce::uint16 value = tag == TIFFTAG_COMPRESSION ? 7 : side;
+            b[entry + 8] = (juce::uint8) value;
+            b[entry + 9] = (juce::uint8) (value >> 8);
+        }
+    }
+    return dng;
+}
+
+/** Photo seeds that must decode (a seed the loader turns down leaves its decoder unfuzzed), the PSD
+    ones to exactly their picture: PSD, camera raw, and the image-format registry behind the decoders. */
+bool decodingPhotoSeeds()
+{
+    struct Seed
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool cameraRaw;
+        juce::Image picture, withAlpha; // a PSD seed's picture; its alpha is kept when withAlpha is set
+    };
+    const auto plain = samplePicture (6, 5), banded = bandedPicture (12, 4);
+    const Seed seeds[] = {
+        { "psd-raw", psdBytes (plain, false, false), false, plain, {} },
+        { "psd-rle-alpha", psdBytes (banded, true, true), false, banded, banded },
+        { "dng-cfa", dngBytes (false), true, {}, {} },
+        { "dng-linear", dngBytes (true), true, {}, {} },
+        { "gif", gifBytes(), false, {}, {} },
+        { "jra", encoded (plain, "JRA"), false, {}, {} },
+    };
+
+    const auto samePixels = [] (const SxImageRgbaBytes& image, const Seed& seed)
+    {
+        if (image.width != seed.picture.getWidth() || image.height != seed.picture.getHeight())
+            return false;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+            {
+                const auto c = seed.picture.getPixelAt (x, y);
+                const auto* p = image.getRow (y) + x * 4;
+                if (p[0] != (seed.withAlpha.isValid() ? c.getAlpha() : 255) || p[1] != c.getRed() ||
+                    p[2] != c.getGreen() || p[3] != c.getBlue())
+                    return false;
+            }
+        return true;
+    };
+
+    bool allDecode = true;
+    for (const auto& seed : seeds)
+    {
+        photoSeed (seed.name, seed.bytes, seed.cameraRaw);
+        const auto file =
+            tessaly::fuzz::scratchFolder().getChildFile (juce::String ("check.") + (seed.cameraRaw ? "dng" : "img"));
+        file.replaceWithData (seed.bytes.getData(), seed.bytes.getSize());
+        juce::String reason;
+        auto* image = loadImageFile (file.getFullPathName(), &reason);
+        if (image == nullptr || image->pixels == nullptr || (seed.picture.isValid() && ! samePixels (*image, seed)))
+        {
+            std::cerr << "seed " << seed.name << " does not decode as written: " << reason << "\n";
+            allDecode = false;
+        }
+        if (image != nullptr)
+            image->decRef();
+        file.deleteFile();
+    }
+    return allDecode;
+}
+
 /** The PNG chunk checksum (CRC-32 of the chunk type and data). */
 juce::uint32 pngCrc (const juce::uint8* bytes, size_t size)
 {
@@ -302,6 +550,7 @@ void capSeeds()
     writeSeed ("ImageFormats", "cap-jpeg-65535-square", hugeJpeg());
     photoSeed ("cap-png-65535-square", hugePng());
     photoSeed ("cap-jpeg-65535-square", hugeJpeg());
+    photoSeed ("cap-dng-raw-30000-square", dngWithRawSize (30000), true);
 }
 
 void resourcePackSeeds()
@@ -330,6 +579,33 @@ void layerStackSeeds()
     writeStack ("background.xml", { new BackgroundLayer() });
     writeStack ("photo-joiner.xml", { new PhotoJoiner() });
     writeStack ("both.xml", { new BackgroundLayer(), new PhotoJoiner() });
+
+    // A puzzle with one masked piece, one cut-out and a conform shape, so every mask form is seeded.
+    auto* puzzle = new PuzzlePiecesPro();
+    const auto mask = [] (int width, int height)
+    {
+        auto* m = new SxImageAlphaByte (width, height);
+        for (int i = 0; i < width * height; ++i)
+            m->pixels[i] = (juce::uint8) (i * 37);
+        return m;
+    };
+    auto* piece = new PuzzlePiecesPlacement();
+    piece->center = piece->originalCenter = QuadPoint (8.0f, 6.0f);
+    piece->scale = piece->originalScale = QuadPoint (10.0f, 8.0f);
+    auto* pieceMask = mask (6, 5);
+    piece->setPieceMask (pieceMask);
+    pieceMask->decRef();
+    piece->update();
+    puzzle->tiles.push_back (piece);
+    auto* cutout = puzzle->layoutTiles.add (new LayoutPuzzlePiecesPlacement());
+    cutout->scale = QuadPoint (5.0f, 4.0f);
+    auto* cutoutMask = mask (4, 3);
+    cutout->setShapeMask (cutoutMask);
+    cutoutMask->decRef();
+    auto* conform = mask (3, 3);
+    puzzle->getPuzzleSettings().setConformShape (conform);
+    conform->decRef();
+    writeStack ("puzzle.xml", { new BackgroundLayer(), puzzle });
 }
 } // namespace
 
@@ -348,9 +624,10 @@ int main (int argc, char** argv)
     storedImageSeeds();
     imageFormatSeeds();
     photoFileSeeds();
+    const bool photoSeedsDecode = decodingPhotoSeeds();
     resourcePackSeeds();
     tessaly::fuzz::registerRealLayers();
     layerStackSeeds();
     capSeeds();
-    return 0;
+    return photoSeedsDecode ? 0 : 1;
 }

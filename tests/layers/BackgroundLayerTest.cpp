@@ -6,7 +6,9 @@
 #include "imaging/GenericAppServices.h"
 #include "imaging/ResourcePack.h"
 #include "layers/BackgroundLayer.h"
+#include "layers/PuzzlePieces/PuzzlePiecesPro.h"
 #include "layers/LayerManager.h"
+#include "layers/LayerTypeRegistration.h"
 #include "layers/LayerRefreshTarget.h"
 #include "layers/StaticImageLayer.h"
 #include "resources/pack/ResourcePackWriter.h"
@@ -391,18 +393,12 @@ TEST (BackgroundLayer, FactoryAndStackPlacement)
 
 TEST (BackgroundLayer, StoredStackGoldenKeyOrder)
 {
-    class PuzzleStandIn : public FillLayer
-    {
-    public:
-        juce::String getClassName() const override { return "PuzzlePiecesPro"; }
-    };
-
     TestLayerHost host;
     LayerManager manager;
     manager.callback = &host;
     manager.appendLayer (new StaticImageLayer());
     manager.appendLayer (new BackgroundLayer());
-    auto* top = new PuzzleStandIn();
+    auto* top = new PuzzlePiecesPro();
     manager.appendLayer (top);
     manager.selectLayer (top, true);
 
@@ -418,6 +414,17 @@ TEST (BackgroundLayer, StoredStackGoldenKeyOrder)
     EXPECT_EQ (set.getValue ("ClassName2"), "PuzzlePiecesPro");
     EXPECT_EQ (set.getValue ("SubLayerCount1"), "0");
     EXPECT_EQ (set.getValue ("SubLayerCount2"), "0");
+
+    // The stored stack comes back with the real classes.
+    registerLayerTypes();
+    LayerManager reloaded;
+    reloaded.callback = &host;
+    reloaded.appendLayer (new StaticImageLayer());
+    const auto report = reloaded.loadLayers (set, &host, LayerSaveOptions(), false);
+    EXPECT_FALSE (report.wasRefused());
+    ASSERT_EQ (reloaded.layers.size(), 3u);
+    EXPECT_NE (dynamic_cast<BackgroundLayer*> (reloaded.layers[1]), nullptr);
+    EXPECT_NE (dynamic_cast<PuzzlePiecesPro*> (reloaded.layers[2]), nullptr);
 }
 
 TEST (BackgroundLayer, ReviewImageOfAPhotoUnderATintedPaper)

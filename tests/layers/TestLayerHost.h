@@ -40,6 +40,7 @@ public:
     bool usesToolTabBar() override;
     int getMaxLayerCount() override;
     bool showsOverlayOnLayerLoad() override;
+    void endWizard (juce::Component* panelTab) override { endWizardCalls.push_back (panelTab); }
 
     // LayerCallback
     SxImageRgbaBytes* getWorkingImage() override;
@@ -64,6 +65,7 @@ public:
     bool overlayOnLayerLoad = true;
 
     std::vector<SxTool*> setCurrentToolCalls;
+    std::vector<juce::Component*> endWizardCalls;
     std::vector<RenderRegionCall> renderRegionCalls;
     std::vector<StartRenderCall> startRenderCalls;
     int getCurrentToolCount = 0;

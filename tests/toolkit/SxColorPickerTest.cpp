@@ -52,13 +52,6 @@ struct RecordingRowOwner : public SxControlChangedCallback
     std::unique_ptr<juce::Component> row;
 };
 
-/** A stand-in for the open call-out: counts how often it was dismissed by a click outside. */
-struct CallOutStandIn : public juce::Component
-{
-    void modalClickOutside() override { ++dismissals; }
-    int dismissals = 0;
-};
-
 juce::MouseEvent canvasRelease (juce::Component& canvas, juce::Point<float> position)
 {
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {},
@@ -247,10 +240,12 @@ TEST (SxColorPicker, EyedropperTakesDisplayedPixelsAndClosesBesideThePicture)
     auto& canvas = *host.getCanvasComponent();
     RecordingPickerOwner owner;
     std::unique_ptr<SxColorPicker> picker (makeListeningPicker());
+    host.getMainComponent()->addAndMakeVisible (*picker);
+    picker->setBounds (800, 100, 23, 23);
     picker->boundColour = &owner.model;
     picker->callback = &owner;
-    CallOutStandIn callOut;
-    picker->callOut = &callOut;
+    picker->buttonClicked (picker.get());
+    ASSERT_NE (picker->callOut, nullptr);
 
     // Image pixel (30, 40) is shown at pan + zoom * point.
     const auto viewOf = [&] (float x, float y) { return host.canvasPan + juce::Point<float> (x, y) * host.canvasZoom; };
@@ -259,13 +254,13 @@ TEST (SxColorPicker, EyedropperTakesDisplayedPixelsAndClosesBesideThePicture)
     tessaly::test::pumpUntil ([&] { return ! owner.reports.empty(); }, 2000);
     ASSERT_EQ (owner.reports.size(), 1u);
     EXPECT_EQ (owner.reports[0].colour, sx::packColour (host.canvasImage.getPixelAt (30, 40)));
-    EXPECT_EQ (callOut.dismissals, 0) << "a pick leaves the call-out open";
+    EXPECT_NE (picker->callOut, nullptr) << "a pick leaves the call-out open";
 
     host.canvasImage.setPixelAt (5, 5, juce::Colours::transparentBlack);
     picker->documentMouseUp (canvasRelease (canvas, viewOf (5.0f, 5.0f)));
     tessaly::test::pumpUntil ([] { return false; }, 50);
     EXPECT_EQ (owner.reports.size(), 1u) << "an alpha-0 pixel changes nothing";
-    EXPECT_EQ (callOut.dismissals, 0);
+    EXPECT_NE (picker->callOut, nullptr);
 
     struct Beside
     {
@@ -277,20 +272,55 @@ TEST (SxColorPicker, EyedropperTakesDisplayedPixelsAndClosesBesideThePicture)
                               { "above", { 10.0f, -1.0f } },
                               { "right", { 200.0f, 10.0f } },
                               { "below", { 10.0f, 150.0f } } };
-    int expectedDismissals = 0;
+    int closes = 0;
 
     for (const auto& b : beside)
     {
         SCOPED_TRACE (b.what);
         picker->documentMouseUp (canvasRelease (canvas, viewOf (b.imagePoint.x, b.imagePoint.y)));
-        EXPECT_EQ (callOut.dismissals, ++expectedDismissals);
+        EXPECT_EQ (picker->callOut, nullptr);
+        EXPECT_EQ (host.countCalls ("endModalPanel"), ++closes);
+        picker->buttonClicked (picker.get());
+        ASSERT_NE (picker->callOut, nullptr);
     }
 
     host.hasRendered = false;
     picker->documentMouseUp (canvasRelease (canvas, viewOf (30.0f, 40.0f)));
-    EXPECT_EQ (callOut.dismissals, ++expectedDismissals) << "no rendered picture";
+    EXPECT_EQ (picker->callOut, nullptr) << "no rendered picture";
+    EXPECT_EQ (host.countCalls ("endModalPanel"), ++closes);
     EXPECT_EQ (owner.reports.size(), 1u);
-    picker->callOut = nullptr;
+}
+
+TEST (SxColorPicker, OpeningShowsTheSelectorInACallOutAtTheSwatch)
+{
+    tessaly::test::RecordingHost host;
+    SxColorPicker picker ("picker", juce::Colours::white, juce::Colours::white, false, false);
+    host.getMainComponent()->addAndMakeVisible (picker);
+    picker.setBounds (800, 100, 23, 23);
+
+    picker.buttonClicked (&picker);
+    auto* callOut = picker.callOut;
+    ASSERT_NE (callOut, nullptr);
+    EXPECT_EQ (callOut->getParentComponent(), host.getMainWindow());
+    EXPECT_EQ (picker.getSelector()->getParentComponent(), callOut);
+    EXPECT_EQ (picker.getSelector()->getBounds().withPosition (0, 0), juce::Rectangle<int> (0, 0, 300, 300));
+    EXPECT_TRUE (callOut->eyedropperActive);
+    EXPECT_FLOAT_EQ (callOut->backgroundOpacity, 1.0f);
+    EXPECT_EQ (callOut->closeCallback, &picker);
+    EXPECT_EQ (host.getCanvasMouseIntercept(), &picker);
+    EXPECT_TRUE (callOut->isCurrentlyModal());
+    EXPECT_TRUE (host.calls.contains ("beginModalPanel(unnamed, 0)")) << host.calls.joinIntoString ("; ");
+    EXPECT_TRUE (callOut->canModalEventBeSentToComponent (host.getCanvasComponent()));
+    EXPECT_FALSE (callOut->canModalEventBeSentToComponent (host.getEffectControlComponent()));
+
+    picker.buttonClicked (&picker);
+    EXPECT_EQ (picker.callOut, callOut) << "a second click while open opens nothing more";
+
+    // The alpha control needs a new selector: the open call-out goes first.
+    picker.setAllowAlpha (true);
+    EXPECT_EQ (picker.callOut, nullptr);
+    EXPECT_EQ (host.getCanvasMouseIntercept(), nullptr);
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
 }
 
 TEST (SxColorPicker, ClosingClearsTheInterceptAndDeletesTheCallOut)
@@ -298,23 +328,25 @@ TEST (SxColorPicker, ClosingClearsTheInterceptAndDeletesTheCallOut)
     tessaly::test::RecordingHost host;
     RecordingPickerOwner owner;
     SxColorPicker picker ("picker", juce::Colours::white, juce::Colours::white, false, false);
+    host.getMainComponent()->addAndMakeVisible (picker);
+    picker.setBounds (800, 100, 23, 23);
     picker.callback = &owner;
 
-    juce::Component::SafePointer<juce::Component> callOut (new CallOutStandIn());
-    callOut->addAndMakeVisible (picker.getSelector());
-    picker.callOut = callOut.getComponent();
-    host.setCanvasMouseIntercept (&picker);
+    picker.buttonClicked (&picker);
+    juce::Component::SafePointer<juce::Component> callOut (picker.callOut);
+    ASSERT_NE (callOut, nullptr);
 
     juce::Component stranger;
     picker.controlChanged (&stranger);
     EXPECT_NE (callOut, nullptr) << "only the own call-out closes the picker";
 
-    picker.controlChanged (callOut.getComponent());
+    picker.callOut->modalClickOutside();
     EXPECT_EQ (callOut, nullptr);
     EXPECT_EQ (picker.callOut, nullptr);
     EXPECT_EQ (host.getCanvasMouseIntercept(), nullptr);
     EXPECT_EQ (picker.getSelector()->getParentComponent(), nullptr) << "the selector stays for the next opening";
     EXPECT_TRUE (owner.reports.empty()) << "reportOnClose starts false";
+    EXPECT_EQ (host.countCalls ("endModalPanel"), 1);
 }
 
 //==============================================================================
@@ -524,4 +556,33 @@ TEST (SxColorPicker, NarrowPanelClosesOnDoneOrEscapeAndReportsOnce)
         EXPECT_EQ (owner.reports[0].colour, 0x405060ffu);
         EXPECT_EQ (picker.getSelector()->getParentComponent(), nullptr);
     }
+}
+
+TEST (SxColorPicker, WidePanelOpensInACallOutWithoutTheDoneButton)
+{
+    tessaly::test::RecordingHost host;
+    auto* main = host.getMainComponent();
+    SxColorPicker picker ("picker", juce::Colours::white, juce::Colours::white, false, true);
+    main->addAndMakeVisible (picker);
+    picker.setBounds (800, 100, 23, 23);
+
+    picker.buttonClicked (&picker);
+    ASSERT_NE (picker.panel, nullptr);
+    ASSERT_NE (picker.callOut, nullptr);
+    EXPECT_TRUE (picker.panelInCallOut);
+    EXPECT_EQ (picker.panel->getParentComponent(), picker.callOut);
+    EXPECT_EQ (picker.callOut->getParentComponent(), main);
+    EXPECT_EQ (picker.panel->getWidth(), 320);
+    EXPECT_EQ (picker.panel->getHeight(), 405);
+    EXPECT_FALSE (picker.doneButton->isVisible());
+    EXPECT_FALSE (picker.callOut->eyedropperActive);
+    EXPECT_EQ (host.getCanvasMouseIntercept(), nullptr) << "no eyedropper in the panel";
+    EXPECT_EQ (picker.getSelector()->getBounds(), juce::Rectangle<int> (15, 45, 290, 320));
+
+    EXPECT_TRUE (picker.callOut->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (picker.callOut, nullptr);
+    EXPECT_EQ (picker.panel, nullptr);
+    EXPECT_EQ (picker.getSelector()->getParentComponent(), nullptr);
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    main->removeChildComponent (&picker);
 }

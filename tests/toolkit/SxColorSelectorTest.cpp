@@ -39,7 +39,16 @@ TEST (SxColorSelector, ComponentSlidersAreNamedWithTextBoxesOnTheirLeft)
     EXPECT_EQ (sliders[0]->getValue(), 135.0);
     EXPECT_EQ (sliders[2]->getValue(), 250.0);
 
-    tessaly::test::writeSnapshot (selector, "colour-selector.png");
+    // Shown on the call-out's dark fill: the selector draws no background of its own.
+    struct Backdrop : public juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour::greyLevel (0.23f)); }
+    } backdrop;
+    backdrop.setSize (300, 300);
+    backdrop.addAndMakeVisible (selector);
+    EXPECT_EQ (selector.findColour (juce::ColourSelector::backgroundColourId).getAlpha(), 0);
+    tessaly::test::writeSnapshot (backdrop, "colour-selector.png");
+    backdrop.removeChildComponent (&selector);
     selector.setLookAndFeel (nullptr);
 }
 

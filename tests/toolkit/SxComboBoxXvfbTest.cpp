@@ -3,6 +3,7 @@
 
 #include "toolkit/SxPopover.h"
 #include "toolkit_support/DesktopHostTest.h"
+#include "toolkit_support/Snapshot.h"
 #include "toolkit_support/UiDriver.h"
 
 #include "harness/TestHarness.h"
@@ -92,5 +93,28 @@ TEST_F (SxComboBoxXvfb, APressDragReleasePickTellsAndTheNextClickOpensAgain)
     ui.realButton (false);
     EXPECT_TRUE (pumpUntil ([&] { return box.getSelectedId() == 3 && messages == 2; }, 3000))
         << box.getSelectedId() << " " << messages;
+}
+TEST_F (SxComboBoxXvfb, OpenMenuSnapshot)
+{
+    if (! startedUp())
+        return;
+
+    box.setSelectedId (2, dontSendNotification);
+    box.showPopup();
+    ASSERT_TRUE (pumpUntil (menuIsOpen, 3000));
+    tessaly::test::pumpFor (300);
+    ui.realMoveTo (itemOnScreen (2));
+    tessaly::test::pumpFor (200);
+
+    auto* menu = Component::getCurrentlyModalComponent();
+    ASSERT_NE (menu, nullptr);
+    const auto image = tessaly::test::renderWithSoftwareRenderer (*menu);
+    EXPECT_TRUE (tessaly::test::writeSnapshot (*menu, "combo-box-menu.png").existsAsFile());
+
+    int plain = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            plain += image.getPixelAt (x, y) == Colour (65, 65, 65) ? 1 : 0;
+    EXPECT_GT (plain, image.getWidth() * image.getHeight() / 3) << "the plain dark list background";
 }
 } // namespace

@@ -1,0 +1,85 @@
+// The piece generator of the puzzle layer: the shape sheet, with the cut-outs made pieces of their own
+// and trimmed by the conform shape, cut into one piece per light region.
+
+#include "layers/PuzzlePieces/PuzzlePieces.h"
+
+#include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxSharedRandom.h"
+#include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
+#include "layers/PuzzlePieces/PuzzlePiecesMap.h"
+#include "layers/PuzzlePieces/PuzzleSheetPasses.h"
+
+#include <memory>
+
+namespace
+{
+struct ReleaseMask
+{
+    void operator() (SxImageAlphaByte* mask) const noexcept { mask->decRef(); }
+};
+} // namespace
+
+void PuzzlePieces::createPuzzleMasks()
+{
+    moveImageChecked = true;
+    (new PuzzlePiecesAdjustMoveImageCheckboxCallback (getWeakReference()))->post();
+
+    deleteAllTiles();
+    lastGenerationProblem = {};
+
+    auto& a = getPuzzleSettings();
+    seedSharedRandom (seedFromFloat (a.seed * 1000.0f));
+
+    const std::unique_ptr<SxImageAlphaByte, ReleaseMask> sheet (buildShapeSheet());
+    if (sheet == nullptr)
+        lastGenerationProblem = "the puzzle style's tile is not in the resource pack; no pieces were made";
+
+    if (sheet != nullptr && sheet->getWidth() > 0 && sheet->getHeight() > 0)
+    {
+        const int sw = sheet->getWidth(), sh = sheet->getHeight();
+        const QuadPoint work = workImage != nullptr
+                                   ? QuadPoint ((float) workImage->getWidth(), (float) workImage->getHeight())
+                                   : getWorkingSize();
+        const SxPlacement frame = PuzzleSheetPasses::makeSheetFrame (sw, sh);
+        const SxPlacement footprint =
+            PuzzleSheetPasses::makeFootprint (PuzzleSheetPasses::getFootprintRect (sw, sh, (int) work.x, (int) work.y));
+
+        // The passes work on updated copies: the render thread leaves the layer's cut-outs alone. A cut-out
+        // without a mask (a stored one may lack it) takes part in neither pass.
+        for (auto* cutout : layoutTiles)
+            if (cutout->shapeMask != nullptr)
+                PuzzleSheetPasses::mergeCutout (*sheet, *cutout, *cutout->shapeMask, footprint, frame);
+        for (auto* cutout : layoutTiles)
+            if (cutout->shapeMask != nullptr)
+                PuzzleSheetPasses::carveCutoutOutline (*sheet, *cutout, *cutout->shapeMask, footprint, frame);
+
+        if (a.conformShape != nullptr)
+            PuzzleSheetPasses::applyConformShape (*sheet, a.conformPlacement, *a.conformShape, footprint, frame);
+
+        PuzzlePiecesMap map;
+        map.extractRegions (*sheet);
+
+        for (int i = 0; i < map.size(); ++i)
+        {
+            auto* piece = createPiecesFromRegions (i, map.getPieceCentre (i), map.getPieceSize (i));
+            // The piece owns a copy: the map's masks die with the map.
+            auto* mask = map.masks[i]->clone();
+            piece->setPieceMask (mask);
+            mask->decRef();
+        }
+
+        for (auto* tile : tiles)
+        {
+            auto* piece = static_cast<PuzzlePiecesPlacement*> (tile);
+            piece->moveWithReference (footprint, frame);
+            piece->originalCenter = piece->center;
+            piece->originalScale = piece->scale;
+            piece->originalOrientation = (float) piece->orientation;
+            piece->update();
+        }
+    }
+
+    // The shuffle continues from the last piece's draws, so the order repeats with the seed.
+    selectFirstAndShuffleTiles();
+    selectFirstTilePending = true;
+}
