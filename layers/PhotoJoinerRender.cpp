@@ -587,26 +587,33 @@ SxImageRgbaBytes* PhotoJoiner::renderIfDirty (LayerRenderContext& context)
     {
         juce::uint8 backdrop[4];
         toBytes (packed (tileBackgroundColor), backdrop);
-        for (auto* tile : getSelectedTiles())
-        {
-            const SxImageRgbaBytes& source = tile->customImage != nullptr ? *tile->customImage : *context.image;
-            const float sw = (float) source.getWidth(), sh = (float) source.getHeight();
-            const PixelRect bounds = tile->getBounds();
-            for (int y = std::max (0, truncToInt (bounds.top)); (float) y <= bounds.bottom && y < H; ++y)
-                for (int x = std::max (0, truncToInt (bounds.left)); (float) x <= bounds.right && x < W; ++x)
+        const auto selected = getSelectedTiles();
+        // Pixels are independent and each band keeps the tiles' order, so the rows run in bands.
+        forEachRowBand (
+            0, H - 1, rowBandCount (0, H - 1, minRowsPerBand),
+            [&] (int, int begin, int end)
+            {
+                for (auto* tile : selected)
                 {
-                    if (! (tile->coverageAt (true, (float) x, (float) y) > 0.0f))
-                        continue;
-                    float u = (float) x, v = (float) y;
-                    tile->imagePlacement.mapToUnit (u, v);
-                    const float sx = u * sw, sy = v * sh;
-                    juce::uint8 px[4];
-                    std::memcpy (px, backdrop, 4);
-                    if (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh)
-                        over (px, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4);
-                    over (renderBuffer->getRow (y) + x * 4, px);
+                    const SxImageRgbaBytes& source = tile->customImage != nullptr ? *tile->customImage : *context.image;
+                    const float sw = (float) source.getWidth(), sh = (float) source.getHeight();
+                    const PixelRect bounds = tile->getBounds();
+                    for (int y = std::max (begin, truncToInt (bounds.top)); (float) y <= bounds.bottom && y < end; ++y)
+                        for (int x = std::max (0, truncToInt (bounds.left)); (float) x <= bounds.right && x < W; ++x)
+                        {
+                            if (! (tile->coverageAt (true, (float) x, (float) y) > 0.0f))
+                                continue;
+                            float u = (float) x, v = (float) y;
+                            tile->imagePlacement.mapToUnit (u, v);
+                            const float sx = u * sw, sy = v * sh;
+                            juce::uint8 px[4];
+                            std::memcpy (px, backdrop, 4);
+                            if (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh)
+                                over (px, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4);
+                            over (renderBuffer->getRow (y) + x * 4, px);
+                        }
                 }
-        }
+            });
     }
     return renderBuffer;
 }
