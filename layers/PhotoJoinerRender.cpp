@@ -140,6 +140,35 @@ private:
     std::vector<juce::uint8> filled;
 };
 
+/** The saturation of a colour is a function of its red, green and blue alone for one amount, and
+    neighbouring pixels repeat colours: this remembers recent results of one band of one tile. */
+class SaturationMemo
+{
+public:
+    SaturationMemo() { std::fill (std::begin (keys), std::end (keys), empty); }
+
+    void adjust (juce::uint8* pixel, float amount)
+    {
+        const juce::uint32 key =
+            (juce::uint32) pixel[1] | ((juce::uint32) pixel[2] << 8) | ((juce::uint32) pixel[3] << 16);
+        const size_t slot = (size_t) ((key * 2654435761u) >> (32 - slotBits));
+        if (keys[slot] != key)
+        {
+            juce::uint8 c[4] { 0, pixel[1], pixel[2], pixel[3] };
+            adjustPixelSaturation (c, amount);
+            keys[slot] = key;
+            std::memcpy (results[slot], c + 1, 3);
+        }
+        std::memcpy (pixel + 1, results[slot], 3);
+    }
+
+private:
+    static constexpr int slotBits = 12;
+    static constexpr juce::uint32 empty = 0xffffffffu; // no colour has this key
+    juce::uint32 keys[1 << slotBits];
+    juce::uint8 results[1 << slotBits][3];
+};
+
 /** What the pixel pass keeps of the pixels that reach the fade, reused from tile to tile of a render. */
 struct PassScratch
 {
@@ -393,6 +422,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
                                 [&] (int band, int begin, int end)
                                 {
                                     bool leaves = false;
+                                    SaturationMemo saturation;
                                     for (int y = begin; y < end; ++y)
                                     {
                                         const juce::uint8* coverRow = coverage.getRow (y);
@@ -451,7 +481,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
                                             if (exposed)
                                                 for (int i = 1; i < 4; ++i)
                                                     px[i] = exposure[px[i]];
-                                            adjustPixelSaturation (px, saturationAmount);
+                                            saturation.adjust (px, saturationAmount);
                                             if (amount != 0.0f)
                                                 for (int i = 1; i < 4; ++i)
                                                     px[i] = curves[i - 1][px[i]];
