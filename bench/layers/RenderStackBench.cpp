@@ -2,6 +2,7 @@
 // of photo + background at 24 MP, with the process's peak memory.
 
 #include "RenderStack.h"
+#include "StackBenchSupport.h"
 
 #include "imaging/SxImageRgbaBytes.h"
 #include "layers/BackgroundLayer.h"
@@ -10,28 +11,9 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
-#include <sys/resource.h>
 
 namespace
 {
-/** A shared photo scaled with the project's resampler to the size asked; null when it is missing. */
-SxImageRgbaBytes* makePhoto (const char* name, int width, int height)
-{
-    const auto file = juce::ImageFileFormat::loadFrom (juce::File (TESSALY_PHOTOS_DIR).getChildFile (name));
-    if (! file.isValid())
-        return nullptr;
-    auto* photo = new SxImageRgbaBytes (file);
-    photo->resizeImage (width, height, 1);
-    return photo;
-}
-
-double peakResidentMegabytes()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_maxrss / 1024.0;
-}
-
 struct BackgroundStack
 {
     BackgroundStack (SxImageRgbaBytes& photo, int backgroundStyle) : stack (photo)
@@ -46,7 +28,7 @@ struct BackgroundStack
 
 static void BM_StackFullSizeRender24MP (benchmark::State& state)
 {
-    auto* photo = makePhoto ("astronaut.png", 6000, 4000);
+    auto* photo = makeBenchPhoto ("astronaut.png", 6000, 4000);
     if (photo == nullptr)
     {
         state.SkipWithError ("astronaut.png not found");
@@ -77,7 +59,7 @@ BENCHMARK (BM_StackFullSizeRender24MP)
 
 static void BM_StackWorkingSizeRender (benchmark::State& state)
 {
-    auto* photo = makePhoto ("astronaut.png", 6000, 4000);
+    auto* photo = makeBenchPhoto ("astronaut.png", 6000, 4000);
     if (photo == nullptr)
     {
         state.SkipWithError ("astronaut.png not found");

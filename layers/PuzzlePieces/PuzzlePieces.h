@@ -6,9 +6,12 @@
 #include "layers/PuzzlePieces/PuzzlePiecesPlacement.h"
 #include "layers/PuzzlePieces/PuzzlePiecesWizardDelegate.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 
 class SxImageAlphaByte;
+struct FloatMap;
 
 /** The jigsaw-puzzle layer: the photo cut into pieces whose shapes come from a puzzle style, from cut-out
     shapes placed on the picture and from an optional conform shape that limits the outline. Each piece
@@ -81,7 +84,112 @@ public:
 
     //==============================================================================
     // Rendering (pieces, output, wizard preview and overlay): PuzzlePiecesRender.cpp.
+    /** The pieces over the layers below; while the wizard's preview is on, the pale photo and the sheet. */
+    void render (LayerRenderContext& context) override;
+    /** The running image with workImage over it inside the region, and the drag preview. */
+    SxImageRgbaBytes* renderIfDirty (LayerRenderContext& context) override;
+    /** The wizard's preview: the style's pieces over black, weighted by the conform shape, cut-outs in red. */
+    SxImageRgbaBytes* renderOverlay (LayerRenderContext& context) override;
+    /** True when some pixel is at least 200 in both the piece's mask and the mask of a piece before it. */
+    bool overlapsLowerPieces (const PhotoJoinerPlacement& piece);
 
+    /** What the last render did with each piece it drew, in drawing order (read by tests). */
+    struct PieceRenderTrace
+    {
+        const PhotoJoinerPlacement* piece = nullptr;
+        /** 1: drawn with the pieces that lie on no lower piece; 2: one by one, over them. */
+        int pass = 1;
+        /** r1-r4 of the piece's look, then r6 and r7 of its texture offset (second pass only). */
+        float draws[6] { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        /** Paper-fade draws: one per piece pixel inside its photo. */
+        int fadeDraws = 0;
+        int grainChoice = 0;
+        float gamma = 1.0f;
+        PixelRect shadowBounds;
+    };
+    std::vector<PieceRenderTrace> lastPieceTrace;
+    /** Called with the height field as the first pass leaves it (no piece) and as each second-pass piece
+        leaves it before its shadow (tests look at it). */
+    std::function<void (int pass, const PhotoJoinerPlacement* piece, const FloatMap& heights)> heightProbe;
+
+    /** The grain masks G1-G3 of this layer, kept between renders for one size and seed. */
+    struct GrainCache
+    {
+        GrainCache() = default;
+        ~GrainCache();
+        bool holds (int index, int width, int height, std::int32_t seed) const;
+        void make (int index, int width, int height, std::int32_t seed, float scale);
+
+        SxImageAlphaByte* masks[3] { nullptr, nullptr, nullptr };
+        std::int32_t seeds[3] { 0, 0, 0 };
+
+        JUCE_DECLARE_NON_COPYABLE (GrainCache)
+    };
+    GrainCache grainCache;
+    void releaseGrainCache();
+
+    /** A piece's mask at the piece's size and its blurred bevel heights, kept between renders for one mask,
+        size and blur radius (a drag renders the same pieces again and again). Holds a reference to the mask
+        it was made from, so that mask is known by its address. */
+    struct BevelField
+    {
+        BevelField() = default;
+        ~BevelField();
+
+        SxImageAlphaByte* source = nullptr;
+        int width = 0, height = 0;
+        float radius = 0.0f;
+        SxImageAlphaByte* mask = nullptr;
+        std::unique_ptr<FloatMap> field;
+
+        JUCE_DECLARE_NON_COPYABLE (BevelField)
+    };
+    /** The piece's field, made when none fits; with keep false (full-size renders) it is not kept. */
+    const BevelField& getBevelField (const PuzzlePiecesPlacement& piece, float radius, bool keep);
+    std::map<const PhotoJoinerPlacement*, std::unique_ptr<BevelField>> bevelFields;
+
+private:
+    void drawPieces (LayerRenderContext& context);
+    void renderWizardPreview (LayerRenderContext& context);
+    void paintDragPreview (const LayerRenderContext& context);
+    void updateGrainCache (const LayerRenderContext& context);
+    /** The full-image buffers of one render: coverage, union mask, heights, piece buffer, and the spare image
+        a partial render draws into. */
+    struct RenderScratch
+    {
+        RenderScratch();
+        ~RenderScratch();
+        /** Makes them at that size, or clears them when the last render stopped before cleaning up. */
+        void prepare (int width, int height);
+
+        std::unique_ptr<SxImageAlphaByte> coverage, unionMask;
+        std::unique_ptr<FloatMap> heights;
+        std::unique_ptr<SxImageRgbaBytes> pieceBuffer;
+        SxImageRgbaBytes* spare = nullptr;
+        bool clean = false;
+
+        JUCE_DECLARE_NON_COPYABLE (RenderScratch)
+    };
+    RenderScratch renderScratch;
+    /** One reference to a mask, dropped with the holder. */
+    struct OwnedMask
+    {
+        OwnedMask() = default;
+        ~OwnedMask();
+        SxImageAlphaByte* mask = nullptr;
+        JUCE_DECLARE_NON_COPYABLE (OwnedMask)
+    };
+    /** The pieces' paper texture, decoded from the resource pack once. */
+    OwnedMask paperTextureMask;
+    /** Forgets the fields of pieces no longer in tiles. */
+    void pruneBevelFields();
+    std::unique_ptr<BevelField> fullSizeBevelField;
+    /** How far beyond a point the shading's cast shadows can reach at the heights pieces get. */
+    PixelRect getShadowMargin (const LayerRenderContext& context) const;
+    /** The piece's bounds grown as its pixel pass is, then by the shadow margin. */
+    static PixelRect getPieceReach (const PhotoJoinerPlacement& piece, const PixelRect& margin);
+
+public:
     //==============================================================================
     /** The end of a drag with the placement tool: the selected pieces are marked moved and drawn last,
         in their order. */

@@ -1,5 +1,6 @@
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
 
+#include "layers/LayerManager.h"
 #include "layers/PuzzlePieces/PuzzlePieces.h"
 
 namespace
@@ -29,6 +30,18 @@ PuzzlePiecesAdjustMoveImageCheckboxCallback::PuzzlePiecesAdjustMoveImageCheckbox
 
 void PuzzlePiecesAdjustMoveImageCheckboxCallback::messageCallback()
 {
-    if (auto* puzzle = dynamic_cast<PuzzlePieces*> (layer.get()))
-        puzzle->showMoveImageChecked();
+    auto* puzzle = dynamic_cast<PuzzlePieces*> (layer.get());
+    if (puzzle == nullptr)
+        return;
+
+    // Never while the stack still renders: the generator that posted this may not have finished. Asking
+    // again a little later, not at once, keeps the message loop free for everything else meanwhile.
+    if (puzzle->layerManager != nullptr && puzzle->layerManager->isRendering())
+    {
+        juce::Timer::callAfterDelay (5, [again = layer]
+                                     { (new PuzzlePiecesAdjustMoveImageCheckboxCallback (again))->post(); });
+        return;
+    }
+
+    puzzle->showMoveImageChecked();
 }

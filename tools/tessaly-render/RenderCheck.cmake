@@ -1,7 +1,7 @@
 # Runs tessaly-render as a user would and checks what it promises.
 #   -DRENDER=<program> -DCASE=<render|fails> -DWORK=<folder> [-DPACK=<pack file>]
-#   render: -DPHOTO=<photo> -DOUT=<file name> -DSIZE="W x H" -DARGS="<options|...>"
-#     exit 0, the stated size, and the same bytes from a second run
+#   render: -DPHOTO=<photo> -DOUT=<file name> -DSIZE="W x H" -DARGS="<options|...>" [-DPIECES=1]
+#     exit 0, the stated size, and the same bytes from a second run; with PIECES, a puzzle with pieces
 #   fails:  -DEXPECT=<exit code> -DARGS="<arguments|...>" [-DKEEP=<path that must survive>]
 #     that exit code and exactly one line on standard error
 
@@ -27,6 +27,9 @@ if(CASE STREQUAL "render")
         endif()
         if(NOT printed MATCHES "wrote .*\\(${SIZE}\\)")
             message(FATAL_ERROR "run ${run} did not write ${SIZE}:\n${printed}")
+        endif()
+        if(PIECES AND NOT printed MATCHES ", [1-9][0-9]* pieces")
+            message(FATAL_ERROR "run ${run} cut no pieces:\n${printed}")
         endif()
     endforeach()
     file(SHA256 "${WORK}/1-${OUT}" first)

@@ -7,7 +7,10 @@
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxSharedRandom.h"
 #include "layers/BackgroundLayer.h"
+#include "layers/LayerRegistry.h"
+#include "layers/LayerTypeRegistration.h"
 #include "layers/PhotoJoiner.h"
+#include "layers/PuzzlePieces/PuzzlePieces.h"
 
 #include <cmath>
 #include <cstdio>
@@ -61,6 +64,53 @@ juce::String formatNameFor (const juce::File& file)
 double millisecondsSince (juce::int64 start)
 {
     return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
+}
+
+/** Drags count pieces, picked from the seed, one at a time with the placement tool: each is moved and turned,
+    its photo carried along as the tool does with the photo option on, and the finished drag marks it moved
+    and draws it on top. */
+void scatterPieces (PuzzlePieces& puzzle, int count, juce::int64 seed)
+{
+    juce::Random picker (seed);
+    std::vector<PhotoJoinerPlacement*> left (puzzle.tiles);
+    const float width = puzzle.workImage != nullptr ? (float) puzzle.workImage->getWidth() : 0.0f;
+    const float height = puzzle.workImage != nullptr ? (float) puzzle.workImage->getHeight() : 0.0f;
+
+    for (int i = 0; i < count && ! left.empty(); ++i)
+    {
+        const auto pick = (size_t) picker.nextInt ((int) left.size());
+        auto* piece = left[pick];
+        left.erase (left.begin() + (std::ptrdiff_t) pick);
+
+        for (auto* tile : puzzle.tiles)
+            tile->isSelected = false;
+        piece->isSelected = true;
+
+        SxPlacement before (*piece);
+        before.update();
+        const float angle = picker.nextFloat() * juce::MathConstants<float>::twoPi;
+        const float reach = (0.35f + 0.5f * picker.nextFloat()) * std::max (piece->scale.x, piece->scale.y);
+        piece->center = QuadPoint (juce::jlimit (0.0f, width, piece->center.x + std::cos (angle) * reach),
+                                   juce::jlimit (0.0f, height, piece->center.y + std::sin (angle) * reach));
+        piece->orientation += (picker.nextFloat() - 0.5f) * 0.9f;
+        piece->update();
+
+        SxPlacement after (*piece);
+        after.update();
+        auto& image = piece->imagePlacement;
+        float x = image.center.x, y = image.center.y;
+        before.mapToUnit (x, y);
+        after.mapFromUnit (x, y);
+        image.center = QuadPoint (x, y);
+        image.orientation += piece->orientation - before.orientation;
+        image.update();
+
+        puzzle.finishSelectedPiecesMove();
+    }
+
+    for (auto* tile : puzzle.tiles)
+        tile->isSelected = false;
+    puzzle.requestRender();
 }
 } // namespace
 
@@ -229,7 +279,9 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
         return exitUsage;
     }
 
-    // Layers drawing from the system generator repeat with a given seed.
+    // The program's layer types, as at start-up; layers drawing from the system generator repeat with a given
+    // seed.
+    registerLayerTypes();
     if (options.hasSeed)
         seedSystemRandom (options.seed);
 
@@ -259,14 +311,31 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
     {
         stack.addLayer (new PhotoJoiner());
     }
-    else
+    PuzzlePieces* puzzle = nullptr;
+    if (! options.collage)
     {
-        auto* background = new BackgroundLayer();
+        // As opening a photo builds the document: the default background, then the puzzle.
+        std::unique_ptr<Layer> backgroundLayer (createLayerFromClassName ("BackgroundLayer"));
+        std::unique_ptr<Layer> puzzleLayer (createLayerFromClassName ("PuzzlePiecesPro"));
+        auto* background = dynamic_cast<BackgroundLayer*> (backgroundLayer.get());
+        puzzle = dynamic_cast<PuzzlePieces*> (puzzleLayer.get());
+        if (background == nullptr || puzzle == nullptr)
+        {
+            errors << "tessaly-render: the layer types are not registered\n";
+            return exitInput;
+        }
         if (options.backgroundStyle >= 0)
             background->backgroundStyleMode = options.backgroundStyle;
         if (options.paperName.isNotEmpty())
             background->backgroundPaper = options.paperName;
-        stack.addLayer (background);
+        if (options.style >= 0)
+            puzzle->settings->tileRatio = options.style;
+        if (options.pieces >= 0.0f)
+            puzzle->settings->tileSize = options.pieces;
+        if (options.bevel >= 0.0f)
+            puzzle->bevelSize = options.bevel;
+        stack.addLayer (backgroundLayer.release());
+        stack.addLayer (puzzleLayer.release());
     }
 
     out << "photo " << original->getWidth() << " x " << original->getHeight() << ", working " << workingWidth << " x "
@@ -275,7 +344,7 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
     if (options.collage)
         out << "layers: photo, collage\n";
     else
-        out << "layers: photo, background (no puzzle layer in this build)\n";
+        out << "layers: photo, background, puzzle\n";
 
     auto start = juce::Time::getHighResolutionTicks();
     auto* shown = stack.renderWorkingSize();
@@ -285,6 +354,26 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
     {
         errors << "tessaly-render: the working-size render gave no image\n";
         return exitInput;
+    }
+
+    if (puzzle != nullptr)
+    {
+        out << "puzzle style " << puzzle->settings->tileRatio << ", size " << puzzle->settings->tileSize << ", bevel "
+            << puzzle->bevelSize << ", layer seed " << puzzle->settings->seed << ", " << (int) puzzle->tiles.size()
+            << " pieces\n";
+        if (options.scatter > 0)
+        {
+            scatterPieces (*puzzle, options.scatter, options.seed);
+            start = juce::Time::getHighResolutionTicks();
+            shown = stack.renderWorkingSize();
+            out << "scattered " << juce::jmin (options.scatter, (int) puzzle->tiles.size())
+                << " pieces; working-size render " << juce::String (millisecondsSince (start), 1) << " ms\n";
+            if (shown == nullptr)
+            {
+                errors << "tessaly-render: the working-size render gave no image\n";
+                return exitInput;
+            }
+        }
     }
 
     const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (options.outPath);

@@ -1,16 +1,19 @@
 // The puzzle layer's piece generator over small synthetic sheets, and once over the product pack.
 
 #include "PuzzleTestPacks.h"
+#include "PuzzleTestSupport.h"
 
-#include "../TestLayerHost.h"
+#include "../TestLayers.h"
 #include "imaging/SxAlphaImageOps.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxRegionLabelling.h"
 #include "imaging/SxSharedRandom.h"
+#include "layers/LayerManager.h"
 #include "layers/PuzzlePieces/PuzzlePieces.h"
 #include "layers/PuzzlePieces/PuzzlePiecesMap.h"
 #include "layers/PuzzlePieces/PuzzleSheetPasses.h"
 #include "layers/PuzzlePieces/PuzzleShapeSheet.h"
+#include "layers/StaticImageLayer.h"
 #include "tests/harness/TestHarness.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -34,21 +38,13 @@ struct ReleaseMask
 };
 using MaskRef = std::unique_ptr<SxImageAlphaByte, ReleaseMask>;
 
-/** A puzzle layer on a host whose working image (and the layer's work image) is W x H. */
-struct PuzzleRun
+/** A puzzle layer whose work image has the working image's size, on the single-tile style at k = 1. */
+struct PuzzleRun : public Puzzle
 {
-    PuzzleRun (int width, int height) : photo (new SxImageRgbaBytes (width, height))
+    PuzzleRun (int width, int height) : Puzzle (width, height)
     {
-        host.photo = photo;
-        layer.layerCallback = &host;
         layer.workImage = new SxImageRgbaBytes (width, height);
         settle (singleStyle, unitScaleSize, 0.25f);
-    }
-
-    ~PuzzleRun()
-    {
-        layer.layerCallback = nullptr;
-        photo->decRef();
     }
 
     void settle (int style, float size, float seed)
@@ -96,10 +92,6 @@ struct PuzzleRun
         return PuzzleSheetPasses::makeFootprint (PuzzleSheetPasses::getFootprintRect (
             s.getWidth(), s.getHeight(), layer.workImage->getWidth(), layer.workImage->getHeight()));
     }
-
-    TestLayerHost host;
-    SxImageRgbaBytes* photo;
-    PuzzlePieces layer;
 };
 
 /** A piece carried back into the sheet: its region's box there (the piece is the box plus the margin). */
@@ -496,6 +488,49 @@ TEST (PuzzlePiecesGenerate, TheCheckboxMessageShowsTheFlag)
     EXPECT_FALSE (box.getToggleState()); // not until the message arrives
     EXPECT_TRUE (tessaly::test::pumpUntil ([&] { return box.getToggleState(); }, 2000));
     p.layer.moveImageCheckbox = nullptr;
+}
+
+TEST (PuzzlePiecesGenerate, TheCheckboxMessageWaitsForTheStacksRenderThreads)
+{
+    PuzzlePack pack ({ { "Puzzle_Shapes", "Puzzle 5_Round", filledMask (20, 20, 0) } });
+    PuzzleRun p (1000, 100);
+    juce::ToggleButton box ("Move Image");
+    p.layer.moveImageCheckbox = &box;
+
+    // A stack held in its render on a worker thread.
+    struct Blocking : public FillLayer
+    {
+        void render (LayerRenderContext& context) override
+        {
+            entered.signal();
+            release.wait (10000);
+            FillLayer::render (context);
+        }
+        juce::WaitableEvent entered, release;
+    };
+    auto image = makeImage (16, 16, 0xff202020u);
+    p.host.photo = image.get();
+    LayerManager manager;
+    manager.callback = &p.host;
+    auto* still = new StaticImageLayer();
+    still->sourceImage = image.get();
+    manager.appendLayer (still);
+    auto* blocking = new Blocking();
+    manager.appendLayer (blocking);
+    std::thread worker ([&] { manager.renderLayers (nullptr, false, false); });
+    ASSERT_TRUE (blocking->entered.wait (10000));
+
+    p.layer.layerManager = &manager;
+    p.layer.createPuzzleMasks();
+    tessaly::test::pumpFor (200);
+    EXPECT_FALSE (box.getToggleState());
+
+    blocking->release.signal();
+    worker.join();
+    EXPECT_TRUE (tessaly::test::pumpUntil ([&] { return box.getToggleState(); }, 2000));
+    p.layer.layerManager = nullptr;
+    p.layer.moveImageCheckbox = nullptr;
+    p.host.photo = p.photo;
 }
 
 TEST (PuzzlePiecesGenerate, ProductPackPiecesCoverThePhoto)

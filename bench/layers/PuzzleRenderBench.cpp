@@ -1,0 +1,300 @@
+// The puzzle through the document's stack as the render command drives it (photo + background + Pro puzzle,
+// fixed seeds): piece generation by phase, full-size renders per style with the peers' times, the working-size
+// render against a drag's region render, and the peak memory of a 24 MP render.
+
+#include "RenderStack.h"
+#include "StackBenchSupport.h"
+
+#include "imaging/ResourcePack.h"
+#include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxSharedRandom.h"
+#include "layers/LayerRegistry.h"
+#include "layers/LayerTypeRegistration.h"
+#include "layers/PuzzlePieces/PuzzlePieces.h"
+#include "layers/PuzzlePieces/PuzzlePiecesMap.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace
+{
+struct ImageRef
+{
+    void operator() (SxImageRgbaBytes* image) const
+    {
+        if (image != nullptr)
+            image->decRef();
+    }
+    void operator() (SxImageAlphaByte* mask) const
+    {
+        if (mask != nullptr)
+            mask->decRef();
+    }
+};
+using ImagePtr = std::unique_ptr<SxImageRgbaBytes, ImageRef>;
+using MaskPtr = std::unique_ptr<SxImageAlphaByte, ImageRef>;
+
+/** The product pack, as the program finds it; false when it is not there. */
+bool usePack()
+{
+    static const bool found = []
+    {
+        setenv ("TESSALY_RESOURCE_PACK", TESSALY_BENCH_PACK_FILE, 0);
+        resetResourceIndex();
+        registerLayerTypes();
+        return getResourceItemCount ("Puzzle_Shapes") > 0;
+    }();
+    return found;
+}
+
+/** The pack and the photo at 6000 x 4000, or none after marking the benchmark skipped. */
+ImagePtr puzzleInput (benchmark::State& state, const char* name)
+{
+    if (! usePack())
+    {
+        state.SkipWithError ("no product pack");
+        return nullptr;
+    }
+    ImagePtr photo (makeBenchPhoto (name, 6000, 4000));
+    if (photo == nullptr)
+        state.SkipWithError ((juce::String (name) + " not found").toRawUTF8());
+    return photo;
+}
+
+/** photo + background + puzzle of one style with fixed seeds, rendered once at working size (which cuts
+    the pieces). */
+struct PuzzleDocument
+{
+    PuzzleDocument (SxImageRgbaBytes& photo, int style) : stack (photo)
+    {
+        seedSystemRandom (7);
+        stack.addLayer (createLayerFromClassName ("BackgroundLayer"));
+        puzzle = dynamic_cast<PuzzlePieces*> (createLayerFromClassName ("PuzzlePiecesPro"));
+        puzzle->settings->tileRatio = style;
+        puzzle->settings->tileSize = 0.5f;
+        puzzle->settings->seed = 0.375f;
+        stack.addLayer (puzzle);
+        stack.renderWorkingSize();
+    }
+
+    RenderStack stack;
+    PuzzlePieces* puzzle = nullptr;
+};
+
+/** Seconds one run of a peer command takes on the input, or a negative value when it cannot run. Each peer
+    is timed once per process and input size. */
+double peerSeconds (const juce::String& name, const juce::StringArray& command)
+{
+    static std::map<juce::String, double> times;
+    if (auto found = times.find (name); found != times.end())
+        return found->second;
+
+    double seconds = -1.0;
+    juce::ChildProcess process;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    if (process.start (command, juce::ChildProcess::wantStdOut) && process.waitForProcessToFinish (600000) &&
+        process.getExitCode() == 0)
+        seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    times[name] = seconds;
+    return seconds;
+}
+
+/** Times the peers' puzzle filters on the input picture and reports our render's ratio to each. */
+void reportPeers (benchmark::State& state, const SxImageRgbaBytes& input, double ourSeconds)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tessaly-peers");
+    folder.createDirectory();
+    const auto in = folder.getChildFile ("input.png");
+    const auto out = folder.getChildFile ("output.png");
+    if (! in.existsAsFile())
+    {
+        juce::FileOutputStream stream (in);
+        juce::PNGImageFormat().writeImageToStream (input.createJuceImage(), stream);
+    }
+
+    const auto gimp = juce::File ("/usr/bin/gimp-console").existsAsFile() ? juce::String ("/usr/bin/gimp-console")
+                                                                          : juce::String ("/usr/bin/gimp");
+    const juce::String script = "(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"" + in.getFullPathName() +
+                                "\" \"in\"))) (layer (car (gimp-image-get-active-layer image)))) "
+                                "(plug-in-jigsaw RUN-NONINTERACTIVE image layer 20 14 1 8 0.5) "
+                                "(gimp-file-save RUN-NONINTERACTIVE image layer \"" +
+                                out.getFullPathName() + "\" \"out\") (gimp-quit 0))";
+    const struct
+    {
+        const char* name;
+        juce::String program;
+        juce::StringArray command;
+    } peers[] = {
+        { "gimp", gimp, { gimp, "-i", "-b", script } },
+        { "gmic",
+          "/usr/bin/gmic",
+          { "/usr/bin/gmic", in.getFullPathName(), "fx_puzzle", "-o", out.getFullPathName() } },
+    };
+
+    juce::StringArray label;
+    for (const auto& peer : peers)
+    {
+        const double seconds = juce::File (peer.program).existsAsFile() ? peerSeconds (peer.name, peer.command) : -1.0;
+        if (seconds <= 0.0)
+        {
+            label.add (juce::String (peer.name) + ": no peer");
+            continue;
+        }
+        state.counters[juce::String ("vs_" + juce::String (peer.name)).toStdString()] = ourSeconds / seconds;
+    }
+    if (! label.isEmpty())
+        state.SetLabel (label.joinIntoString (", ").toStdString());
+}
+} // namespace
+
+//==============================================================================
+// Piece generation at working size (1401 long side) and at 6000 x 4000, per style, by phase: the sheet, the
+// labelling with the extraction of every region, and the whole generation (the rest is the pieces).
+static void BM_PuzzleCreateMasks (benchmark::State& state)
+{
+    const int style = (int) state.range (0);
+    const bool fullSize = state.range (1) != 0;
+    auto photo = puzzleInput (state, "building.jpg");
+    if (photo == nullptr)
+        return;
+
+    PuzzleDocument document (*photo, style);
+    auto& puzzle = *document.puzzle;
+    if (fullSize)
+    {
+        // As for a full-size render: the work image at the original's size.
+        Layer::releaseImage (puzzle.workImage);
+        puzzle.workImage = new SxImageRgbaBytes (6000, 4000);
+    }
+
+    double sheetSeconds = 0.0, regionSeconds = 0.0;
+    int pieces = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        MaskPtr sheet (puzzle.buildShapeSheet());
+        sheetSeconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        start = juce::Time::getMillisecondCounterHiRes();
+        {
+            PuzzlePiecesMap map;
+            if (sheet != nullptr)
+                map.extractRegions (*sheet);
+            benchmark::DoNotOptimize (map.size());
+        }
+        regionSeconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        state.ResumeTiming();
+
+        puzzle.createPuzzleMasks();
+        pieces = (int) puzzle.tiles.size();
+    }
+    const double runs = (double) state.iterations();
+    state.counters["sheet_ms"] = sheetSeconds / runs * 1000.0;
+    state.counters["label+extract_ms"] = regionSeconds / runs * 1000.0;
+    state.counters["pieces"] = pieces;
+}
+BENCHMARK (BM_PuzzleCreateMasks)
+    ->ArgNames ({ "style", "fullSize" })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations (2);
+
+// The full-size render of a 6000 x 4000 photo per style, with the time per piece and the ratio to the peers'
+// puzzle filters on the same input.
+static void BM_PuzzleFullSizeRender6000x4000 (benchmark::State& state)
+{
+    auto photo = puzzleInput (state, "building.jpg");
+    if (photo == nullptr)
+        return;
+    double seconds = 0.0;
+    int pieces = 0;
+    {
+        PuzzleDocument document (*photo, (int) state.range (0));
+        pieces = (int) document.puzzle->tiles.size();
+        for (auto _ : state)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            ImagePtr result (document.stack.renderFullSize());
+            seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+            benchmark::DoNotOptimize (result.get());
+        }
+    }
+    const double perRender = seconds / (double) state.iterations();
+    state.counters["pieces"] = pieces;
+    state.counters["ms/piece"] = pieces > 0 ? perRender * 1000.0 / pieces : 0.0;
+    // Process-wide peak: run one style alone (--benchmark_filter) for the render's own figure.
+    state.counters["peakRSS_MB"] = peakResidentMegabytes();
+    reportPeers (state, *photo, perRender);
+}
+BENCHMARK (BM_PuzzleFullSizeRender6000x4000)
+    ->ArgName ("style")
+    ->DenseRange (0, 5)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations (2);
+
+// The full render at working size against a 300 x 300 interactive region render, as a drag asks for it:
+// the region costs at most a tenth of the full render measured in the same run.
+static void BM_PuzzleWorkingSizeAndDragRegion (benchmark::State& state)
+{
+    auto photo = puzzleInput (state, "building.jpg");
+    if (photo == nullptr)
+        return;
+    PuzzleDocument document (*photo, (int) state.range (0));
+    auto& manager = document.stack.manager;
+    const PixelRect region (500.0f, 300.0f, 799.0f, 599.0f);
+
+    double fullSeconds = 0.0, regionSeconds = 0.0;
+    for (auto _ : state)
+    {
+        manager.invalidateFromLayer (document.puzzle, false);
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        benchmark::DoNotOptimize (manager.renderLayers (nullptr, false, false));
+        fullSeconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+        manager.invalidateFromLayer (document.puzzle, false);
+        start = juce::Time::getMillisecondCounterHiRes();
+        benchmark::DoNotOptimize (manager.renderLayers (&region, true, false));
+        regionSeconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    }
+    const double runs = (double) state.iterations();
+    state.counters["full_ms"] = fullSeconds / runs * 1000.0;
+    state.counters["region_ms"] = regionSeconds / runs * 1000.0;
+    state.counters["region/full"] = regionSeconds / fullSeconds;
+    state.counters["pieces"] = (double) document.puzzle->tiles.size();
+    if (regionSeconds > 0.1 * fullSeconds)
+        state.SetLabel ("region over 10% of the full render");
+}
+BENCHMARK (BM_PuzzleWorkingSizeAndDragRegion)
+    ->ArgName ("style")
+    ->Arg (0)
+    ->Arg (2)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Peak memory of a full-size render of photo + background + puzzle at 24 MP (target below 1.5 GB); run alone
+// for its own figure.
+static void BM_PuzzlePeakMemory24MP (benchmark::State& state)
+{
+    auto photo = puzzleInput (state, "astronaut.png");
+    if (photo == nullptr)
+        return;
+    {
+        PuzzleDocument document (*photo, 0);
+        for (auto _ : state)
+        {
+            ImagePtr result (document.stack.renderFullSize());
+            benchmark::DoNotOptimize (result.get());
+        }
+    }
+    const double peak = peakResidentMegabytes();
+    state.counters["peakRSS_MB"] = peak;
+    if (peak > 1536.0)
+        state.SetLabel ("peak over 1.5 GB");
+}
+BENCHMARK (BM_PuzzlePeakMemory24MP)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);

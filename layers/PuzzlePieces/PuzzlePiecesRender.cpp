@@ -1,0 +1,937 @@
+// The render of the puzzle layer: pieces cut from the photo through their masks, bevelled, lit and shadowed
+// over the layers below; its output to the stack, the drag preview and the auto-generate wizard's preview.
+
+#include "layers/PuzzlePieces/PuzzlePieces.h"
+
+#include "imaging/FloatMap.h"
+#include "imaging/HueSaturationSettings.h"
+#include "imaging/ResourcePack.h"
+#include "imaging/SxAlphaImageOps.h"
+#include "imaging/SxFilmGrain.h"
+#include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxMaskFilters.h"
+#include "imaging/SxMaterial.h"
+#include "imaging/SxPixelMath.h"
+#include "imaging/SxShading.h"
+#include "imaging/SxSharedRandom.h"
+#include "imaging/SxToneFilters.h"
+#include "layers/PhotoJoinerSelectItemCallback.h"
+#include "layers/PhotoJoinerUpdateUICallback.h"
+#include "layers/PuzzlePieces/PuzzlePiecesPlacement.h"
+#include "layers/PuzzlePieces/PuzzleRenderRegion.h"
+#include "layers/PuzzlePieces/PuzzleSheetPasses.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+
+namespace
+{
+juce::uint32 packedColour (SxColourBytes c)
+{
+    return (juce::uint32) c.alpha | ((juce::uint32) c.red << 8) | ((juce::uint32) c.green << 16) |
+           ((juce::uint32) c.blue << 24);
+}
+
+void unpack (juce::uint32 v, juce::uint8* b)
+{
+    for (int i = 0; i < 4; ++i)
+        b[i] = (juce::uint8) ((v >> (8 * i)) & 0xff);
+}
+
+juce::uint32 pack (const juce::uint8* b)
+{
+    return (juce::uint32) b[0] | ((juce::uint32) b[1] << 8) | ((juce::uint32) b[2] << 16) | ((juce::uint32) b[3] << 24);
+}
+
+struct AlphaRef
+{
+    void operator() (SxImageAlphaByte* mask) const
+    {
+        if (mask != nullptr)
+            mask->decRef();
+    }
+};
+using AlphaPtr = std::unique_ptr<SxImageAlphaByte, AlphaRef>;
+
+void releaseMask (SxImageAlphaByte*& mask)
+{
+    if (mask != nullptr)
+        mask->decRef();
+    mask = nullptr;
+}
+
+const SxImageAlphaByte* maskOf (const PhotoJoinerPlacement& tile)
+{
+    const auto* piece = dynamic_cast<const PuzzlePiecesPlacement*> (&tile);
+    return piece != nullptr ? piece->pieceMask : nullptr;
+}
+
+/** A float map's bilinear value at a fractional point, 0 outside it. */
+float sampleFloatMap (const FloatMap& f, float x, float y)
+{
+    if (! (x >= 0.0f && y >= 0.0f && x < (float) f.width && y < (float) f.height))
+        return 0.0f;
+    const int x0 = (int) x, y0 = (int) y;
+    const int x1 = x0 < f.width - 1 ? x0 + 1 : x0;
+    const int y1 = y0 < f.height - 1 ? y0 + 1 : y0;
+    const float fx = x - (float) x0, fy = y - (float) y0;
+    const float* r0 = f.getRow (y0);
+    const float* r1 = f.getRow (y1);
+    const float upper = r0[x0] * (1.0f - fx) + r0[x1] * fx;
+    const float lower = r1[x0] * (1.0f - fx) + r1[x1] * fx;
+    return upper * (1.0f - fy) + lower * fy;
+}
+
+void uniteRect (PixelRect& into, const PixelRect& rect)
+{
+    if (isEmptyRect (rect) || rect.left > rect.right || rect.top > rect.bottom)
+        return;
+    if (isEmptyRect (into))
+    {
+        into = rect;
+        return;
+    }
+    into = PixelRect (std::min (into.left, rect.left), std::min (into.top, rect.top), std::max (into.right, rect.right),
+                      std::max (into.bottom, rect.bottom));
+}
+
+void clearFloatRect (FloatMap& map, const PixelRect& rect)
+{
+    std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    if (! pixelRange (rect, map.width, map.height, x0, y0, x1, y1))
+        return;
+    for (int y = y0; y <= y1; ++y)
+        std::fill (map.getRow (y) + x0, map.getRow (y) + x1 + 1, 0.0f);
+}
+
+/** The shared state of one piece render and the per-piece drawing of both passes. */
+struct PieceRenderer
+{
+    PuzzlePieces& layer;
+    const LayerRenderContext& context;
+    SxImageRgbaBytes& work;
+    SxImageAlphaByte& coverage;
+    SxImageAlphaByte* unionMask = nullptr;
+    FloatMap& heights;
+    SxImageRgbaBytes& pieceBuffer;
+    SxMaterial& material;
+    SxImageAlphaByte* const* grains;
+    float bevelRadius = 0.0f;
+    /** Where first-pass pieces drew (their rectangles R). */
+    PixelRect firstPassArea;
+    /** A partial render keeps only its region: piece pixels further from it than any shadow reaches only
+        take their random draws (so the rest of the piece looks as in a full render). */
+    bool clipToNeeded = false;
+    int neededLeft = 0, neededTop = 0, neededRight = 0, neededBottom = 0;
+
+    int width() const { return work.getWidth(); }
+    int height() const { return work.getHeight(); }
+
+    /** Draws one piece; secondPass gives it its own heights, shadow and lighting inside its shadow bounds. */
+    void drawPiece (PuzzlePiecesPlacement& piece, bool secondPass)
+    {
+        PuzzlePieces::PieceRenderTrace trace;
+        trace.piece = &piece;
+        trace.pass = secondPass ? 2 : 1;
+
+        // A piece without a shape has no pixels.
+        if (piece.pieceMask == nullptr || piece.pieceMask->getWidth() < 1 || piece.pieceMask->getHeight() < 1)
+        {
+            layer.lastPieceTrace.push_back (trace);
+            return;
+        }
+
+        const auto& bevel = layer.getBevelField (piece, bevelRadius, ! context.fullSizeRender);
+        const SxImageAlphaByte* m = bevel.mask;
+        const FloatMap& f = *bevel.field;
+        const int mw = m->getWidth(), mh = m->getHeight();
+
+        // The coverage fill updates the piece, and a piece's update reseeds sharedRandom from its own seed:
+        // it comes first so that the piece's draws follow the render's seed.
+        piece.fillCoverageInto (coverage, nullptr, true);
+        seedSharedRandom (pieceRenderSeed (piece.seed));
+
+        const auto whole = PixelRect::wholeImage (width(), height());
+        PixelRect R = piece.getBounds();
+        if (! isEmptyRect (R))
+            R = PixelRect (R.left - 5.0f, R.top - 5.0f, R.right + 5.0f, R.bottom + 5.0f);
+        clipRectToBounds (R, whole);
+
+        trace.draws[0] = sharedRandomFloat();
+        const float amount = trace.draws[0] * piece.colorVariation * 0.5f;
+        std::vector<std::uint8_t> curves[3];
+        buildVariationCurves (piece.seed, curves[0], curves[1], curves[2], amount, amount, amount);
+
+        trace.draws[1] = sharedRandomFloat();
+        const int j = truncToInt (trace.draws[1] * 3.0f);
+        trace.grainChoice = context.fullSizeRender ? 0 : (j == 1 ? 1 : (j == 2 ? 2 : 0));
+        const SxImageAlphaByte& grain = *grains[trace.grainChoice];
+
+        trace.draws[2] = sharedRandomFloat();
+        const float e = 0.575f - 0.15f * trace.draws[2];
+        const float gamma = e > 0.5f ? (e - 0.49f) * 15.0f + 1.0f : e + 0.5f;
+        const float c = piece.contrastVariation;
+        trace.gamma = gamma * c + 1.0f - c;
+
+        // The same powf call as per pixel, once per byte value.
+        juce::uint8 exposure[256];
+        const bool exposed = piece.contrastVariation > 0.0f;
+        if (exposed)
+            for (int v = 0; v < 256; ++v)
+                exposure[v] =
+                    (juce::uint8) clampTo (truncToInt (powf ((float) v / 255.0f, trace.gamma) * 255.0f), 0, 255);
+
+        trace.draws[3] = sharedRandomFloat();
+        const float saturationAmount = piece.saturation * (trace.draws[3] * 0.5f + 0.3f);
+
+        const SxImageRgbaBytes* sourcePtr = piece.customImage != nullptr ? piece.customImage : context.sourceImage;
+        const float sw = sourcePtr != nullptr ? (float) sourcePtr->getWidth() : 0.0f;
+        const float sh = sourcePtr != nullptr ? (float) sourcePtr->getHeight() : 0.0f;
+        juce::uint8 backdrop[4];
+        unpack (packedColour (layer.tileBackgroundColor), backdrop);
+
+        const int W = width(), H = height();
+        for (int y = truncToInt (R.top); (float) y <= R.bottom; ++y)
+        {
+            if (y < 0 || y >= H)
+                continue;
+            // Past the last row a partial render keeps, a first-pass piece has no draw left that matters.
+            if (clipToNeeded && ! secondPass && y > neededBottom)
+                break;
+            const juce::uint8* coverRow = coverage.getRow (y);
+            juce::uint8* bufferRow = pieceBuffer.getRow (y);
+            float* heightRow = heights.getRow (y);
+            for (int x = truncToInt (R.left); (float) x <= R.right; ++x)
+            {
+                if (x < 0 || x >= W)
+                    continue;
+
+                float u = (float) x, v = (float) y;
+                piece.mapToUnit (u, v);
+                const float mx = u * (float) mw, my = v * (float) mh;
+                const bool inMask = mx >= 0.0f && mx < (float) mw && my >= 0.0f && my < (float) mh;
+                const QuadPoint point ((float) x, (float) y);
+
+                if (secondPass)
+                    heightRow[x] = 1.75f * sampleFloatMap (f, mx, my) + layer.curlHeightAt (piece, point);
+
+                if (! inMask)
+                    continue;
+                const juce::uint32 alpha =
+                    div255 ((juce::uint32) PuzzleSheetPasses::sampleBilinear8 (*m, mx, my) * coverRow[x]);
+                if (alpha == 0)
+                    continue;
+
+                juce::uint8 px[4];
+                float su = (float) x, sv = (float) y;
+                piece.imagePlacement.mapToUnit (su, sv);
+                const float sx = su * sw, sy = sv * sh;
+                const bool insideSource = sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh;
+                if (clipToNeeded && (x < neededLeft || x > neededRight || y < neededTop || y > neededBottom))
+                {
+                    if (! insideSource || (sourcePtr->getPixel (truncToInt (sx), truncToInt (sy)) & 0xffu) == 0)
+                        layer.tilesLeaveImage = true;
+                    if (insideSource)
+                    {
+                        sharedRandomFloat(); // the paper fade's draw
+                        ++trace.fadeDraws;
+                    }
+                    continue;
+                }
+                if (! insideSource)
+                {
+                    std::memcpy (px, backdrop, 4);
+                    px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * alpha);
+                    layer.tilesLeaveImage = true;
+                }
+                else
+                {
+                    juce::uint8 p[4];
+                    if (context.fullSizeRender)
+                        unpack (sourcePtr->sampleInterpolated (1, sx, sy), p);
+                    else
+                        unpack (sourcePtr->getPixel (truncToInt (sx), truncToInt (sy)), p);
+
+                    std::memcpy (px, backdrop, 4);
+                    if (p[0] == 0)
+                        layer.tilesLeaveImage = true;
+                    else if (p[0] == 255)
+                        std::memcpy (px, p, 4);
+                    else
+                        drawOver (px, p, p[0]);
+
+                    px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * alpha);
+                    applyGrainToPixel (px, grain.getRow (y) + x, piece.grain * 0.75f);
+                    if (exposed)
+                        for (int i = 1; i < 4; ++i)
+                            px[i] = exposure[px[i]];
+                    adjustPixelSaturation (px, saturationAmount);
+                    if (amount != 0.0f)
+                        for (int i = 1; i < 4; ++i)
+                            px[i] = curves[i - 1][px[i]];
+                    unpack (layer.applyPaperFade (piece, point, pack (px)), px);
+                    ++trace.fadeDraws;
+                }
+                drawOver (bufferRow + x * 4, px, px[0]);
+
+                if (! secondPass)
+                {
+                    const float h = heightRow[x];
+                    heightRow[x] =
+                        h + (1.0f - h) * (1.75f * sampleFloatMap (f, mx, my) + layer.curlHeightAt (piece, point));
+                }
+            }
+        }
+
+        if (! secondPass)
+        {
+            PixelRect touched = R;
+            if (clipToNeeded)
+                touched =
+                    PixelRect (std::max (R.left, (float) neededLeft), std::max (R.top, (float) neededTop),
+                               std::min (R.right, (float) neededRight), std::min (R.bottom, (float) neededBottom));
+            uniteRect (firstPassArea, touched);
+            // The coverage only reaches the piece's bounds grown by 2, so the screen and the clean-up stay
+            // inside R.
+            std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+            if (pixelRange (R, W, H, x0, y0, x1, y1))
+                for (int y = y0; y <= y1; ++y)
+                {
+                    juce::uint8* cover = coverage.getRow (y);
+                    juce::uint8* un = unionMask->getRow (y);
+                    for (int x = x0; x <= x1; ++x)
+                    {
+                        un[x] = (juce::uint8) (un[x] + (255u - un[x]) * cover[x] / 255u);
+                        cover[x] = 0;
+                    }
+                }
+            layer.lastPieceTrace.push_back (trace);
+            return;
+        }
+
+        if (layer.heightProbe)
+            layer.heightProbe (2, &piece, heights);
+        PixelRect S = layer.shading->getShadowBounds (R, heights, context.scale, 1.0f);
+        clipRectToBounds (S, whole);
+        trace.shadowBounds = S;
+        const int cw = truncToInt (S.right - S.left + 1.0f), ch = truncToInt (S.bottom - S.top + 1.0f);
+        if (cw > 0 && ch > 0)
+        {
+            SxImageAlphaByte coverCut (cw, ch);
+            SxImageRgbaBytes pixelCut (cw, ch);
+            FloatMap heightCut (cw, ch);
+            PixelRect from = S;
+            copyAlphaImageRegion (coverCut, coverage, from, 0.0f, 0.0f);
+            pixelCut.copyRect (pieceBuffer, S, 0.0f, 0.0f);
+            copyFloatMapRegion (heightCut, heights, S, 0.0f, 0.0f);
+
+            layer.shading->renderShadows (pixelCut, nullptr, heightCut, nullptr, context.fullSizeRender, context.scale,
+                                          1.0f);
+
+            material.textureStrength = layer.paperTexture * 0.25f;
+            trace.draws[4] = sharedRandomFloat();
+            trace.draws[5] = sharedRandomFloat();
+            material.textureOffset[0] = piece.scale.x * trace.draws[4];
+            material.textureOffset[1] = piece.scale.y * trace.draws[5];
+            material.textureScale = layer.paperTextureScale * 0.4f + 0.3f;
+
+            layer.shading->shadeImage (&pixelCut, pixelCut, &coverCut, heightCut, material, 1.0f, nullptr);
+
+            pieceBuffer.copyRect (pixelCut, PixelRect::wholeImage (cw, ch), S.left, S.top);
+            work.compositeOver (pieceBuffer, &S);
+
+            PixelRect clearRect = S;
+            pieceBuffer.fillRect (clearRect, 0u);
+            coverage.fillRect (S, 0);
+            clearFloatRect (heights, S);
+        }
+        layer.lastPieceTrace.push_back (trace);
+    }
+};
+} // namespace
+
+//==============================================================================
+PuzzlePieces::RenderScratch::RenderScratch() = default;
+
+PuzzlePieces::RenderScratch::~RenderScratch()
+{
+    if (spare != nullptr)
+        spare->decRef();
+}
+
+void PuzzlePieces::RenderScratch::prepare (int width, int height)
+{
+    if (coverage == nullptr || coverage->getWidth() != width || coverage->getHeight() != height)
+    {
+        coverage = std::make_unique<SxImageAlphaByte> (width, height);
+        unionMask = std::make_unique<SxImageAlphaByte> (width, height);
+        heights = std::make_unique<FloatMap> (width, height);
+        pieceBuffer = std::make_unique<SxImageRgbaBytes> (width, height);
+        if (spare != nullptr)
+            spare->decRef();
+        spare = nullptr;
+    }
+    else if (! clean)
+    {
+        const auto whole = PixelRect::wholeImage (width, height);
+        coverage->fillRect (whole, 0);
+        unionMask->fillRect (whole, 0);
+        clearFloatRect (*heights, whole);
+        pieceBuffer->clear();
+    }
+    // Until the render finishes: one that stops early leaves them to be cleared.
+    clean = false;
+}
+
+//==============================================================================
+PuzzlePieces::BevelField::~BevelField()
+{
+    releaseMask (source);
+    releaseMask (mask);
+}
+
+const PuzzlePieces::BevelField& PuzzlePieces::getBevelField (const PuzzlePiecesPlacement& piece, float radius,
+                                                             bool keep)
+{
+    const int width = truncToInt (piece.scale.x), height = truncToInt (piece.scale.y);
+    if (keep)
+    {
+        const auto found = bevelFields.find (&piece);
+        if (found != bevelFields.end())
+        {
+            const auto& field = *found->second;
+            if (field.source == piece.pieceMask && field.width == width && field.height == height &&
+                field.radius == radius)
+                return field;
+        }
+    }
+
+    // The piece's mask at the piece's size, and its bevel: the mask as heights 0-1, blurred (no further than
+    // the field is large).
+    auto made = std::make_unique<BevelField>();
+    made->source = piece.pieceMask;
+    made->source->incRef();
+    made->width = width;
+    made->height = height;
+    made->radius = radius;
+    made->mask = piece.pieceMask->clone();
+    resizeAlphaImage (*made->mask, width, height, 4);
+    const int mw = made->mask->getWidth(), mh = made->mask->getHeight();
+    made->field = std::make_unique<FloatMap> (mw, mh);
+    auto& f = *made->field;
+    for (int y = 0; y < f.height; ++y)
+    {
+        const juce::uint8* row = made->mask->getRow (y);
+        float* out = f.getRow (y);
+        for (int x = 0; x < f.width; ++x)
+            out[x] = (float) row[x] / 255.0f;
+    }
+    if (! f.isEmpty())
+        blurFloatMap (f, f, nullptr, std::min (radius, (float) std::max (f.width, f.height)));
+
+    // A full-size render makes its fields afresh and keeps none: they would hold the pieces at the
+    // original's size.
+    auto& slot = keep ? bevelFields[&piece] : fullSizeBevelField;
+    slot = std::move (made);
+    return *slot;
+}
+
+void PuzzlePieces::pruneBevelFields()
+{
+    std::set<const PhotoJoinerPlacement*> current (tiles.begin(), tiles.end());
+    for (auto it = bevelFields.begin(); it != bevelFields.end();)
+        it = current.count (it->first) != 0 ? std::next (it) : bevelFields.erase (it);
+}
+
+//==============================================================================
+PuzzlePieces::GrainCache::~GrainCache()
+{
+    for (auto*& mask : masks)
+        releaseMask (mask);
+}
+
+bool PuzzlePieces::GrainCache::holds (int index, int width, int height, std::int32_t seed) const
+{
+    const auto* mask = masks[index];
+    return mask != nullptr && mask->getWidth() == width && mask->getHeight() == height && seeds[index] == seed;
+}
+
+void PuzzlePieces::GrainCache::make (int index, int width, int height, std::int32_t seed, float scale)
+{
+    releaseMask (masks[index]);
+    masks[index] = new SxImageAlphaByte (width, height);
+    seeds[index] = seed;
+    generateGrain (*masks[index], seed, 1.8f, scale);
+}
+
+void PuzzlePieces::updateGrainCache (const LayerRenderContext& context)
+{
+    const int W = workImage->getWidth(), H = workImage->getHeight();
+    const float s = settings->seed;
+    const std::int32_t seeds[3] { seedFromFloat (s * 65535.0f), seedFromFloat (s * 32768.0f),
+                                  seedFromFloat (s * 15541.0f) };
+
+    if (context.fullSizeRender)
+    {
+        if (! grainCache.holds (0, W, H, seeds[0]))
+            grainCache.make (0, W, H, seeds[0], context.scale);
+        return;
+    }
+
+    // Keyed on the seed as well as the size, so a new seed shows in the next preview.
+    if (grainCache.holds (0, W, H, seeds[0]) && grainCache.holds (1, W, H, seeds[1]) &&
+        grainCache.holds (2, W, H, seeds[2]))
+        return;
+    for (int i = 0; i < 3; ++i)
+        grainCache.make (i, W, H, seeds[i], context.scale);
+}
+
+void PuzzlePieces::releaseGrainCache()
+{
+    for (auto*& mask : grainCache.masks)
+        releaseMask (mask);
+}
+
+PuzzlePieces::OwnedMask::~OwnedMask() { releaseMask (mask); }
+
+bool PuzzlePieces::overlapsLowerPieces (const PhotoJoinerPlacement& piece)
+{
+    if (workImage == nullptr)
+        return false;
+    return pieceOverlapsLowerPieces (tiles, piece, workImage->getWidth(), workImage->getHeight());
+}
+
+PixelRect PuzzlePieces::getPieceReach (const PhotoJoinerPlacement& piece, const PixelRect& grownMargin)
+{
+    const auto bounds = piece.getBounds();
+    if (isEmptyRect (bounds))
+        return bounds;
+    return PixelRect (bounds.left - 5.0f + grownMargin.left, bounds.top - 5.0f + grownMargin.top,
+                      bounds.right + 5.0f + grownMargin.right, bounds.bottom + 5.0f + grownMargin.bottom);
+}
+
+PixelRect PuzzlePieces::getShadowMargin (const LayerRenderContext& context) const
+{
+    // The highest a piece rises is its bevel (1.75) and its curl; heights piled up where pieces' edges meet
+    // may also fall below 0. The shadow bounds of one point at those heights give the reach of any point.
+    float highest = 1.75f;
+    for (const auto* tile : tiles)
+        highest = std::max (highest, 1.75f + std::abs (tile->curlDepth));
+
+    PixelRect margin (0.0f, 0.0f, 0.0f, 0.0f);
+    for (const float z : { 0.0f, highest, -highest })
+    {
+        // The bounds are clipped to the height field: a probe too small for the reach is made larger.
+        for (int size = 65; size <= 2049; size = size * 2 - 1)
+        {
+            FloatMap probe (size, size);
+            std::fill (probe.data, probe.data + (size_t) size * (size_t) size, z);
+            const float c = (float) (size / 2);
+            PixelRect point (c, c, c, c);
+            const auto reach = shading->getShadowBounds (point, probe, context.scale, 1.0f);
+            const bool clipped = reach.left <= 0.0f || reach.top <= 0.0f || reach.right >= (float) size - 1.0f ||
+                                 reach.bottom >= (float) size - 1.0f;
+            if (clipped && size < 2049)
+                continue;
+            margin.left = std::min (margin.left, reach.left - c);
+            margin.top = std::min (margin.top, reach.top - c);
+            margin.right = std::max (margin.right, reach.right - c);
+            margin.bottom = std::max (margin.bottom, reach.bottom - c);
+            break;
+        }
+    }
+    return margin;
+}
+
+//==============================================================================
+void PuzzlePieces::render (LayerRenderContext& context)
+{
+    if (wizardPreviewActive)
+    {
+        renderWizardPreview (context);
+        return;
+    }
+
+    Layer::render (context);
+    releaseMask (wizardPreviewImage);
+    lastPieceTrace.clear();
+
+    if (context.fullSizeRender)
+    {
+        // The buffer is borrowed for the render: no reference is taken, and none is dropped at the end.
+        if (workImage != renderBuffer)
+            releaseImage (workImage);
+        workImage = renderBuffer;
+        if (workImage != nullptr && context.image != nullptr)
+        {
+            if (context.image == context.sourceImage)
+                workImage->clear();
+            else
+                workImage->copyFrom (*context.image);
+        }
+    }
+    else
+    {
+        ensureWorkImage (context);
+    }
+
+    tilesLeaveImage = false;
+    if (workImage != nullptr && tiles.empty() && generateTilesPending)
+        createPuzzleMasks();
+    generateTilesPending = false;
+    updateAllTiles();
+
+    const int W = workImage != nullptr ? workImage->getWidth() : 0;
+    const int H = workImage != nullptr ? workImage->getHeight() : 0;
+
+    if (W > 0 && H > 0 && context.image != nullptr && context.sourceImage != nullptr)
+        drawPieces (context);
+
+    if (selectFirstTilePending)
+    {
+        (new PhotoJoinerSelectItemCallback (this))->post();
+        selectFirstTilePending = false;
+    }
+
+    fullSizeBevelField.reset();
+    if (! context.fullSizeRender)
+        (new PhotoJoinerUpdateUICallback (this))->post();
+    else
+        workImage = nullptr;
+}
+
+void PuzzlePieces::drawPieces (LayerRenderContext& context)
+{
+    const int W = workImage->getWidth(), H = workImage->getHeight();
+    const auto whole = PixelRect::wholeImage (W, H);
+    const bool fullRegion = context.fullSizeRender || context.region == whole;
+    pruneBevelFields();
+
+    // The scratch buffers of previews are kept from render to render (each render leaves them clean); a
+    // full-size render has its own.
+    RenderScratch fullSizeScratch;
+    auto& scratch = context.fullSizeRender ? fullSizeScratch : renderScratch;
+    scratch.prepare (W, H);
+    auto& coverage = *scratch.coverage;
+    auto& heights = *scratch.heights;
+    auto& pieceBuffer = *scratch.pieceBuffer;
+    auto& unionMask = *scratch.unionMask;
+
+    // A partial render draws into a spare image and keeps only the region of it: the previous image is put
+    // aside rather than copied.
+    struct KeptImage
+    {
+        ~KeptImage()
+        {
+            if (previous != nullptr)
+            {
+                spare = holder;
+                holder = previous;
+            }
+        }
+        SxImageRgbaBytes*& holder;
+        SxImageRgbaBytes*& spare;
+        SxImageRgbaBytes* previous = nullptr;
+    } before { workImage, scratch.spare };
+    if (! fullRegion)
+    {
+        if (scratch.spare == nullptr)
+            scratch.spare = new SxImageRgbaBytes (W, H);
+        else
+            scratch.spare->clear();
+        before.previous = workImage;
+        workImage = scratch.spare;
+        scratch.spare = nullptr;
+    }
+
+    updateBackgroundImage (context);
+
+    // The paper texture is decoded once per layer (a drag renders many times a second); a pack without it is
+    // asked again at the next render.
+    if (paperTextureMask.mask == nullptr)
+        paperTextureMask.mask = loadResourceMask ("PhotoJoiner_Resources", "Texture04_t");
+    SxMaterial material;
+    material.texture = paperTextureMask.mask;
+    material.textureStrength = paperTexture * 0.25f;
+    material.textureScale = paperTextureScale * 0.4f + 0.3f;
+    material.tileTexture = true;
+    material.fullShiftImage = nullptr;
+    material.fullShiftMix = 0.0f;
+    material.setHeightMap (&heights, context.fullSizeRender);
+
+    shading->prepareLights (*workImage, true);
+
+    updateGrainCache (context);
+    SxImageAlphaByte* grains[3] { grainCache.masks[0], grainCache.masks[1], grainCache.masks[2] };
+    if (context.fullSizeRender)
+        grains[1] = grains[2] = grains[0];
+
+    const float bevelRadius = (bevelSize * 0.75f + 0.25f) * 2.0f * (settings->tileSize * 0.5f + 1.2f) * context.scale;
+
+    PieceRenderer renderer { *this,   context,     *workImage, coverage, &unionMask,
+                             heights, pieceBuffer, material,   grains,   bevelRadius };
+
+    // A partial render redraws every piece whose shadow can reach the region, so shadows cast into it
+    // from pieces outside it stay.
+    const PixelRect margin = fullRegion ? PixelRect (0.0f, 0.0f, 0.0f, 0.0f) : getShadowMargin (context);
+    if (! fullRegion)
+    {
+        const float reach =
+            std::max ({ -margin.left, -margin.top, margin.right, margin.bottom }) + 4.0f; // 4: normals, rounding
+        renderer.clipToNeeded = true;
+        renderer.neededLeft = truncToInt (std::floor (context.region.left - reach));
+        renderer.neededTop = truncToInt (std::floor (context.region.top - reach));
+        renderer.neededRight = truncToInt (std::ceil (context.region.right + reach));
+        renderer.neededBottom = truncToInt (std::ceil (context.region.bottom + reach));
+    }
+    const auto touchesRegion = [&] (const PhotoJoinerPlacement& piece)
+    { return fullRegion || intersectRect (context.region, getPieceReach (piece, margin)); };
+
+    std::vector<PuzzlePiecesPlacement*> secondPass;
+    for (auto* tile : tiles)
+    {
+        auto* piece = dynamic_cast<PuzzlePiecesPlacement*> (tile);
+        if (piece == nullptr || ! touchesRegion (*piece))
+            continue;
+        if (overlapsLowerPieces (*piece))
+            secondPass.push_back (piece);
+        else
+            renderer.drawPiece (*piece, false);
+    }
+
+    if (heightProbe)
+        heightProbe (1, nullptr, heights);
+    shading->renderShadows (pieceBuffer, nullptr, heights, fullRegion ? nullptr : &context.region,
+                            context.fullSizeRender, context.scale, 1.0f);
+    PixelRect shadeRect = context.region;
+    shading->shadeImage (&pieceBuffer, pieceBuffer, &unionMask, heights, material, 1.0f,
+                         fullRegion ? nullptr : &shadeRect);
+    // The pieces cleaned the coverage behind them; heights and pixels lie only where they drew, and the
+    // shadows and lighting of a partial render only inside its region.
+    PixelRect drawn = fullRegion ? whole : context.region;
+    uniteRect (drawn, renderer.firstPassArea);
+    clipRectToBounds (drawn, whole);
+    clearFloatRect (heights, drawn);
+    workImage->compositeOver (pieceBuffer, &drawn);
+    pieceBuffer.fillRect (drawn, 0u);
+    unionMask.fillRect (drawn, 0);
+    renderer.unionMask = nullptr;
+
+    for (auto* piece : secondPass)
+        renderer.drawPiece (*piece, true);
+    scratch.clean = true;
+
+    if (before.previous != nullptr && ! isEmptyRect (context.region))
+    {
+        const PixelRect kept (context.region.left + 2.0f, context.region.top + 2.0f, context.region.right - 2.0f,
+                              context.region.bottom - 2.0f);
+        if (kept.left <= kept.right && kept.top <= kept.bottom)
+            before.previous->copyRect (*workImage, kept, kept.left, kept.top);
+    }
+}
+
+//==============================================================================
+void PuzzlePieces::renderWizardPreview (LayerRenderContext& context)
+{
+    Layer::render (context);
+    releaseMask (wizardPreviewImage);
+    if (workImage != renderBuffer)
+        releaseImage (workImage);
+    workImage = nullptr;
+    releaseRenderBuffer();
+
+    ensureWorkImage (context);
+    const int W = workImage->getWidth(), H = workImage->getHeight();
+    AlphaPtr sheet (W > 0 && H > 0 ? buildShapeSheet() : nullptr);
+
+    wizardPreviewImage = new SxImageAlphaByte (W, H);
+    if (sheet != nullptr && sheet->getWidth() > 0 && sheet->getHeight() > 0)
+    {
+        PixelRect footprint = PuzzleSheetPasses::getFootprintRect (sheet->getWidth(), sheet->getHeight(), W, H);
+        PixelRect all = PixelRect::wholeImage (sheet->getWidth(), sheet->getHeight());
+        resampleAlphaImage (*wizardPreviewImage, *sheet, all, footprint, 4);
+    }
+
+    workImage->fill (0xffffffffu);
+    if (context.sourceImage != nullptr)
+        workImage->compositeOverWithOpacity (*context.sourceImage, nullptr, 0.35f);
+
+    sheet.reset();
+    ensureRenderBuffer (context);
+    if (renderBuffer != nullptr)
+        renderBuffer->clear();
+}
+
+SxImageRgbaBytes* PuzzlePieces::renderIfDirty (LayerRenderContext& context)
+{
+    // Renders when dirty or when the running image changed size.
+    if (Layer::renderIfDirty (context) == nullptr)
+        return nullptr;
+
+    if (context.fullSizeRender)
+        return renderBuffer;
+
+    const int W = renderBuffer->getWidth(), H = renderBuffer->getHeight();
+    PixelRect region = context.region;
+    clipRectToBounds (region, PixelRect::wholeImage (W, H));
+
+    if (context.image != nullptr && context.image != context.sourceImage)
+        renderBuffer->copyRect (*context.image, region, region.left, region.top);
+    else
+    {
+        PixelRect cleared = region;
+        renderBuffer->fillRect (cleared, 0u);
+    }
+
+    if (wizardPreviewActive)
+        return renderBuffer;
+
+    if (workImage != nullptr)
+        renderBuffer->compositeOver (*workImage, &region);
+
+    if (context.interactive && moveImageTool != nullptr && moveImageTool->isActive())
+        paintDragPreview (context);
+
+    return renderBuffer;
+}
+
+void PuzzlePieces::paintDragPreview (const LayerRenderContext& context)
+{
+    const int W = renderBuffer->getWidth(), H = renderBuffer->getHeight();
+    juce::uint8 backdrop[4];
+    unpack (packedColour (tileBackgroundColor), backdrop);
+
+    for (auto* tile : getSelectedTiles())
+    {
+        const SxImageRgbaBytes* source = tile->customImage != nullptr ? tile->customImage : context.sourceImage;
+        if (source == nullptr)
+            continue;
+        const auto* mask = maskOf (*tile);
+        const float sw = (float) source->getWidth(), sh = (float) source->getHeight();
+
+        PixelRect bounds = tile->getBounds();
+        std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        if (isEmptyRect (bounds) || ! pixelRange (bounds, W, H, x0, y0, x1, y1))
+            continue;
+
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+            {
+                if (! (tile->coverageAt (true, (float) x, (float) y) > 0.0f))
+                    continue;
+
+                juce::uint32 k = 255;
+                if (mask != nullptr)
+                {
+                    float u = (float) x, v = (float) y;
+                    tile->mapToUnit (u, v);
+                    const float mx = u * (float) mask->getWidth(), my = v * (float) mask->getHeight();
+                    k = (mx >= 0.0f && mx < (float) mask->getWidth() && my >= 0.0f && my < (float) mask->getHeight())
+                            ? sampleAlphaImage (*mask, 1, mx, my)
+                            : 0;
+                }
+
+                float u = (float) x, v = (float) y;
+                tile->imagePlacement.mapToUnit (u, v);
+                const float sx = u * sw, sy = v * sh;
+                juce::uint8 px[4];
+                std::memcpy (px, backdrop, 4);
+                if (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh)
+                {
+                    const juce::uint8* p = source->getRow (truncToInt (sy)) + truncToInt (sx) * 4;
+                    drawOver (px, p, p[0]);
+                }
+                drawOver (renderBuffer->getRow (y) + x * 4, px, div255 ((juce::uint32) px[0] * k));
+            }
+    }
+}
+
+SxImageRgbaBytes* PuzzlePieces::renderOverlay (LayerRenderContext& context)
+{
+    if (renderBuffer == nullptr)
+        return nullptr;
+
+    const int W = renderBuffer->getWidth(), H = renderBuffer->getHeight();
+    PixelRect region = context.region;
+    clipRectToBounds (region, PixelRect::wholeImage (W, H));
+    if (! wizardPreviewActive)
+        return renderBuffer;
+
+    PixelRect black = region;
+    renderBuffer->fillRect (black, 0x000000ffu);
+
+    const bool hasPreview = workImage != nullptr && wizardPreviewImage != nullptr && workImage->getWidth() == W &&
+                            workImage->getHeight() == H && wizardPreviewImage->getWidth() == W &&
+                            wizardPreviewImage->getHeight() == H;
+    auto& puzzle = getPuzzleSettings();
+
+    if (hasPreview && puzzle.conformShape != nullptr)
+    {
+        auto& conform = puzzle.conformPlacement;
+        conform.update();
+        const auto* shape = puzzle.conformShape;
+        const int cw = shape->getWidth(), chh = shape->getHeight();
+        PixelRect B = conform.getBounds();
+        if (isEmptyRect (B))
+            B = PixelRect (1.0f, 1.0f, 0.0f, 0.0f);
+        B.left = std::max (B.left, region.left);
+        B.top = std::max (B.top, region.top);
+        B.right = std::min (B.right, region.right);
+        B.bottom = std::min (B.bottom, region.bottom);
+        std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        if (B.left <= B.right && B.top <= B.bottom && pixelRange (B, W, H, x0, y0, x1, y1))
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                {
+                    const juce::uint8* w = workImage->getRow (y) + x * 4;
+                    const juce::uint32 p = wizardPreviewImage->getRow (y)[x];
+                    float u = (float) x, v = (float) y;
+                    conform.mapToUnit (u, v);
+                    const float mx = u * (float) cw, my = v * (float) chh;
+                    juce::uint32 a;
+                    if (mx >= 0.0f && mx < (float) cw && my >= 0.0f && my < (float) chh)
+                    {
+                        const juce::uint32 c = shape->getRow (truncToInt (my))[truncToInt (mx)];
+                        const juce::uint32 t = truncToLowByte ((float) c * 0.85f + 38.0f);
+                        a = div255 (t * w[0]);
+                    }
+                    else
+                    {
+                        a = truncToLowByte ((float) w[0] * 0.15f);
+                    }
+                    drawOver (renderBuffer->getRow (y) + x * 4, w, div255 (p * a));
+                }
+    }
+    else if (hasPreview)
+    {
+        renderBuffer->compositeOverThroughMask (*workImage, *wizardPreviewImage, &region);
+    }
+
+    const juce::uint8 red[4] { 255, 255, 0, 0 };
+    for (auto* cutout : layoutTiles)
+    {
+        if (cutout == nullptr || cutout->shapeMask == nullptr)
+            continue;
+        cutout->update();
+        const auto& mask = *cutout->shapeMask;
+        const int mw = mask.getWidth(), mh = mask.getHeight();
+        PixelRect bounds = cutout->getBounds();
+        std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        if (isEmptyRect (bounds) || ! pixelRange (bounds, W, H, x0, y0, x1, y1))
+            continue;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+            {
+                float u = (float) x, v = (float) y;
+                cutout->mapToUnit (u, v);
+                const float mx = u * (float) mw, my = v * (float) mh;
+                if (mx >= 0.0f && mx < (float) mw && my >= 0.0f && my < (float) mh)
+                    drawOver (renderBuffer->getRow (y) + x * 4, red,
+                              truncToLowByte ((float) mask.getRow (truncToInt (my))[truncToInt (mx)] * 0.7f));
+            }
+    }
+    return renderBuffer;
+}
