@@ -27,6 +27,11 @@ void fillGrainNoise (std::uint8_t* bytes, int width, int height, std::int32_t se
 /** generateGrain over raw bytes. */
 void generateGrain (std::uint8_t* bytes, int width, int height, std::int32_t seed, float grainSize, float scale);
 
+/** Writes into columns left..right of rows top..bottom of the mask (clipped to it) the bytes that
+    generateGrain writes there over the whole mask; the rest of the mask is left alone. */
+void fillGrainNoiseRect (SxImageAlphaByte& mask, std::int32_t seed, int left, int top, int right, int bottom,
+                         float grainSize, float scale);
+
 /** Adds one grain byte to red, green and blue of one pixel (alpha, red, green, blue), mixed by the
     strength 0-1; 127 is neutral and alpha never changes. */
 inline void applyGrainToPixel (std::uint8_t* pixel, const std::uint8_t* grain, float strength) noexcept

@@ -3,6 +3,7 @@
 #include "imaging/FloatMap.h"
 #include "imaging/PixelRect.h"
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxPixelMath.h"
 
 #include <algorithm>
@@ -88,66 +89,72 @@ void boxBlurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination,
         src = copy.data();
     }
 
-    // Integer sums are exact; the average is the float division of the exact sum by the count.
+    // Integer sums are exact; the average is the float division of the exact sum by the count. So a
+    // band of rows that starts its own column sums gives the same bytes, and the bands run at once.
     const int cx0 = std::max (x0 - g, 0);
     const int cx1 = std::min (x1 + g, w - 1);
-    std::vector<std::int32_t> columnSums ((size_t) (cx1 - cx0 + 1), 0);
-    std::int32_t* sums = columnSums.data() - cx0;
-    auto line = [&] (int row) { return src + (size_t) row * (size_t) stride; };
+    auto line = [src, stride] (int row) { return src + (size_t) row * (size_t) stride; };
 
-    for (int row = std::max (y0 - g, 0); row <= std::min (y0 + g, h - 1); ++row)
-    {
-        const std::uint8_t* in = line (row);
-        for (int c = cx0; c <= cx1; ++c)
-            sums[c] += in[c];
-    }
+    forEachRowBand (y0, y1, rowBandCount (y0, y1, 32),
+                    [=, &destination] (int, int firstRow, int endRow)
+                    {
+                        std::vector<std::int32_t> columnSums ((size_t) (cx1 - cx0 + 1), 0);
+                        std::int32_t* sums = columnSums.data() - cx0;
 
-    for (int y = y0; y <= y1; ++y)
-    {
-        if (y > y0)
-        {
-            const bool enters = y + g <= h - 1, leaves = y - g - 1 >= 0;
-            if (enters && leaves)
-            {
-                const std::uint8_t* in = line (y + g);
-                const std::uint8_t* out = line (y - g - 1);
-                for (int c = cx0; c <= cx1; ++c)
-                    sums[c] += (int) in[c] - (int) out[c];
-            }
-            else if (enters)
-            {
-                const std::uint8_t* in = line (y + g);
-                for (int c = cx0; c <= cx1; ++c)
-                    sums[c] += in[c];
-            }
-            else if (leaves)
-            {
-                const std::uint8_t* out = line (y - g - 1);
-                for (int c = cx0; c <= cx1; ++c)
-                    sums[c] -= out[c];
-            }
-        }
-        const std::int64_t rows = std::min (y + g, h - 1) - std::max (y - g, 0) + 1;
+                        for (int row = std::max (firstRow - g, 0); row <= std::min (firstRow + g, h - 1); ++row)
+                        {
+                            const std::uint8_t* in = line (row);
+                            for (int c = cx0; c <= cx1; ++c)
+                                sums[c] += in[c];
+                        }
 
-        std::int64_t running = 0;
-        for (int c = std::max (x0 - g, 0); c <= std::min (x0 + g, w - 1); ++c)
-            running += sums[c];
+                        for (int y = firstRow; y < endRow; ++y)
+                        {
+                            if (y > firstRow)
+                            {
+                                const bool enters = y + g <= h - 1, leaves = y - g - 1 >= 0;
+                                if (enters && leaves)
+                                {
+                                    const std::uint8_t* in = line (y + g);
+                                    const std::uint8_t* out = line (y - g - 1);
+                                    for (int c = cx0; c <= cx1; ++c)
+                                        sums[c] += (int) in[c] - (int) out[c];
+                                }
+                                else if (enters)
+                                {
+                                    const std::uint8_t* in = line (y + g);
+                                    for (int c = cx0; c <= cx1; ++c)
+                                        sums[c] += in[c];
+                                }
+                                else if (leaves)
+                                {
+                                    const std::uint8_t* out = line (y - g - 1);
+                                    for (int c = cx0; c <= cx1; ++c)
+                                        sums[c] -= out[c];
+                                }
+                            }
+                            const std::int64_t rows = std::min (y + g, h - 1) - std::max (y - g, 0) + 1;
 
-        std::uint8_t* out = destination.getRow (y);
-        for (int x = x0; x <= x1; ++x)
-        {
-            if (x > x0)
-            {
-                if (x + g <= w - 1)
-                    running += sums[x + g];
-                if (x - g - 1 >= 0)
-                    running -= sums[x - g - 1];
-            }
-            const std::int64_t columns = std::min (x + g, w - 1) - std::max (x - g, 0) + 1;
-            // An average of bytes: 0 to 255, so the plain conversion is safe.
-            out[x] = (std::uint8_t) (int) ((float) running / (float) (rows * columns));
-        }
-    }
+                            std::int64_t running = 0;
+                            for (int c = std::max (x0 - g, 0); c <= std::min (x0 + g, w - 1); ++c)
+                                running += sums[c];
+
+                            std::uint8_t* out = destination.getRow (y);
+                            for (int x = x0; x <= x1; ++x)
+                            {
+                                if (x > x0)
+                                {
+                                    if (x + g <= w - 1)
+                                        running += sums[x + g];
+                                    if (x - g - 1 >= 0)
+                                        running -= sums[x - g - 1];
+                                }
+                                const std::int64_t columns = std::min (x + g, w - 1) - std::max (x - g, 0) + 1;
+                                // An average of bytes: 0 to 255, so the plain conversion is safe.
+                                out[x] = (std::uint8_t) (int) ((float) running / (float) (rows * columns));
+                            }
+                        }
+                    });
 }
 
 //==============================================================================

@@ -78,7 +78,8 @@ public:
         or every light's blur at this scale is wider than 7 pixels. */
     int shadowSupersampleFactor (float scale, bool supersample) const noexcept;
 
-    /** Surface heights the surface pass has computed on this thread: each once per pass. */
+    /** Surface heights the surface pass has computed for calls made on this thread: each once per row band
+        of a pass (a band also computes the rows next to it). */
     static std::int64_t surfaceHeightsComputed() noexcept;
 
     /** True when prepareLights has run for an image of that size since the lights, the ambient light or

@@ -8,6 +8,7 @@
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxMaskFilters.h"
 #include "imaging/SxMaterial.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxPixelMath.h"
 
 #include <algorithm>
@@ -277,6 +278,115 @@ void unite (PixelRect& into, const PixelRect& other) noexcept
     into.right = std::max (into.right, other.right);
     into.bottom = std::max (into.bottom, other.bottom);
 }
+
+//==============================================================================
+// The extremes of the splatted shadow points of some caster rows.
+struct SplatBox
+{
+    int left = 50000, top = 50000, right = -50000, bottom = -50000;
+
+    void include (const SplatBox& other) noexcept
+    {
+        left = std::min (left, other.left);
+        top = std::min (top, other.top);
+        right = std::max (right, other.right);
+        bottom = std::max (bottom, other.bottom);
+    }
+};
+
+// Bands of caster rows (begin, end) and the phases that run them: bands in one phase never reach one
+// splat row.
+struct SplatBands
+{
+    std::vector<std::pair<int, int>> rows;
+    std::vector<std::vector<int>> phases;
+};
+
+SplatBands splatBands (int first, int last, const FloatMap& heights, int f, int x0, int x1, float shiftY, float ky,
+                       int splatHeight)
+{
+    SplatBands bands;
+    const int threads = parallelRowThreadLimit();
+    const int rows = last - first + 1;
+    const int count = threads > 1 ? std::clamp (rows / 16, 1, threads * 4) : 1;
+    const float ff = (float) f;
+    const int W = heights.width, H = heights.height;
+    const int c0 = clampTo (truncToInt ((float) x0 / ff - 1.0f), 0, W - 1);
+    const int c1 = clampTo (truncToInt ((float) x1 / ff), 0, W - 1);
+
+    // The splat rows [low, high) that a band's casters can reach; none when a height is infinite.
+    for (int band = 0; band < count; ++band)
+        bands.rows.push_back ({ first + (int) ((std::int64_t) rows * band / count),
+                                first + (int) ((std::int64_t) rows * (band + 1) / count) });
+    std::vector<std::pair<std::int64_t, std::int64_t>> reach ((size_t) count, { 0, 0 });
+    std::vector<juce::uint8> unbounded ((size_t) count, 0);
+    if (count > 1)
+        forEachConcurrently (
+            count,
+            [&] (int band)
+            {
+                const int begin = bands.rows[(size_t) band].first, end = bands.rows[(size_t) band].second;
+                const int r0 = clampTo (truncToInt ((float) begin / ff - 1.0f), 0, H - 1);
+                const int r1 = clampTo (truncToInt ((float) (end - 1) / ff), 0, H - 1);
+                float zLow = std::numeric_limits<float>::infinity(), zHigh = -zLow;
+                for (int y = r0; y <= r1; ++y)
+                {
+                    const float* row = heights.getRow (y);
+                    for (int x = c0; x <= c1; ++x)
+                    {
+                        if (row[x] < zLow)
+                            zLow = row[x];
+                        if (row[x] > zHigh)
+                            zHigh = row[x];
+                    }
+                }
+                if (zLow > zHigh)
+                    return; // only NaN heights: nothing is splatted
+                if (! std::isfinite (zLow) || ! std::isfinite (zHigh))
+                {
+                    unbounded[(size_t) band] = 1;
+                    return;
+                }
+                // A shadow row grows with the caster row and moves one way with the height.
+                const float kLow = std::min (ky * zLow, ky * zHigh), kHigh = std::max (ky * zLow, ky * zHigh);
+                const float lowest = (float) begin - shiftY + kLow;
+                const float highest = (float) (end - 1) - shiftY + kHigh;
+                const std::int64_t low = clampTo (truncToInt (lowest), 0, splatHeight - 1);
+                const std::int64_t high =
+                    std::clamp ((std::int64_t) truncToInt (highest) + 1, (std::int64_t) 0, (std::int64_t) splatHeight);
+                reach[(size_t) band] = { low, high };
+            });
+    const bool bounded = std::find (unbounded.begin(), unbounded.end(), 1) == unbounded.end();
+
+    if (count == 1 || ! bounded)
+    {
+        bands.rows.assign (1, { first, last + 1 });
+        bands.phases.assign (1, { 0 });
+        return bands;
+    }
+
+    // The fewest phases p such that bands p apart never meet: the bands of one phase lie p apart.
+    const auto meet = [&] (int a, int b)
+    {
+        const auto& ra = reach[(size_t) a];
+        const auto& rb = reach[(size_t) b];
+        return ra.first < ra.second && rb.first < rb.second && ra.first < rb.second && rb.first < ra.second;
+    };
+    int p = 1;
+    for (; p < count; ++p)
+    {
+        bool apart = true;
+        for (int a = 0; a < count && apart; ++a)
+            for (int b = a + p; b < count && apart; b += p)
+                apart = ! meet (a, b);
+        if (apart)
+            break;
+    }
+    bands.phases.resize ((size_t) p);
+    for (int band = 0; band < count; ++band)
+        bands.phases[(size_t) (band % p)].push_back (band);
+    return bands;
+}
 } // namespace
 
 //==============================================================================
@@ -327,86 +437,102 @@ void SxShading::shadeRegion (const SxImageRgbaBytes* photo, SxImageRgbaBytes& de
     const bool textured = material.texture != nullptr && material.textureStrength != 0.0f;
     const int c0 = std::max (l - 1, 0), c1 = std::min (r + 1, W - 1);
     const int columns = c1 - c0 + 1;
-
-    // Three rows of surface heights (above, at and below the row), each height computed once.
-    std::vector<float> rowStore ((size_t) columns * 3);
-    float* above = rowStore.data();
-    float* current = above + columns;
-    float* below = current + columns;
-
-    auto fillRow = [&] (float* row, int y)
-    {
-        const float* field = heights.getRow (y);
-        for (int x = c0; x <= c1; ++x)
-        {
-            float value = field[x];
-            if (textured)
-                value -= material.sampleIntensity ((float) x, (float) y, (float) W, (float) H);
-            row[x - c0] = value;
-        }
-        surfaceHeightCount += columns;
-    };
-
-    const int firstAbove = std::max (t - 1, 0);
-    fillRow (current, t);
-    if (firstAbove == t)
-        std::memcpy (above, current, sizeof (float) * (size_t) columns);
-    else
-        fillRow (above, firstAbove);
-
     const auto glows = glowSpots (*this);
     const float halfNormalZ = normalZ * 0.5f;
 
-    for (int y = t; y <= b; ++y)
-    {
-        const int nextRow = std::min (y + 1, H - 1);
-        if (nextRow == y)
-            std::memcpy (below, current, sizeof (float) * (size_t) columns);
-        else
-            fillRow (below, nextRow);
+    // Rows are independent unless a lookup reads pixels of the destination that other rows change.
+    const bool readsDestination = (photo == &destination && material.photoParallax > 0.0f) ||
+                                  material.fullShiftImage == &destination || material.quarterShiftImage == &destination;
+    const int bands = readsDestination ? 1 : rowBandCount (t, b, 16);
+    std::vector<std::int64_t> heightsPerBand ((size_t) std::max (bands, 1), 0);
 
-        const juce::uint8* maskRow = mask != nullptr ? mask->getRow (y) : nullptr;
-        juce::uint8* out = destination.getRow (y);
-        for (int x = l; x <= r; ++x)
-        {
-            const int m = maskRow != nullptr ? maskRow[x] : 255;
-            if (m == 0)
-                continue;
-            const float cov = (float) m / 255.0f;
+    forEachRowBand (t, b, bands,
+                    [&] (int band, int firstRow, int endRow)
+                    {
+                        // Three rows of surface heights (above, at and below the row), each height computed once.
+                        std::vector<float> rowStore ((size_t) columns * 3);
+                        float* above = rowStore.data();
+                        float* current = above + columns;
+                        float* below = current + columns;
+                        std::int64_t computed = 0;
 
-            const int i = x - c0;
-            const int left = std::max (x - 1, 0) - c0, right = std::min (x + 1, W - 1) - c0;
-            float n[3] { current[left] - current[right], above[i] - below[i], halfNormalZ };
-            const float length = std::sqrt (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            if (length > 0.0f && std::isfinite (length))
-                for (auto& v : n)
-                    v /= length;
-            else
-                n[0] = 0.0f, n[1] = 0.0f, n[2] = 1.0f;
+                        auto fillRow = [&] (float* row, int y)
+                        {
+                            const float* field = heights.getRow (y);
+                            for (int x = c0; x <= c1; ++x)
+                            {
+                                float value = field[x];
+                                if (textured)
+                                    value -= material.sampleIntensity ((float) x, (float) y, (float) W, (float) H);
+                                row[x - c0] = value;
+                            }
+                            computed += columns;
+                        };
 
-            juce::uint8* pixel = out + (size_t) x * 4;
-            juce::uint8 base[4];
-            if (useSurfaceColor)
-            {
-                bytesOf (surfaceColor, base);
-                base[0] = (juce::uint8) clampTo (truncToInt ((float) surfaceColor.alpha * cov), 0, 255);
-            }
-            else
-            {
-                std::memcpy (base, pixel, 4);
-            }
-            const juce::uint8 a0 = base[0];
+                        const int firstAbove = std::max (firstRow - 1, 0);
+                        fillRow (current, firstRow);
+                        if (firstAbove == firstRow)
+                            std::memcpy (above, current, sizeof (float) * (size_t) columns);
+                        else
+                            fillRow (above, firstAbove);
 
-            shadeOnePixel (*this, glows, photo, base, n, material, cov * strength, current[i], (float) x, (float) y);
-            if (! illuminateAsTranslucent)
-                base[0] = a0;
-            std::memcpy (pixel, base, 4);
-        }
+                        for (int y = firstRow; y < endRow; ++y)
+                        {
+                            const int nextRow = std::min (y + 1, H - 1);
+                            if (nextRow == y)
+                                std::memcpy (below, current, sizeof (float) * (size_t) columns);
+                            else
+                                fillRow (below, nextRow);
 
-        // Rotate the rows: the one below becomes the current one.
-        std::swap (above, current);
-        std::swap (current, below);
-    }
+                            const juce::uint8* maskRow = mask != nullptr ? mask->getRow (y) : nullptr;
+                            juce::uint8* out = destination.getRow (y);
+                            for (int x = l; x <= r; ++x)
+                            {
+                                const int m = maskRow != nullptr ? maskRow[x] : 255;
+                                if (m == 0)
+                                    continue;
+                                const float cov = (float) m / 255.0f;
+
+                                const int i = x - c0;
+                                const int left = std::max (x - 1, 0) - c0, right = std::min (x + 1, W - 1) - c0;
+                                float n[3] { current[left] - current[right], above[i] - below[i], halfNormalZ };
+                                const float length = std::sqrt (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                                if (length > 0.0f && std::isfinite (length))
+                                    for (auto& v : n)
+                                        v /= length;
+                                else
+                                    n[0] = 0.0f, n[1] = 0.0f, n[2] = 1.0f;
+
+                                juce::uint8* pixel = out + (size_t) x * 4;
+                                juce::uint8 base[4];
+                                if (useSurfaceColor)
+                                {
+                                    bytesOf (surfaceColor, base);
+                                    base[0] =
+                                        (juce::uint8) clampTo (truncToInt ((float) surfaceColor.alpha * cov), 0, 255);
+                                }
+                                else
+                                {
+                                    std::memcpy (base, pixel, 4);
+                                }
+                                const juce::uint8 a0 = base[0];
+
+                                shadeOnePixel (*this, glows, photo, base, n, material, cov * strength, current[i],
+                                               (float) x, (float) y);
+                                if (! illuminateAsTranslucent)
+                                    base[0] = a0;
+                                std::memcpy (pixel, base, 4);
+                            }
+
+                            // Rotate the rows: the one below becomes the current one.
+                            std::swap (above, current);
+                            std::swap (current, below);
+                        }
+                        heightsPerBand[(size_t) band] = computed;
+                    });
+
+    for (auto computed : heightsPerBand)
+        surfaceHeightCount += computed;
 }
 
 //==============================================================================
@@ -431,26 +557,49 @@ PixelRect SxShading::getShadowBounds (PixelRect& region, const FloatMap& heights
         const float k = -geometry.T * reliefDepth * heightFactor * 10.0f;
         const float kx = k * geometry.cosA, ky = k * geometry.sinA;
 
-        int left = std::numeric_limits<int>::max(), top = left;
-        int right = std::numeric_limits<int>::min(), bottom = right;
-        for (int y = y0; y <= y1; ++y)
+        // Integer extremes, so the bands combine to exactly the extremes of one pass.
+        struct Extremes
         {
-            const float* row = heights.getRow (y);
-            const float* rowAbove = heights.getRow (std::max (y - 1, 0));
-            for (int x = x0; x <= x1; ++x)
-            {
-                const float v[3] { rowAbove[std::max (x - 1, 0)], rowAbove[x], row[x] };
-                for (float z : v)
-                {
-                    const int px = truncToInt ((float) x - shiftX + kx * z);
-                    const int py = truncToInt ((float) y - shiftY + ky * z);
-                    left = std::min (left, px);
-                    top = std::min (top, py);
-                    right = std::max (right, px == std::numeric_limits<int>::max() ? px : px + 1);
-                    bottom = std::max (bottom, py == std::numeric_limits<int>::max() ? py : py + 1);
-                }
-            }
+            int left = std::numeric_limits<int>::max(), top = std::numeric_limits<int>::max();
+            int right = std::numeric_limits<int>::min(), bottom = std::numeric_limits<int>::min();
+        };
+        const int bands = rowBandCount (y0, y1, 16);
+        std::vector<Extremes> perBand ((size_t) std::max (bands, 1));
+        forEachRowBand (y0, y1, bands,
+                        [&] (int band, int firstRow, int endRow)
+                        {
+                            Extremes e;
+                            for (int y = firstRow; y < endRow; ++y)
+                            {
+                                const float* row = heights.getRow (y);
+                                const float* rowAbove = heights.getRow (std::max (y - 1, 0));
+                                for (int x = x0; x <= x1; ++x)
+                                {
+                                    const float v[3] { rowAbove[std::max (x - 1, 0)], rowAbove[x], row[x] };
+                                    for (float z : v)
+                                    {
+                                        const int px = truncToInt ((float) x - shiftX + kx * z);
+                                        const int py = truncToInt ((float) y - shiftY + ky * z);
+                                        e.left = std::min (e.left, px);
+                                        e.top = std::min (e.top, py);
+                                        e.right =
+                                            std::max (e.right, px == std::numeric_limits<int>::max() ? px : px + 1);
+                                        e.bottom =
+                                            std::max (e.bottom, py == std::numeric_limits<int>::max() ? py : py + 1);
+                                    }
+                                }
+                            }
+                            perBand[(size_t) band] = e;
+                        });
+        Extremes all;
+        for (const auto& e : perBand)
+        {
+            all.left = std::min (all.left, e.left);
+            all.top = std::min (all.top, e.top);
+            all.right = std::max (all.right, e.right);
+            all.bottom = std::max (all.bottom, e.bottom);
         }
+        const int left = all.left, top = all.top, right = all.right, bottom = all.bottom;
 
         // The box starts as the region and takes in every shadow point.
         PixelRect box { std::min (region.left, (float) left), std::min (region.top, (float) top),
@@ -512,8 +661,14 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
     if (mask == nullptr)
     {
         madeMask = std::make_unique<SxImageAlphaByte> (W, H);
-        for (size_t i = 0, count = (size_t) W * (size_t) H; i < count; ++i)
-            madeMask->pixels[i] = image.pixels[i * 4];
+        auto* made = madeMask.get();
+        forEachRowBand (0, H - 1, rowBandCount (0, H - 1, 16),
+                        [&image, made, W] (int, int firstRow, int endRow)
+                        {
+                            for (size_t i = (size_t) firstRow * (size_t) W, end = (size_t) endRow * (size_t) W; i < end;
+                                 ++i)
+                                made->pixels[i] = image.pixels[i * 4];
+                        });
     }
     const SxImageAlphaByte& coverage = mask != nullptr ? *mask : *madeMask;
 
@@ -540,61 +695,84 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         const float kk = -geometry.T * heightFactor * 10.0f * 0.35f * scale * ff;
         const float kx = geometry.cosA * kk, ky = geometry.sinA * kk;
 
-        int boxLeft = 50000, boxTop = 50000, boxRight = -50000, boxBottom = -50000;
+        SplatBox all;
         int rx0, ry0, rx1, ry1;
         if (pixelRange (R, SW, SH, rx0, ry0, rx1, ry1))
         {
-            for (int y = ry0; y <= ry1; ++y)
+            // Scalars by value: the byte writes below could alias anything captured by reference.
+            auto splatRows = [=, &splat, &coverage, &heights] (int firstRow, int endRow, SplatBox& result)
             {
-                const int my = clampTo (truncToInt ((float) y / ff), 0, H - 1);
-                const int myAbove = clampTo (truncToInt ((float) y / ff - 1.0f), 0, H - 1);
-                const juce::uint8* maskRow = coverage.getRow (my);
-                const juce::uint8* maskRowAbove = coverage.getRow (myAbove);
-                const float* heightRow = heights.getRow (my);
-                const float* heightRowAbove = heights.getRow (myAbove);
-                for (int x = rx0; x <= rx1; ++x)
+                SplatBox box;
+                for (int y = firstRow; y < endRow; ++y)
                 {
-                    const int mx = clampTo (truncToInt ((float) x / ff), 0, W - 1);
-                    const int m = maskRow[mx];
-                    if (m == 0)
-                        continue;
-                    const int mxLeft = clampTo (truncToInt ((float) x / ff - 1.0f), 0, W - 1);
-                    const float za = heightRow[mx];
-                    const float zb = maskRowAbove[mxLeft] != 0 ? heightRowAbove[mxLeft] : za;
-                    const float zc = maskRowAbove[mx] != 0 ? heightRowAbove[mx] : za;
-
-                    float minX = std::numeric_limits<float>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
-                    for (float z : { za, zb, zc })
+                    const int my = clampTo (truncToInt ((float) y / ff), 0, H - 1);
+                    const int myAbove = clampTo (truncToInt ((float) y / ff - 1.0f), 0, H - 1);
+                    const juce::uint8* maskRow = coverage.getRow (my);
+                    const juce::uint8* maskRowAbove = coverage.getRow (myAbove);
+                    const float* heightRow = heights.getRow (my);
+                    const float* heightRowAbove = heights.getRow (myAbove);
+                    for (int x = rx0; x <= rx1; ++x)
                     {
-                        const float px = (float) x - shiftX + kx * z;
-                        const float py = (float) y - shiftY + ky * z;
-                        // NaN points take no part; a caster whose points are all NaN casts nothing.
-                        minX = std::min (minX, px);
-                        maxX = std::max (maxX, px);
-                        minY = std::min (minY, py);
-                        maxY = std::max (maxY, py);
-                    }
-                    const int loX = clampTo (truncToInt (minX), 0, SW - 1);
-                    const int loY = clampTo (truncToInt (minY), 0, SH - 1);
-                    const int topX = truncToInt (maxX), topY = truncToInt (maxY);
-                    const int hiX = topX < -1 ? 0 : (int) std::min ((std::int64_t) topX + 1, (std::int64_t) SW);
-                    const int hiY = topY < -1 ? 0 : (int) std::min ((std::int64_t) topY + 1, (std::int64_t) SH);
+                        const int mx = clampTo (truncToInt ((float) x / ff), 0, W - 1);
+                        const int m = maskRow[mx];
+                        if (m == 0)
+                            continue;
+                        const int mxLeft = clampTo (truncToInt ((float) x / ff - 1.0f), 0, W - 1);
+                        const float za = heightRow[mx];
+                        const float zb = maskRowAbove[mxLeft] != 0 ? heightRowAbove[mxLeft] : za;
+                        const float zc = maskRowAbove[mx] != 0 ? heightRowAbove[mx] : za;
 
-                    boxLeft = std::min ({ boxLeft, loX, hiX });
-                    boxTop = std::min ({ boxTop, loY, hiY });
-                    boxRight = std::max ({ boxRight, loX, hiX });
-                    boxBottom = std::max ({ boxBottom, loY, hiY });
-
-                    if (hiX > loX && hiY > loY)
-                        for (int sy = loY; sy < hiY; ++sy)
+                        float minX = std::numeric_limits<float>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
+                        for (float z : { za, zb, zc })
                         {
-                            juce::uint8* line = splat.getRow (sy);
-                            for (int sx = loX; sx < hiX; ++sx)
-                                line[sx] = (juce::uint8) std::max ((int) line[sx], m);
+                            const float px = (float) x - shiftX + kx * z;
+                            const float py = (float) y - shiftY + ky * z;
+                            // NaN points take no part; a caster whose points are all NaN casts nothing.
+                            minX = std::min (minX, px);
+                            maxX = std::max (maxX, px);
+                            minY = std::min (minY, py);
+                            maxY = std::max (maxY, py);
                         }
+                        const int loX = clampTo (truncToInt (minX), 0, SW - 1);
+                        const int loY = clampTo (truncToInt (minY), 0, SH - 1);
+                        const int topX = truncToInt (maxX), topY = truncToInt (maxY);
+                        const int hiX = topX < -1 ? 0 : (int) std::min ((std::int64_t) topX + 1, (std::int64_t) SW);
+                        const int hiY = topY < -1 ? 0 : (int) std::min ((std::int64_t) topY + 1, (std::int64_t) SH);
+
+                        box.left = std::min ({ box.left, loX, hiX });
+                        box.top = std::min ({ box.top, loY, hiY });
+                        box.right = std::max ({ box.right, loX, hiX });
+                        box.bottom = std::max ({ box.bottom, loY, hiY });
+
+                        if (hiX > loX && hiY > loY)
+                            for (int sy = loY; sy < hiY; ++sy)
+                            {
+                                juce::uint8* line = splat.getRow (sy);
+                                for (int sx = loX; sx < hiX; ++sx)
+                                    line[sx] = (juce::uint8) std::max ((int) line[sx], m);
+                            }
+                    }
                 }
-            }
+                result = box;
+            };
+
+            // Splatting takes the larger value, so the order of the writes does not matter, only that
+            // no two threads write one row at once. Bands of caster rows whose shadow rows cannot meet
+            // run together; the rows a band can reach follow from the extremes of its heights.
+            const auto bands = splatBands (ry0, ry1, heights, f, rx0, rx1, shiftY, ky, SH);
+            std::vector<SplatBox> boxes (bands.rows.size());
+            for (const auto& phase : bands.phases)
+                forEachConcurrently ((int) phase.size(),
+                                     [&] (int i)
+                                     {
+                                         const int band = phase[(size_t) i];
+                                         splatRows (bands.rows[(size_t) band].first, bands.rows[(size_t) band].second,
+                                                    boxes[(size_t) band]);
+                                     });
+            for (const auto& box : boxes)
+                all.include (box);
         }
+        const int boxLeft = all.left, boxTop = all.top, boxRight = all.right, boxBottom = all.bottom;
 
         if (boxLeft > boxRight || boxTop > boxBottom)
             continue;
@@ -617,33 +795,38 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         int bx0, by0, bx1, by1;
         if (! pixelRange (box, W, H, bx0, by0, bx1, by1))
             continue;
-        for (int y = by0; y <= by1; ++y)
-        {
-            const juce::uint8* maskRow = coverage.getRow (y);
-            const juce::uint8* blurRow = blurred.getRow (y);
-            juce::uint8* row = image.getRow (y);
-            for (int x = bx0; x <= bx1; ++x)
-            {
-                const int m0 = maskRow[x];
-                if (m0 == 255)
-                    continue;
-                const auto aS = div255 ((std::uint32_t) blurRow[x] * (std::uint32_t) sA);
-                if (! severalLights)
-                {
-                    juce::uint8* p = row + (size_t) x * 4;
-                    const auto aP =
-                        mask != nullptr ? div255 ((std::uint32_t) p[0] * (std::uint32_t) m0) : (std::uint32_t) p[0];
-                    juce::uint8 result[4] { (juce::uint8) aS, shadow[1], shadow[2], shadow[3] };
-                    drawOver (result, p, aP);
-                    std::memcpy (p, result, 4);
-                }
-                else
-                {
-                    juce::uint8* q = collected->getRow (y - areaTop) + (size_t) (x - areaLeft) * 4;
-                    drawOver (q, shadow, aS);
-                }
-            }
-        }
+        forEachRowBand (by0, by1, rowBandCount (by0, by1, 16),
+                        [&] (int, int firstRow, int endRow)
+                        {
+                            for (int y = firstRow; y < endRow; ++y)
+                            {
+                                const juce::uint8* maskRow = coverage.getRow (y);
+                                const juce::uint8* blurRow = blurred.getRow (y);
+                                juce::uint8* row = image.getRow (y);
+                                for (int x = bx0; x <= bx1; ++x)
+                                {
+                                    const int m0 = maskRow[x];
+                                    if (m0 == 255)
+                                        continue;
+                                    const auto aS = div255 ((std::uint32_t) blurRow[x] * (std::uint32_t) sA);
+                                    if (! severalLights)
+                                    {
+                                        juce::uint8* p = row + (size_t) x * 4;
+                                        const auto aP = mask != nullptr
+                                                            ? div255 ((std::uint32_t) p[0] * (std::uint32_t) m0)
+                                                            : (std::uint32_t) p[0];
+                                        juce::uint8 result[4] { (juce::uint8) aS, shadow[1], shadow[2], shadow[3] };
+                                        drawOver (result, p, aP);
+                                        std::memcpy (p, result, 4);
+                                    }
+                                    else
+                                    {
+                                        juce::uint8* q = collected->getRow (y - areaTop) + (size_t) (x - areaLeft) * 4;
+                                        drawOver (q, shadow, aS);
+                                    }
+                                }
+                            }
+                        });
     }
 
     if (! severalLights || isUnset (united))
@@ -653,21 +836,26 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
     int ux0, uy0, ux1, uy1;
     if (! pixelRange (united, W, H, ux0, uy0, ux1, uy1))
         return;
-    for (int y = uy0; y <= uy1; ++y)
-    {
-        const juce::uint8* maskRow = coverage.getRow (y);
-        juce::uint8* row = image.getRow (y);
-        for (int x = ux0; x <= ux1; ++x)
-        {
-            const int m0 = maskRow[x];
-            if (m0 == 255)
-                continue;
-            juce::uint8* p = row + (size_t) x * 4;
-            const auto aP = mask != nullptr ? div255 ((std::uint32_t) p[0] * (std::uint32_t) m0) : (std::uint32_t) p[0];
-            juce::uint8 result[4];
-            std::memcpy (result, collected->getRow (y - areaTop) + (size_t) (x - areaLeft) * 4, 4);
-            drawOver (result, p, aP);
-            std::memcpy (p, result, 4);
-        }
-    }
+    forEachRowBand (uy0, uy1, rowBandCount (uy0, uy1, 16),
+                    [&] (int, int firstRow, int endRow)
+                    {
+                        for (int y = firstRow; y < endRow; ++y)
+                        {
+                            const juce::uint8* maskRow = coverage.getRow (y);
+                            juce::uint8* row = image.getRow (y);
+                            for (int x = ux0; x <= ux1; ++x)
+                            {
+                                const int m0 = maskRow[x];
+                                if (m0 == 255)
+                                    continue;
+                                juce::uint8* p = row + (size_t) x * 4;
+                                const auto aP = mask != nullptr ? div255 ((std::uint32_t) p[0] * (std::uint32_t) m0)
+                                                                : (std::uint32_t) p[0];
+                                juce::uint8 result[4];
+                                std::memcpy (result, collected->getRow (y - areaTop) + (size_t) (x - areaLeft) * 4, 4);
+                                drawOver (result, p, aP);
+                                std::memcpy (p, result, 4);
+                            }
+                        }
+                    });
 }

@@ -1,6 +1,7 @@
 #include "imaging/SxTransform.h"
 
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxSegment.h"
 
@@ -269,16 +270,21 @@ void SxTransform::fillCoverageInto (SxImageAlphaByte& mask, const PixelRect* cli
     if (! maskArea (*this, mask, clip, x0, y0, x1, y1))
         return;
 
-    for (int32_t y = y0; y <= y1; ++y)
-    {
-        uint8_t* row = mask.pixels + (size_t) y * (size_t) mask.width;
-        for (int32_t x = x0; x <= x1; ++x)
-        {
-            const float cov = coverageAt (soft, (float) x, (float) y);
-            if (cov != 0.0f)
-                row[x] = screenCombine (row[x], truncToInt (cov * 255.0f));
-        }
-    }
+    // Each row is its own, so the rows fill in bands.
+    forEachRowBand (y0, y1, rowBandCount (y0, y1, 16),
+                    [&] (int, int firstRow, int endRow)
+                    {
+                        for (int32_t y = firstRow; y < endRow; ++y)
+                        {
+                            uint8_t* row = mask.pixels + (size_t) y * (size_t) mask.width;
+                            for (int32_t x = x0; x <= x1; ++x)
+                            {
+                                const float cov = coverageAt (soft, (float) x, (float) y);
+                                if (cov != 0.0f)
+                                    row[x] = screenCombine (row[x], truncToInt (cov * 255.0f));
+                            }
+                        }
+                    });
 }
 
 void SxTransform::warpMaskInto (SxImageAlphaByte& destination, const SxImageAlphaByte& source, const PixelRect* clip,

@@ -9,6 +9,7 @@
 #include "imaging/SxFilmGrain.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxMaterial.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxShading.h"
 #include "imaging/SxSharedRandom.h"
@@ -18,6 +19,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -53,6 +56,137 @@ struct ScopedMask
     SxImageAlphaByte* mask = nullptr;
 };
 
+// Fewer rows than this are not worth a thread.
+constexpr int minRowsPerBand = 16;
+
+/** The points first..last of a pass from trunc(low) while the point is at most high, inside 0..size-1. */
+void passRange (float low, float high, int size, int& first, int& last)
+{
+    first = std::max (truncToInt (low), 0);
+    last = first - 1;
+    for (int i = truncToInt (low); (float) i <= high && i < size; ++i)
+        last = i;
+}
+
+/** The seed of a juce::Random with the given seed after count draws: its generator is the 48-bit
+    linear congruence x' = x * 0x5DEECE66D + 11, moved on in log(count) steps. */
+juce::int64 skipRandomAhead (juce::int64 seed, std::uint64_t count) noexcept
+{
+    if (count == 0)
+        return seed;
+    constexpr std::uint64_t mask = 0xffffffffffffULL;
+    std::uint64_t multiplier = 0x5deece66dULL, increment = 11, totalMultiplier = 1, totalIncrement = 0;
+    for (; count != 0; count >>= 1)
+    {
+        if ((count & 1) != 0)
+        {
+            totalMultiplier = (totalMultiplier * multiplier) & mask;
+            totalIncrement = (totalIncrement * multiplier + increment) & mask;
+        }
+        increment = ((multiplier + 1) * increment) & mask;
+        multiplier = (multiplier * multiplier) & mask;
+    }
+    return (juce::int64) ((totalMultiplier * (std::uint64_t) seed + totalIncrement) & mask);
+}
+
+/** A grain mask of the render, filled only where tiles read it (in blocks, each filled once) with the
+    bytes that generateGrain gives the whole mask. */
+class GrainOnDemand
+{
+public:
+    GrainOnDemand (int width, int height, std::int32_t grainSeed, float renderScale)
+        : mask (width, height), seed (grainSeed), scale (renderScale), blocksAcross ((width + block - 1) / block),
+          filled ((size_t) blocksAcross * (size_t) ((height + block - 1) / block), 0)
+    {
+    }
+
+    /** The mask, filled at least in columns x0..x1 of rows y0..y1 (inside it). */
+    const SxImageAlphaByte& fill (int x0, int y0, int x1, int y1)
+    {
+        // Runs of blocks still empty, one block row each; they fill at once.
+        struct Run
+        {
+            int left, top, right, bottom;
+        };
+        std::vector<Run> runs;
+        for (int by = y0 / block; by <= y1 / block; ++by)
+            for (int bx = x0 / block; bx <= x1 / block;)
+            {
+                if (filled[(size_t) by * (size_t) blocksAcross + (size_t) bx] != 0)
+                {
+                    ++bx;
+                    continue;
+                }
+                const int first = bx;
+                for (; bx <= x1 / block && filled[(size_t) by * (size_t) blocksAcross + (size_t) bx] == 0; ++bx)
+                    filled[(size_t) by * (size_t) blocksAcross + (size_t) bx] = 1;
+                runs.push_back ({ first * block, by * block, bx * block - 1, by * block + block - 1 });
+            }
+        forEachConcurrently ((int) runs.size(),
+                             [&] (int i)
+                             {
+                                 const auto& r = runs[(size_t) i];
+                                 fillGrainNoiseRect (mask, seed, r.left, r.top, r.right, r.bottom, 1.8f, scale);
+                             });
+        return mask;
+    }
+
+private:
+    static constexpr int block = 32;
+    SxImageAlphaByte mask;
+    std::int32_t seed;
+    float scale;
+    int blocksAcross;
+    std::vector<juce::uint8> filled;
+};
+
+/** The saturation of a colour is a function of its red, green and blue alone for one amount, and
+    neighbouring pixels repeat colours: this remembers recent results of one band of one tile. */
+class SaturationMemo
+{
+public:
+    SaturationMemo() { std::fill (std::begin (keys), std::end (keys), empty); }
+
+    void adjust (juce::uint8* pixel, float amount)
+    {
+        const juce::uint32 key =
+            (juce::uint32) pixel[1] | ((juce::uint32) pixel[2] << 8) | ((juce::uint32) pixel[3] << 16);
+        const size_t slot = (size_t) ((key * 2654435761u) >> (32 - slotBits));
+        if (keys[slot] != key)
+        {
+            juce::uint8 c[4] { 0, pixel[1], pixel[2], pixel[3] };
+            adjustPixelSaturation (c, amount);
+            keys[slot] = key;
+            std::memcpy (results[slot], c + 1, 3);
+        }
+        std::memcpy (pixel + 1, results[slot], 3);
+    }
+
+private:
+    static constexpr int slotBits = 12;
+    static constexpr juce::uint32 empty = 0xffffffffu; // no colour has this key
+    juce::uint32 keys[1 << slotBits];
+    juce::uint8 results[1 << slotBits][3];
+};
+
+/** What the pixel pass keeps of the pixels that reach the fade, reused from tile to tile of a render. */
+struct PassScratch
+{
+    void reserve (size_t count)
+    {
+        if (count <= capacity)
+            return;
+        fades.reset (new juce::uint8[count]);
+        pixels.reset (new juce::uint8[count * 4]);
+        distances.reset (new float[count]);
+        capacity = count;
+    }
+
+    std::unique_ptr<juce::uint8[]> fades, pixels;
+    std::unique_ptr<float[]> distances;
+    size_t capacity = 0;
+};
+
 /** The number of whole columns and rows a clipped rectangle covers. */
 bool rectSize (const PixelRect& r, int& width, int& height)
 {
@@ -81,12 +215,16 @@ float curlHeightAtUnit (const PhotoJoinerPlacement& tile, float u, float v)
     return std::pow (ratio, tile.curlPower + 2.0f) * tile.curlDepth;
 }
 
-/** The fade of one pixel (bytes alpha, red, green, blue, in place) at the tile's unit point (u, v). */
-void fadeAtUnit (const PhotoJoinerPlacement& tile, float u, float v, juce::uint8* c)
+/** How far the fade reaches at the tile's unit point (u, v), 0 at the centre to 1. */
+float fadeDistanceAtUnit (const PhotoJoinerPlacement& tile, float u, float v)
 {
     const float d = std::sqrt ((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f)) / ((tile.fadeReach + 1.0f) * 0.75f);
-    const float t = std::min (d, 1.0f);
-    const float r = sharedRandomFloat();
+    return std::min (d, 1.0f);
+}
+
+/** The fade of one pixel (bytes alpha, red, green, blue, in place) at fade distance t with the drawn value r. */
+void fadeWithDraw (const PhotoJoinerPlacement& tile, float t, float r, juce::uint8* c)
+{
     const float f = clampFloat (tile.paperFade * 0.75f + r * 0.02f - 0.01f, 0.0f, 1.0f);
     const float k = f * t * t;
 
@@ -94,6 +232,13 @@ void fadeAtUnit (const PhotoJoinerPlacement& tile, float u, float v, juce::uint8
     toBytes (packed (tile.paperFadeColor), fade);
     for (int i = 0; i < 4; ++i)
         c[i] = (juce::uint8) clampTo (truncToInt ((float) c[i] * (1.0f - k) + (float) fade[i] * k), 0, 255);
+}
+
+/** The fade of one pixel at the tile's unit point (u, v), with its one draw from sharedRandom. */
+void fadeAtUnit (const PhotoJoinerPlacement& tile, float u, float v, juce::uint8* c)
+{
+    const float t = fadeDistanceAtUnit (tile, u, v);
+    fadeWithDraw (tile, t, sharedRandomFloat(), c);
 }
 } // namespace
 
@@ -200,11 +345,13 @@ void PhotoJoiner::render (LayerRenderContext& context)
         lights.prepareLights (*workImage, true);
 
         SxImageRgbaBytes tileBuffer (W, H);
-        SxImageAlphaByte grains[3] = { SxImageAlphaByte (W, H), SxImageAlphaByte (W, H), SxImageAlphaByte (W, H) };
         const float s = settings->seed;
-        generateGrain (grains[0], seedFromFloat (s * 65535.0f), 1.8f, context.scale);
-        generateGrain (grains[1], seedFromFloat (s * 32768.0f), 1.8f, context.scale);
-        generateGrain (grains[2], seedFromFloat (s * 15541.0f), 1.8f, context.scale);
+        const std::int32_t grainSeeds[3] { seedFromFloat (s * 65535.0f), seedFromFloat (s * 32768.0f),
+                                           seedFromFloat (s * 15541.0f) };
+        PassScratch passScratch;
+        GrainOnDemand grains[3] { { W, H, grainSeeds[0], context.scale },
+                                  { W, H, grainSeeds[1], context.scale },
+                                  { W, H, grainSeeds[2], context.scale } };
 
         for (auto* tile : tiles)
         {
@@ -223,7 +370,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
 
             const int k = truncToInt (sharedRandomFloat() * 3.0f);
             trace.grainChoice = k == 1 ? 1 : (k == 2 ? 2 : 0);
-            const SxImageAlphaByte& grain = grains[trace.grainChoice];
+            GrainOnDemand& tileGrain = grains[trace.grainChoice];
 
             const float e = 0.575f - 0.15f * sharedRandomFloat();
             const float gamma = e > 0.5f ? (e - 0.49f) * 15.0f + 1.0f : e + 0.5f;
@@ -232,7 +379,8 @@ void PhotoJoiner::render (LayerRenderContext& context)
 
             // The exposure of a byte through the same powf call as per pixel, once per tile.
             juce::uint8 exposure[256];
-            if (tile->contrastVariation > 0.0f)
+            const bool exposed = tile->contrastVariation > 0.0f;
+            if (exposed)
                 for (int v = 0; v < 256; ++v)
                     exposure[v] =
                         (juce::uint8) clampTo (truncToInt (powf ((float) v / 255.0f, trace.gamma) * 255.0f), 0, 255);
@@ -245,72 +393,142 @@ void PhotoJoiner::render (LayerRenderContext& context)
             juce::uint8 backdrop[4];
             toBytes (packed (tileBackgroundColor), backdrop);
 
-            // The pixel pass; its fade draws one value per covered pixel in row order, so it stays sequential.
-            for (int y = truncToInt (R.top); (float) y <= R.bottom; ++y)
+            // The pixel pass in three steps, so that its rows can run on several threads and still draw
+            // the fade values in row order: the tile pixels up to the fade and the curl heights (rows
+            // independent), then one draw per pixel that reaches the fade, in row order, on this thread,
+            // then the fades with those draws.
+            int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+            passRange (R.left, R.right, W, x0, x1);
+            passRange (R.top, R.bottom, H, y0, y1);
+            const int columns = x1 - x0 + 1;
+            const int rows = y1 - y0 + 1;
+            if (columns > 0 && rows > 0)
             {
-                if (y < 0 || y >= H)
-                    continue;
-                const juce::uint8* coverRow = coverage.getRow (y);
-                juce::uint8* tileRow = tileBuffer.getRow (y);
-                float* heightRow = heights.getRow (y);
-                for (int x = truncToInt (R.left); (float) x <= R.right; ++x)
-                {
-                    if (x < 0 || x >= W)
-                        continue;
-                    const juce::uint32 m = coverRow[x];
-                    // The tile's own unit point serves the fade and the curl height alike.
-                    float tu = (float) x, tv = (float) y;
-                    tile->mapToUnit (tu, tv);
-                    if (m != 0)
-                    {
-                        juce::uint8 px[4];
-                        float u = (float) x, v = (float) y;
-                        tile->imagePlacement.mapToUnit (u, v);
-                        const float sx = u * sw, sy = v * sh;
-                        if (! (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh))
-                        {
-                            std::memcpy (px, backdrop, 4);
-                            px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
-                            tilesLeaveImage = true;
-                        }
-                        else
-                        {
-                            juce::uint8 p[4];
-                            if (context.fullSizeRender)
-                                toBytes (source.sampleInterpolated (1, sx, sy), p);
-                            else
-                                std::memcpy (p, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4, 4);
+                const SxImageAlphaByte& grain = tileGrain.fill (x0, y0, x1, y1);
+                const size_t count = (size_t) columns * (size_t) rows;
+                passScratch.reserve (count);
+                juce::uint8* fades = passScratch.fades.get();
+                std::fill (fades, fades + count, (juce::uint8) 0);
+                juce::uint8* fadePixels = passScratch.pixels.get();
+                float* fadeDistances = passScratch.distances.get();
+                std::vector<int> fadesPerRow ((size_t) rows, 0);
 
-                            if (p[0] == 0)
-                            {
-                                std::memcpy (px, backdrop, 4);
-                                tilesLeaveImage = true;
-                            }
-                            else if (p[0] == 255)
-                            {
-                                std::memcpy (px, p, 4);
-                            }
-                            else
-                            {
-                                std::memcpy (px, backdrop, 4);
-                                over (px, p);
-                            }
+                const int bands = rowBandCount (y0, y1, minRowsPerBand);
+                std::vector<juce::uint8> bandLeavesImage ((size_t) bands, 0);
+                const float grainStrength = tile->grain * 0.75f;
+                const bool fullSize = context.fullSizeRender;
 
-                            px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
-                            applyGrainToPixel (px, grain.getRow (y) + x, tile->grain * 0.75f);
-                            if (tile->contrastVariation > 0.0f)
-                                for (int i = 1; i < 4; ++i)
-                                    px[i] = exposure[px[i]];
-                            adjustPixelSaturation (px, saturationAmount);
-                            if (amount != 0.0f)
-                                for (int i = 1; i < 4; ++i)
-                                    px[i] = curves[i - 1][px[i]];
-                            fadeAtUnit (*tile, tu, tv, px);
-                        }
-                        over (tileRow + x * 4, px);
-                    }
-                    heightRow[x] = curlHeightAtUnit (*tile, tu, tv);
-                }
+                forEachRowBand (y0, y1, bands,
+                                [&] (int band, int begin, int end)
+                                {
+                                    bool leaves = false;
+                                    SaturationMemo saturation;
+                                    for (int y = begin; y < end; ++y)
+                                    {
+                                        const juce::uint8* coverRow = coverage.getRow (y);
+                                        const juce::uint8* grainRow = grain.getRow (y);
+                                        juce::uint8* tileRow = tileBuffer.getRow (y);
+                                        float* heightRow = heights.getRow (y);
+                                        const size_t rowStart = (size_t) (y - y0) * (size_t) columns;
+                                        int rowFades = 0;
+                                        for (int x = x0; x <= x1; ++x)
+                                        {
+                                            const juce::uint32 m = coverRow[x];
+                                            // The tile's own unit point serves the fade and the curl height alike.
+                                            float tu = (float) x, tv = (float) y;
+                                            tile->mapToUnit (tu, tv);
+                                            heightRow[x] = curlHeightAtUnit (*tile, tu, tv);
+                                            if (m == 0)
+                                                continue;
+
+                                            juce::uint8 px[4];
+                                            float u = (float) x, v = (float) y;
+                                            tile->imagePlacement.mapToUnit (u, v);
+                                            const float sx = u * sw, sy = v * sh;
+                                            if (! (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh))
+                                            {
+                                                std::memcpy (px, backdrop, 4);
+                                                px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
+                                                leaves = true;
+                                                over (tileRow + x * 4, px);
+                                                continue;
+                                            }
+
+                                            juce::uint8 p[4];
+                                            if (fullSize)
+                                                toBytes (source.sampleInterpolated (1, sx, sy), p);
+                                            else
+                                                std::memcpy (p, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4,
+                                                             4);
+
+                                            if (p[0] == 0)
+                                            {
+                                                std::memcpy (px, backdrop, 4);
+                                                leaves = true;
+                                            }
+                                            else if (p[0] == 255)
+                                            {
+                                                std::memcpy (px, p, 4);
+                                            }
+                                            else
+                                            {
+                                                std::memcpy (px, backdrop, 4);
+                                                over (px, p);
+                                            }
+
+                                            px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
+                                            applyGrainToPixel (px, grainRow + x, grainStrength);
+                                            if (exposed)
+                                                for (int i = 1; i < 4; ++i)
+                                                    px[i] = exposure[px[i]];
+                                            saturation.adjust (px, saturationAmount);
+                                            if (amount != 0.0f)
+                                                for (int i = 1; i < 4; ++i)
+                                                    px[i] = curves[i - 1][px[i]];
+
+                                            const size_t at = rowStart + (size_t) (x - x0);
+                                            fades[at] = 1;
+                                            std::memcpy (fadePixels + at * 4, px, 4);
+                                            fadeDistances[at] = fadeDistanceAtUnit (*tile, tu, tv);
+                                            ++rowFades;
+                                        }
+                                        fadesPerRow[(size_t) (y - y0)] = rowFades;
+                                    }
+                                    bandLeavesImage[(size_t) band] = leaves ? 1 : 0;
+                                });
+
+                for (auto leaves : bandLeavesImage)
+                    tilesLeaveImage = tilesLeaveImage || leaves != 0;
+
+                // Each band draws from its own generator, moved on to the band's first draw.
+                std::vector<std::uint64_t> firstDraw ((size_t) rows + 1, 0);
+                for (int row = 0; row < rows; ++row)
+                    firstDraw[(size_t) row + 1] = firstDraw[(size_t) row] + (std::uint64_t) fadesPerRow[(size_t) row];
+                const std::uint64_t drawCount = firstDraw.back();
+                // The tile's update has seeded the generator, so no draw of the pass can seed it.
+                jassert (drawCount == 0 || sharedRandomSeeded());
+                const juce::int64 seedBefore = sharedRandom().getSeed();
+
+                forEachRowBand (y0, y1, bands,
+                                [&] (int, int begin, int end)
+                                {
+                                    juce::Random draws (skipRandomAhead (seedBefore, firstDraw[(size_t) (begin - y0)]));
+                                    for (int y = begin; y < end; ++y)
+                                    {
+                                        juce::uint8* tileRow = tileBuffer.getRow (y);
+                                        const size_t rowStart = (size_t) (y - y0) * (size_t) columns;
+                                        for (int x = x0; x <= x1; ++x)
+                                        {
+                                            const size_t at = rowStart + (size_t) (x - x0);
+                                            if (fades[at] == 0)
+                                                continue;
+                                            juce::uint8* px = fadePixels + at * 4;
+                                            fadeWithDraw (*tile, fadeDistances[at], draws.nextFloat(), px);
+                                            over (tileRow + x * 4, px);
+                                        }
+                                    }
+                                });
+                sharedRandom().setSeed (skipRandomAhead (seedBefore, drawCount));
             }
 
             PixelRect S = lights.getShadowBounds (R, heights, context.scale, 1.0f);
@@ -341,12 +559,20 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 lights.shadeImage (&pixelCut, pixelCut, &coverCut, heightCut, material, 1.0f, &cut);
 
                 tileBuffer.copyRect (pixelCut, PixelRect::wholeImage (cw, ch), S.left, S.top);
-                workImage->compositeOver (tileBuffer, &S);
 
-                // Clean only what this tile touched, for the next one.
-                PixelRect clearRect = S;
-                tileBuffer.fillRect (clearRect, 0u);
-                coverage.fillRect (S, 0);
+                // The composite, then clean only what this tile touched, for the next one: pixel by pixel,
+                // so in bands of S's rows.
+                int sx0 = 0, sy0 = 0, sx1 = -1, sy1 = -1;
+                pixelRange (S, W, H, sx0, sy0, sx1, sy1);
+                forEachRowBand (sy0, sy1, rowBandCount (sy0, sy1, minRowsPerBand),
+                                [&] (int, int begin, int end)
+                                {
+                                    PixelRect band (S.left, begin == sy0 ? S.top : (float) begin, S.right,
+                                                    end - 1 == sy1 ? S.bottom : (float) (end - 1));
+                                    workImage->compositeOver (tileBuffer, &band);
+                                    tileBuffer.fillRect (band, 0u);
+                                    coverage.fillRect (band, 0);
+                                });
                 for (int y = truncToInt (S.top); y < truncToInt (S.top) + ch; ++y)
                     std::fill (heights.getRow (y) + truncToInt (S.left), heights.getRow (y) + truncToInt (S.left) + cw,
                                0.0f);
@@ -391,26 +617,33 @@ SxImageRgbaBytes* PhotoJoiner::renderIfDirty (LayerRenderContext& context)
     {
         juce::uint8 backdrop[4];
         toBytes (packed (tileBackgroundColor), backdrop);
-        for (auto* tile : getSelectedTiles())
-        {
-            const SxImageRgbaBytes& source = tile->customImage != nullptr ? *tile->customImage : *context.image;
-            const float sw = (float) source.getWidth(), sh = (float) source.getHeight();
-            const PixelRect bounds = tile->getBounds();
-            for (int y = std::max (0, truncToInt (bounds.top)); (float) y <= bounds.bottom && y < H; ++y)
-                for (int x = std::max (0, truncToInt (bounds.left)); (float) x <= bounds.right && x < W; ++x)
+        const auto selected = getSelectedTiles();
+        // Pixels are independent and each band keeps the tiles' order, so the rows run in bands.
+        forEachRowBand (
+            0, H - 1, rowBandCount (0, H - 1, minRowsPerBand),
+            [&] (int, int begin, int end)
+            {
+                for (auto* tile : selected)
                 {
-                    if (! (tile->coverageAt (true, (float) x, (float) y) > 0.0f))
-                        continue;
-                    float u = (float) x, v = (float) y;
-                    tile->imagePlacement.mapToUnit (u, v);
-                    const float sx = u * sw, sy = v * sh;
-                    juce::uint8 px[4];
-                    std::memcpy (px, backdrop, 4);
-                    if (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh)
-                        over (px, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4);
-                    over (renderBuffer->getRow (y) + x * 4, px);
+                    const SxImageRgbaBytes& source = tile->customImage != nullptr ? *tile->customImage : *context.image;
+                    const float sw = (float) source.getWidth(), sh = (float) source.getHeight();
+                    const PixelRect bounds = tile->getBounds();
+                    for (int y = std::max (begin, truncToInt (bounds.top)); (float) y <= bounds.bottom && y < end; ++y)
+                        for (int x = std::max (0, truncToInt (bounds.left)); (float) x <= bounds.right && x < W; ++x)
+                        {
+                            if (! (tile->coverageAt (true, (float) x, (float) y) > 0.0f))
+                                continue;
+                            float u = (float) x, v = (float) y;
+                            tile->imagePlacement.mapToUnit (u, v);
+                            const float sx = u * sw, sy = v * sh;
+                            juce::uint8 px[4];
+                            std::memcpy (px, backdrop, 4);
+                            if (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh)
+                                over (px, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4);
+                            over (renderBuffer->getRow (y) + x * 4, px);
+                        }
                 }
-        }
+            });
     }
     return renderBuffer;
 }

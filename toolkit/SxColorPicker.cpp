@@ -408,7 +408,8 @@ void SxColorPicker::controlChanged (juce::Component* sender)
 
     juce::Component::SafePointer<juce::Component> self (this);
 
-    if (callback != nullptr && reportOnClose)
+    // The "Select Color" panel reports once however it closes; in a call-out it has no Done button.
+    if (callback != nullptr && (reportOnClose || panel != nullptr))
         callback->colorChanged (this, getReportedColour());
 
     if (self != nullptr)

@@ -362,6 +362,11 @@ void SxPopoverComboBox::showPopover (Component* pointAt)
     scroller->setBounds (0, 0, listWidth, h);
     listContent->setSize (listWidth, (rowHeight + 3) * count);
 
+    // A list shown again is laid out afresh.
+    for (int i = listContent->getNumChildComponents(); --i >= 0;)
+        if (auto* old = dynamic_cast<SxImageComponent*> (listContent->getChildComponent (i)))
+            delete old;
+
     const auto separatorImage = SxUiImages::get ("popover.separator");
     int y = 0;
 

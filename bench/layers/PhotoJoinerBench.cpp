@@ -5,6 +5,7 @@
 #include "imaging/FloatMap.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxMaterial.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxShading.h"
 #include "layers/LayerCallback.h"
 #include "layers/PhotoJoiner.h"
@@ -112,7 +113,20 @@ void renderCollage (benchmark::State& state, int width, int height, bool fullSiz
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 }
 
+/** Sets the band thread limit while it lives: the one-thread runs give the ratio of the work itself,
+    whatever the machine's cores and load. */
+struct ThreadLimit
+{
+    explicit ThreadLimit (int limit) { setParallelRowThreadLimit (limit); }
+    ~ThreadLimit() { setParallelRowThreadLimit (0); }
+};
+
 void BM_CollageFullSize (benchmark::State& state) { renderCollage (state, 6000, 4000, true); }
+void BM_CollageFullSizeOneThread (benchmark::State& state)
+{
+    ThreadLimit limit (1);
+    renderCollage (state, 6000, 4000, true);
+}
 void BM_CollageWorkingSize (benchmark::State& state) { renderCollage (state, 1401, 934, false); }
 
 void BM_CollageDragPreview (benchmark::State& state)
@@ -144,7 +158,7 @@ void BM_CollageDragPreview (benchmark::State& state)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 }
 
-void BM_CollageWholeImageLightingPass (benchmark::State& state)
+void wholeImageLightingPass (benchmark::State& state)
 {
     auto photo = scaledPhoto (6000, 4000);
     if (photo == nullptr)
@@ -177,9 +191,18 @@ void BM_CollageWholeImageLightingPass (benchmark::State& state)
         lights.shadeImage (photo.get(), *photo, &coverage, heights, material, 1.0f, &whole);
     }
 }
+
+void BM_CollageWholeImageLightingPass (benchmark::State& state) { wholeImageLightingPass (state); }
+void BM_CollageWholeImageLightingPassOneThread (benchmark::State& state)
+{
+    ThreadLimit limit (1);
+    wholeImageLightingPass (state);
+}
 } // namespace
 
 BENCHMARK (BM_CollageFullSize)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (BM_CollageWorkingSize)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_CollageDragPreview)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CollageWholeImageLightingPass)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_CollageFullSizeOneThread)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_CollageWholeImageLightingPassOneThread)->Unit (benchmark::kMillisecond)->Iterations (1);

@@ -12,11 +12,15 @@
 #include "layers/PhotoJoinerWizardFactory.h"
 
 #include "imaging/SxSharedRandom.h"
+#include "resources/pack/TestResourcePack.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace
@@ -878,4 +882,92 @@ TEST (PhotoJoinerControls, ImageLists)
 
     setImageListNameLookup ({});
     e.layer.tileWizard = nullptr;
+}
+
+namespace
+{
+/** The tile whose centre lies nearest the point, among those for which use is true. */
+PhotoJoinerPlacement* nearestTile (PhotoJoiner& layer, QuadPoint point,
+                                   const std::function<bool (PhotoJoinerPlacement*)>& use)
+{
+    PhotoJoinerPlacement* best = nullptr;
+    float bestDistance = 0.0f;
+    for (auto* tile : layer.tiles)
+    {
+        const float dx = tile->center.x - point.x, dy = tile->center.y - point.y;
+        const float d = dx * dx + dy * dy;
+        if (use (tile) && (best == nullptr || d < bestDistance))
+            best = tile, bestDistance = d;
+    }
+    return best;
+}
+} // namespace
+
+/** The pinned collage before and after a clone, a bring to front and a picture of its own on two tiles,
+    written for a person to look at; every pixel that changed lies in the shadow rectangle of an edited tile. */
+TEST (PhotoJoinerControls, RenderedCollageBeforeAndAfterEditing)
+{
+    const auto file = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("coffee.png"));
+    ASSERT_TRUE (file.isValid());
+    auto* photo = new SxImageRgbaBytes (file);
+    ASSERT_TRUE (photo->resizeImage (1200, 800, 1));
+    ServedPack pack (TestResourcePack::create());
+    {
+        PinnedCollage collage (photo);
+        auto& layer = collage.layer;
+        EXPECT_EQ (collage.render (false), PinnedCollage::previewHash);
+        const SxImageRgbaBytes before (*layer.workImage);
+        tessaly::test::writeImageForReview (before.createJuceImage(), "photojoiner-editing-before.png");
+        const size_t tileCount = layer.tiles.size();
+        ASSERT_GT (tileCount, 4u);
+        std::map<const PhotoJoinerPlacement*, PixelRect> shadowsBefore;
+        for (size_t i = 0; i < tileCount; ++i)
+            shadowsBefore[layer.tiles[i]] = layer.lastRenderTrace[i].shadowBounds;
+
+        // Clone the tile nearest the middle; bring the clone and a tile on the left to the front; give
+        // both a picture of their own.
+        auto* cloned = nearestTile (layer, QuadPoint (600.0f, 400.0f), [] (auto*) { return true; });
+        for (auto* tile : layer.tiles)
+            tile->isSelected = tile == cloned;
+        juce::Component clone ("cloneImageButton");
+        layer.controlChanged (&clone);
+        ASSERT_EQ (layer.tiles.size(), tileCount + 1);
+        auto* copy = layer.tiles.back();
+        auto* left =
+            nearestTile (layer, QuadPoint (300.0f, 400.0f), [&] (auto* t) { return t != copy && t != cloned; });
+        ASSERT_NE (left, nullptr);
+        for (auto* tile : layer.tiles)
+            tile->isSelected = tile == copy || tile == left;
+        juce::Component front ("bringToFrontButton");
+        layer.controlChanged (&front);
+        EXPECT_EQ (layer.tiles.back(), copy);
+        EXPECT_EQ (layer.tiles[layer.tiles.size() - 2], left);
+        layer.applyCustomImage (tessaly::test::getPhoto ("chelsea.png").getFullPathName());
+        ASSERT_NE (copy->customImage, nullptr);
+        EXPECT_EQ (copy->customImage, left->customImage);
+
+        collage.render (false);
+        tessaly::test::pumpFor (20);
+        const auto& after = *layer.workImage;
+        tessaly::test::writeImageForReview (after.createJuceImage(), "photojoiner-editing-after.png");
+
+        // Tiles draw from their own seeds into cleaned buffers, so only the edited tiles' areas change.
+        const PixelRect edited[] { layer.lastRenderTrace.back().shadowBounds,
+                                   layer.lastRenderTrace[layer.tiles.size() - 2].shadowBounds, shadowsBefore[left] };
+        int changedInside = 0, changedOutside = 0;
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+            {
+                if (std::memcmp (before.getRow (y) + x * 4, after.getRow (y) + x * 4, 4) == 0)
+                    continue;
+                bool inside = false;
+                for (const auto& r : edited)
+                    inside = inside || ((float) x >= r.left && (float) x <= r.right + 1.0f && (float) y >= r.top &&
+                                        (float) y <= r.bottom + 1.0f);
+                ++(inside ? changedInside : changedOutside);
+            }
+        EXPECT_GT (changedInside, 10000);
+        EXPECT_EQ (changedOutside, 0);
+    }
+    photo->decRef();
 }

@@ -361,21 +361,6 @@ TEST (PhotoJoinerRender, ReviewRenderOfASharedPhoto)
     photo->decRef();
 }
 
-namespace
-{
-juce::uint64 fnv1a (const SxImageRgbaBytes& image)
-{
-    juce::uint64 h = 1469598103934665603ull;
-    for (int y = 0; y < image.getHeight(); ++y)
-    {
-        const auto* row = image.getRow (y);
-        for (int i = 0; i < image.getWidth() * 4; ++i)
-            h = (h ^ row[i]) * 1099511628211ull;
-    }
-    return h;
-}
-} // namespace
-
 /** Our own regression guards over a shared photo; the images are written for a person to look at. */
 TEST (PhotoJoinerRender, PinnedRendersOfASharedPhoto)
 {
@@ -391,46 +376,15 @@ TEST (PhotoJoinerRender, PinnedRendersOfASharedPhoto)
         juce::uint64 pinned;
         const char* name;
     };
-    const Case cases[] = { { false, 0xaea0a9b319cc5e9aull, "photojoiner-pinned-preview.png" },
-                           { true, 0xe53650569b70880cull, "photojoiner-pinned-fullsize.png" } };
+    const Case cases[] = { { false, PinnedCollage::previewHash, "photojoiner-pinned-preview.png" },
+                           { true, PinnedCollage::fullSizeHash, "photojoiner-pinned-fullsize.png" } };
     for (const auto& c : cases)
     {
-        TestLayerHost host;
-        host.photo = photo;
-        PhotoJoiner layer;
-        layer.layerCallback = &host;
-        auto& a = *layer.settings;
-        a.tileRatio = 1;
-        a.tileSize = 0.5f;
-        a.extraTiles = 0.4f;
-        a.seed = 0.37f;
-        a.tileSizeShift = 0.25f;
-        a.imageVariation = 0.55f;
-        a.colorVariation = 0.1f;
-        a.saturateShift = 0.1f;
-        a.imageShift = 0.35f;
-        a.tileRotation = 0.4f;
-        a.photoShift = 0.35f;
-        a.curl = 0.35f;
-        a.paperTexture = 0.2f;
-        a.paperTextureScale = 0.5f;
-        a.grain = 0.3f;
-        a.paperFade = 0.4f;
-        a.tileShape = {};
-        layer.backgroundStyleMode = 1;
-        layer.backgroundColor = { 255, 70, 90, 110 };
-
-        LayerRenderContext context;
-        context.image = context.sourceImage = photo;
-        context.scale = 1200.0f / 1024.0f;
-        context.fullSizeRender = c.fullSize;
-        layer.render (context);
+        PinnedCollage collage (photo);
+        const auto hash = collage.render (c.fullSize);
         tessaly::test::pumpFor (20);
-
-        const auto hash = fnv1a (*layer.workImage);
-        tessaly::test::writeImageForReview (layer.workImage->createJuceImage(), c.name);
+        tessaly::test::writeImageForReview (collage.layer.workImage->createJuceImage(), c.name);
         EXPECT_EQ (hash, c.pinned) << c.name << " 0x" << std::hex << hash;
-        layer.layerCallback = nullptr;
     }
     photo->decRef();
 }

@@ -74,3 +74,67 @@ struct Collage
     SxImageRgbaBytes* photo;
     PhotoJoiner layer;
 };
+
+/** FNV-1a over every byte of an image, row by row. */
+inline juce::uint64 imageHash (const SxImageRgbaBytes& image)
+{
+    juce::uint64 h = 1469598103934665603ull;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        const auto* row = image.getRow (y);
+        for (int i = 0; i < image.getWidth() * 4; ++i)
+            h = (h ^ row[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+/** The collage of the pinned renders: a layer with its own tile generation over a photo (the shared
+    coffee photo at 1200 x 800 for the pins), light and shadows, curl, paper texture, fade and grain over a
+    colour background. Render it with the test resource pack served. */
+struct PinnedCollage
+{
+    static constexpr juce::uint64 previewHash = 0xaea0a9b319cc5e9aull;
+    static constexpr juce::uint64 fullSizeHash = 0xe53650569b70880cull;
+
+    explicit PinnedCollage (SxImageRgbaBytes* photo)
+    {
+        host.photo = photo;
+        layer.layerCallback = &host;
+        auto& a = *layer.settings;
+        a.tileRatio = 1;
+        a.tileSize = 0.5f;
+        a.extraTiles = 0.4f;
+        a.seed = 0.37f;
+        a.tileSizeShift = 0.25f;
+        a.imageVariation = 0.55f;
+        a.colorVariation = 0.1f;
+        a.saturateShift = 0.1f;
+        a.imageShift = 0.35f;
+        a.tileRotation = 0.4f;
+        a.photoShift = 0.35f;
+        a.curl = 0.35f;
+        a.paperTexture = 0.2f;
+        a.paperTextureScale = 0.5f;
+        a.grain = 0.3f;
+        a.paperFade = 0.4f;
+        a.tileShape = {};
+        layer.backgroundStyleMode = 1;
+        layer.backgroundColor = { 255, 70, 90, 110 };
+        context.image = context.sourceImage = photo;
+        context.scale = (float) std::max (photo->getWidth(), photo->getHeight()) / 1024.0f;
+    }
+
+    ~PinnedCollage() { layer.layerCallback = nullptr; }
+
+    /** Renders and returns the hash of the layer's image. */
+    juce::uint64 render (bool fullSize)
+    {
+        context.fullSizeRender = fullSize;
+        layer.render (context);
+        return imageHash (*layer.workImage);
+    }
+
+    TestLayerHost host;
+    PhotoJoiner layer;
+    LayerRenderContext context;
+};

@@ -562,9 +562,12 @@ TEST (SxColorPicker, WidePanelOpensInACallOutWithoutTheDoneButton)
 {
     tessaly::test::RecordingHost host;
     auto* main = host.getMainComponent();
+    RecordingPickerOwner owner;
     SxColorPicker picker ("picker", juce::Colours::white, juce::Colours::white, false, true);
     main->addAndMakeVisible (picker);
     picker.setBounds (800, 100, 23, 23);
+    picker.callback = &owner;
+    picker.setColorValue (0x405060ffu);
 
     picker.buttonClicked (&picker);
     ASSERT_NE (picker.panel, nullptr);
@@ -584,5 +587,7 @@ TEST (SxColorPicker, WidePanelOpensInACallOutWithoutTheDoneButton)
     EXPECT_EQ (picker.panel, nullptr);
     EXPECT_EQ (picker.getSelector()->getParentComponent(), nullptr);
     EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    ASSERT_EQ (owner.reports.size(), 1u) << "closed from outside, the panel reports once like Done";
+    EXPECT_EQ (owner.reports[0].colour, 0x405060ffu);
     main->removeChildComponent (&picker);
 }
