@@ -1,6 +1,6 @@
 #include "layers/PhotoJoinerSelectItemCallback.h"
 
-#include "layers/LayerManager.h"
+#include "layers/LayerMessageRetry.h"
 #include "layers/PhotoJoiner.h"
 
 PhotoJoinerSelectItemCallback::PhotoJoinerSelectItemCallback (Layer* layerToUse) : layer (layerToUse) {}
@@ -11,11 +11,8 @@ void PhotoJoinerSelectItemCallback::messageCallback()
     if (target == nullptr)
         return;
 
-    if (target->layerManager != nullptr && target->layerManager->isRendering())
-    {
-        (new PhotoJoinerSelectItemCallback (target))->post();
+    if (retryAfterRender (*target, [again = layer] { (new PhotoJoinerSelectItemCallback (again.get()))->post(); }))
         return;
-    }
 
     if (auto* collage = dynamic_cast<PhotoJoiner*> (target))
     {

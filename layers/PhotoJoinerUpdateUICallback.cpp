@@ -1,6 +1,6 @@
 #include "layers/PhotoJoinerUpdateUICallback.h"
 
-#include "layers/LayerManager.h"
+#include "layers/LayerMessageRetry.h"
 #include "layers/PhotoJoiner.h"
 
 PhotoJoinerUpdateUICallback::PhotoJoinerUpdateUICallback (Layer* layerToUse) : layer (layerToUse) {}
@@ -11,11 +11,8 @@ void PhotoJoinerUpdateUICallback::messageCallback()
     if (target == nullptr)
         return;
 
-    if (target->layerManager != nullptr && target->layerManager->isRendering())
-    {
-        (new PhotoJoinerUpdateUICallback (target))->post();
+    if (retryAfterRender (*target, [again = layer] { (new PhotoJoinerUpdateUICallback (again.get()))->post(); }))
         return;
-    }
 
     if (auto* collage = dynamic_cast<PhotoJoiner*> (target))
     {

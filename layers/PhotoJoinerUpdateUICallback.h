@@ -6,7 +6,7 @@ class Layer;
 
 /** Posted by a collage render to the message thread; delivered, it refreshes the layer's panels. It holds the layer weakly: a
     layer deleted before delivery is left alone, and while the layer's stack is still rendering the
-    message posts itself again so it never races the render. */
+    message is posted again a little later, so it never races the render. */
 class PhotoJoinerUpdateUICallback : public juce::CallbackMessage
 {
 public:

@@ -1,6 +1,6 @@
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
 
-#include "layers/LayerManager.h"
+#include "layers/LayerMessageRetry.h"
 #include "layers/PuzzlePieces/PuzzlePieces.h"
 
 namespace
@@ -34,14 +34,10 @@ void PuzzlePiecesAdjustMoveImageCheckboxCallback::messageCallback()
     if (puzzle == nullptr)
         return;
 
-    // Never while the stack still renders: the generator that posted this may not have finished. Asking
-    // again a little later, not at once, keeps the message loop free for everything else meanwhile.
-    if (puzzle->layerManager != nullptr && puzzle->layerManager->isRendering())
-    {
-        juce::Timer::callAfterDelay (5, [again = layer]
-                                     { (new PuzzlePiecesAdjustMoveImageCheckboxCallback (again))->post(); });
+    // Never while the stack still renders: the generator that posted this may not have finished.
+    if (retryAfterRender (*puzzle,
+                          [again = layer] { (new PuzzlePiecesAdjustMoveImageCheckboxCallback (again))->post(); }))
         return;
-    }
 
     puzzle->showMoveImageChecked();
 }

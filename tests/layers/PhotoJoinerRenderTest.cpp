@@ -5,12 +5,15 @@
 #include "imaging/SxShading.h"
 #include "imaging/SxSharedRandom.h"
 #include "imaging/SxToneFilters.h"
+#include "layers/LayerManager.h"
 #include "layers/LayerRefreshTarget.h"
+#include "layers/StaticImageLayer.h"
 #include "resources/pack/TestResourcePack.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -274,6 +277,57 @@ TEST (PhotoJoinerRender, MessagesAfterRenders)
         delete doomed;
     }
     tessaly::test::pumpFor (30);
+}
+
+TEST (PhotoJoinerRender, MessagesWaitForTheStacksRenderThreads)
+{
+    RenderFixture f (32, 24);
+    auto& layer = f.layer;
+    layer.settings->tileSize = 0.5f;
+    layer.settings->tileRatio = 0;
+    layer.settings->tileShape = {};
+    layer.settings->extraTiles = 0.0f;
+    layer.generateTilesPending = true;
+    layer.tiles.clear();
+
+    // A stack held in its render on a worker thread.
+    struct Blocking : public FillLayer
+    {
+        void render (LayerRenderContext& context) override
+        {
+            entered.signal();
+            release.wait (10000);
+            FillLayer::render (context);
+        }
+        juce::WaitableEvent entered, release;
+    };
+    auto image = makeImage (16, 16, 0xff202020u);
+    LayerManager manager;
+    manager.callback = &f.host;
+    auto* still = new StaticImageLayer();
+    still->sourceImage = image.get();
+    manager.appendLayer (still);
+    auto* blocking = new Blocking();
+    manager.appendLayer (blocking);
+    std::thread worker ([&] { manager.renderLayers (nullptr, false, false); });
+    ASSERT_TRUE (blocking->entered.wait (10000));
+
+    layer.layerManager = &manager;
+    layer.render (f.context); // generates: posts the select and the update message
+    ASSERT_FALSE (layer.tiles.empty());
+    for (auto* tile : layer.tiles)
+        tile->isSelected = true;
+    tessaly::test::pumpFor (200);
+    EXPECT_EQ (f.refresh.count, 0);
+    EXPECT_EQ (layer.getSelectedTiles().size(), layer.tiles.size());
+
+    blocking->release.signal();
+    worker.join();
+    EXPECT_TRUE (tessaly::test::pumpUntil ([&] { return f.refresh.count > 0; }, 2000));
+    tessaly::test::pumpFor (100);
+    EXPECT_EQ (f.refresh.count, 1);
+    EXPECT_EQ (layer.getSelectedTiles(), std::vector<PhotoJoinerPlacement*> { layer.tiles[0] });
+    layer.layerManager = nullptr;
 }
 
 TEST (PhotoJoinerRender, RenderIfDirtyAndTheDragPreview)
