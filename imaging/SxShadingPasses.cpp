@@ -556,6 +556,8 @@ PixelRect SxShading::getShadowBounds (PixelRect& region, const FloatMap& heights
         const float shiftY = geometry.sinA * light->shadowHeight * scale * geometry.T;
         const float k = -geometry.T * reliefDepth * heightFactor * 10.0f;
         const float kx = k * geometry.cosA, ky = k * geometry.sinA;
+        const bool geometryFinite =
+            std::isfinite (shiftX) && std::isfinite (shiftY) && std::isfinite (kx) && std::isfinite (ky);
 
         // Integer extremes, so the bands combine to exactly the extremes of one pass.
         struct Extremes
@@ -565,32 +567,65 @@ PixelRect SxShading::getShadowBounds (PixelRect& region, const FloatMap& heights
         };
         const int bands = rowBandCount (y0, y1, 16);
         std::vector<Extremes> perBand ((size_t) std::max (bands, 1));
-        forEachRowBand (y0, y1, bands,
-                        [&] (int band, int firstRow, int endRow)
+        forEachRowBand (
+            y0, y1, bands,
+            [&] (int band, int firstRow, int endRow)
+            {
+                Extremes e;
+                const auto include = [&e] (int px, int py)
+                {
+                    e.left = std::min (e.left, px);
+                    e.top = std::min (e.top, py);
+                    e.right = std::max (e.right, px == std::numeric_limits<int>::max() ? px : px + 1);
+                    e.bottom = std::max (e.bottom, py == std::numeric_limits<int>::max() ? py : py + 1);
+                };
+                for (int y = firstRow; y < endRow; ++y)
+                {
+                    const float* row = heights.getRow (y);
+                    const float* rowAbove = heights.getRow (std::max (y - 1, 0));
+                    // A point's coordinate is monotone in its height (a float product with a
+                    // fixed factor, a fixed sum, truncation), so with finite values the lowest
+                    // and highest height of a pixel give its extremes across, and those of the
+                    // row give the row's extremes down. Anything not finite takes the full way.
+                    bool finiteRow = geometryFinite;
+                    for (int x = std::max (x0 - 1, 0); x <= x1 && finiteRow; ++x)
+                        finiteRow = std::isfinite (rowAbove[x]) && std::isfinite (row[x]);
+                    if (finiteRow)
+                    {
+                        const float fy = (float) y - shiftY;
+                        float rowLow = std::numeric_limits<float>::infinity(), rowHigh = -rowLow;
+                        for (int x = x0; x <= x1; ++x)
                         {
-                            Extremes e;
-                            for (int y = firstRow; y < endRow; ++y)
-                            {
-                                const float* row = heights.getRow (y);
-                                const float* rowAbove = heights.getRow (std::max (y - 1, 0));
-                                for (int x = x0; x <= x1; ++x)
-                                {
-                                    const float v[3] { rowAbove[std::max (x - 1, 0)], rowAbove[x], row[x] };
-                                    for (float z : v)
-                                    {
-                                        const int px = truncToInt ((float) x - shiftX + kx * z);
-                                        const int py = truncToInt ((float) y - shiftY + ky * z);
-                                        e.left = std::min (e.left, px);
-                                        e.top = std::min (e.top, py);
-                                        e.right =
-                                            std::max (e.right, px == std::numeric_limits<int>::max() ? px : px + 1);
-                                        e.bottom =
-                                            std::max (e.bottom, py == std::numeric_limits<int>::max() ? py : py + 1);
-                                    }
-                                }
-                            }
-                            perBand[(size_t) band] = e;
-                        });
+                            const float za = rowAbove[std::max (x - 1, 0)], zb = rowAbove[x], zc = row[x];
+                            const float low = std::min (std::min (za, zb), zc);
+                            const float high = std::max (std::max (za, zb), zc);
+                            rowLow = std::min (rowLow, low);
+                            rowHigh = std::max (rowHigh, high);
+                            const float fx = (float) x - shiftX;
+                            const int pLow = truncToInt (fx + kx * low), pHigh = truncToInt (fx + kx * high);
+                            const int least = std::min (pLow, pHigh), most = std::max (pLow, pHigh);
+                            e.left = std::min (e.left, least);
+                            e.right = std::max (e.right, most == std::numeric_limits<int>::max() ? most : most + 1);
+                        }
+                        if (x0 <= x1)
+                        {
+                            const int qLow = truncToInt (fy + ky * rowLow), qHigh = truncToInt (fy + ky * rowHigh);
+                            const int least = std::min (qLow, qHigh), most = std::max (qLow, qHigh);
+                            e.top = std::min (e.top, least);
+                            e.bottom = std::max (e.bottom, most == std::numeric_limits<int>::max() ? most : most + 1);
+                        }
+                        continue;
+                    }
+                    for (int x = x0; x <= x1; ++x)
+                    {
+                        const float v[3] { rowAbove[std::max (x - 1, 0)], rowAbove[x], row[x] };
+                        for (float z : v)
+                            include (truncToInt ((float) x - shiftX + kx * z),
+                                     truncToInt ((float) y - shiftY + ky * z));
+                    }
+                }
+                perBand[(size_t) band] = e;
+            });
         Extremes all;
         for (const auto& e : perBand)
         {

@@ -100,9 +100,23 @@ public:
     {
     }
 
-    /** The mask, filled at least in columns x0..x1 of rows y0..y1 (inside it). */
-    const SxImageAlphaByte& fill (int x0, int y0, int x1, int y1)
+    /** The mask, filled at least where columns x0..x1 of rows y0..y1 (inside it) are covered: a tile
+        reads its grain only there, so blocks it leaves uncovered wait for a tile that covers them. */
+    const SxImageAlphaByte& fill (int x0, int y0, int x1, int y1, const SxImageAlphaByte& coverage)
     {
+        const auto covered = [&] (int bx, int by)
+        {
+            const int left = std::max (bx * block, x0), right = std::min (bx * block + block - 1, x1);
+            for (int y = std::max (by * block, y0), bottom = std::min (by * block + block - 1, y1); y <= bottom; ++y)
+            {
+                const juce::uint8* row = coverage.getRow (y);
+                for (int x = left; x <= right; ++x)
+                    if (row[x] != 0)
+                        return true;
+            }
+            return false;
+        };
+
         // Runs of blocks still empty, one block row each; they fill at once.
         struct Run
         {
@@ -112,13 +126,15 @@ public:
         for (int by = y0 / block; by <= y1 / block; ++by)
             for (int bx = x0 / block; bx <= x1 / block;)
             {
-                if (filled[(size_t) by * (size_t) blocksAcross + (size_t) bx] != 0)
+                const auto needed = [&] (int at)
+                { return filled[(size_t) by * (size_t) blocksAcross + (size_t) at] == 0 && covered (at, by); };
+                if (! needed (bx))
                 {
                     ++bx;
                     continue;
                 }
                 const int first = bx;
-                for (; bx <= x1 / block && filled[(size_t) by * (size_t) blocksAcross + (size_t) bx] == 0; ++bx)
+                for (; bx <= x1 / block && needed (bx); ++bx)
                     filled[(size_t) by * (size_t) blocksAcross + (size_t) bx] = 1;
                 runs.push_back ({ first * block, by * block, bx * block - 1, by * block + block - 1 });
             }
@@ -212,6 +228,9 @@ namespace
 float curlHeightAtUnit (const PhotoJoinerPlacement& tile, float u, float v)
 {
     const float ratio = std::min (std::abs ((u - 0.5f) * (v - 0.5f)) / (tile.curlSpread * 0.25f), 1.0f);
+    // powf of 1 is 1 for every exponent: the clamped corners need no call.
+    if (ratio == 1.0f)
+        return tile.curlDepth;
     return std::pow (ratio, tile.curlPower + 2.0f) * tile.curlDepth;
 }
 
@@ -404,7 +423,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
             const int rows = y1 - y0 + 1;
             if (columns > 0 && rows > 0)
             {
-                const SxImageAlphaByte& grain = tileGrain.fill (x0, y0, x1, y1);
+                const SxImageAlphaByte& grain = tileGrain.fill (x0, y0, x1, y1, coverage);
                 const size_t count = (size_t) columns * (size_t) rows;
                 passScratch.reserve (count);
                 juce::uint8* fades = passScratch.fades.get();
