@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 inline uint32_t packPixel (int32_t a, int32_t r, int32_t g, int32_t b)
@@ -44,12 +48,39 @@ inline void bilinearInto (const uint8_t* pixels, int32_t width, int32_t height, 
     const uint8_t* p11 = pixels + ((size_t) iy2 * (size_t) width + (size_t) ix2) * 4;
 
     // Bytes mixed with weights in 0..1 stay finite and below 256, so a plain conversion is exact.
+#if defined(__SSE2__)
+    // The four channels at once, each lane the same single-precision products and sums in the same
+    // order as one channel below; packing saturates exactly as clampByte does.
+    const __m128i zero = _mm_setzero_si128();
+    const auto load = [zero] (const uint8_t* p)
+    {
+        int32_t v;
+        std::memcpy (&v, p, 4);
+        return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (v), zero), zero));
+    };
+    const auto toBytes = [zero] (__m128 v)
+    {
+        const __m128i packed = _mm_packs_epi32 (_mm_cvttps_epi32 (v), zero);
+        return _mm_packus_epi16 (packed, zero);
+    };
+    const auto fromBytes = [zero] (__m128i b)
+    { return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (b, zero), zero)); };
+    const __m128 left = _mm_set1_ps (1.0f - fx), right = _mm_set1_ps (fx);
+    const __m128 upper = _mm_set1_ps (1.0f - fy), lower = _mm_set1_ps (fy);
+    const __m128 top = fromBytes (toBytes (_mm_add_ps (_mm_mul_ps (load (p00), left), _mm_mul_ps (load (p10), right))));
+    const __m128 bottom =
+        fromBytes (toBytes (_mm_add_ps (_mm_mul_ps (load (p01), left), _mm_mul_ps (load (p11), right))));
+    const int32_t result =
+        _mm_cvtsi128_si32 (toBytes (_mm_add_ps (_mm_mul_ps (top, upper), _mm_mul_ps (bottom, lower))));
+    std::memcpy (out, &result, 4);
+#else
     for (int c = 0; c < 4; ++c)
     {
         const int32_t top = clampByte ((int32_t) ((float) p00[c] * (1.0f - fx) + (float) p10[c] * fx));
         const int32_t bottom = clampByte ((int32_t) ((float) p01[c] * (1.0f - fx) + (float) p11[c] * fx));
         out[c] = (uint8_t) clampByte ((int32_t) ((float) top * (1.0f - fy) + (float) bottom * fy));
     }
+#endif
 }
 
 /** One smooth-spline step across four values with fraction f. */
