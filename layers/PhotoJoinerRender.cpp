@@ -22,6 +22,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 juce::uint32 packed (SxColourBytes c)
@@ -249,8 +253,25 @@ void fadeWithDraw (const PhotoJoinerPlacement& tile, float t, float r, juce::uin
 
     juce::uint8 fade[4];
     toBytes (packed (tile.paperFadeColor), fade);
+#if defined(__SSE2__)
+    // All four channels in lanes of the same float steps. k is in 0..1 or NaN, so a lane is in 0..255
+    // or NaN, and saturating packs give what the clamped truncation gives (NaN to 0).
+    const __m128i zero = _mm_setzero_si128();
+    const auto load = [zero] (const juce::uint8* bytes)
+    {
+        std::int32_t v;
+        std::memcpy (&v, bytes, 4);
+        return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (v), zero), zero));
+    };
+    const __m128 mixed =
+        _mm_add_ps (_mm_mul_ps (load (c), _mm_set1_ps (1.0f - k)), _mm_mul_ps (load (fade), _mm_set1_ps (k)));
+    const std::int32_t result =
+        _mm_cvtsi128_si32 (_mm_packus_epi16 (_mm_packs_epi32 (_mm_cvttps_epi32 (mixed), zero), zero));
+    std::memcpy (c, &result, 4);
+#else
     for (int i = 0; i < 4; ++i)
         c[i] = (juce::uint8) clampTo (truncToInt ((float) c[i] * (1.0f - k) + (float) fade[i] * k), 0, 255);
+#endif
 }
 
 /** The fade of one pixel at the tile's unit point (u, v), with its one draw from sharedRandom. */
