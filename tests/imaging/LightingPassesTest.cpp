@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -528,6 +529,94 @@ TEST (ShadowPass, ChangesStayInsideTheShadowBounds)
         expectChangesInside (before, image, reach);
         if (HasFatalFailure())
             return;
+    }
+}
+
+namespace
+{
+// The shadow box by its definition: each pixel's point and the two above it cast at their heights,
+// the extremes taken with the region, grown by the blur, over all lights, clipped to the map.
+PixelRect referenceShadowBounds (const SxShading& shading, PixelRect region, const FloatMap& heights, float scale)
+{
+    const PixelRect whole = PixelRect::wholeImage (heights.width, heights.height);
+    clipRectToBounds (region, whole);
+    PixelRect result = region;
+    const int x0 = truncToInt (region.left), y0 = truncToInt (region.top);
+    const int x1 = truncToInt (region.right), y1 = truncToInt (region.bottom);
+    bool first = true;
+    for (const auto* light : shading.lights)
+    {
+        const float lo = std::max (light->lightElevationLowerModifier, 0.35f);
+        const float e = lo + (light->lightElevationUpperModifier - lo) * light->lightDirection.elevation;
+        const float T = std::min (std::tan ((1.0f - e) * 3.14159203f * 0.5f), 10.0f);
+        const float a = light->lightDirection.azimuth * 3.14159203f * 2.0f;
+        const float cosA = std::cos (a), sinA = std::sin (a);
+        const float shiftX = cosA * light->shadowHeight * scale * T, shiftY = sinA * light->shadowHeight * scale * T;
+        const float k = -T * shading.reliefDepth * 10.0f;
+        const float kx = k * cosA, ky = k * sinA;
+        long long left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                for (float z : { heights.getRow (std::max (y - 1, 0))[std::max (x - 1, 0)],
+                                 heights.getRow (std::max (y - 1, 0))[x], heights.getRow (y)[x] })
+                {
+                    const long long px = truncToInt ((float) x - shiftX + kx * z);
+                    const long long py = truncToInt ((float) y - shiftY + ky * z);
+                    left = std::min (left, px);
+                    top = std::min (top, py);
+                    right = std::max (right, std::min (px + 1, (long long) INT_MAX));
+                    bottom = std::max (bottom, std::min (py + 1, (long long) INT_MAX));
+                }
+        PixelRect box { std::min (region.left, (float) left), std::min (region.top, (float) top),
+                        std::max (region.right, (float) right), std::max (region.bottom, (float) bottom) };
+        const float grow = (float) truncToInt ((light->shadowRadius * 0.85f + 3.0f) * scale * 1.125f + 4.0f);
+        box = { box.left - grow, box.top - grow, box.right + grow, box.bottom + grow };
+        if (first)
+            result = box;
+        else
+            result = { std::min (result.left, box.left), std::min (result.top, box.top),
+                       std::max (result.right, box.right), std::max (result.bottom, box.bottom) };
+        first = false;
+    }
+    clipRectToBounds (result, whole);
+    return result;
+}
+} // namespace
+
+TEST (ShadowPass, ShadowBoundsAreTheExtremesOfEveryShadowPoint)
+{
+    // Lights from every side (both signs of the shift per axis), steep and flat heights, and rows that
+    // hold values that are not finite.
+    juce::Random random (4711);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        FloatMap heights (90, 70);
+        const float steep = trial % 2 == 0 ? 0.05f : 8.0f;
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 90; ++x)
+                heights.getRow (y)[x] = (random.nextFloat() - 0.3f) * steep;
+        if (trial % 4 == 3)
+        {
+            heights.getRow (random.nextInt (70))[random.nextInt (90)] = nan;
+            heights.getRow (random.nextInt (70))[random.nextInt (90)] = random.nextBool() ? inf : -inf;
+        }
+        SxShading shading = bareShading();
+        for (int i = 0, count = 1 + trial % 3; i < count; ++i)
+        {
+            auto* light = shadowLight (random.nextFloat(), 0.1f + random.nextFloat() * 0.9f, random.nextFloat() * 6.0f);
+            light->shadowHeight = random.nextFloat() * 10.0f;
+            shading.addLight (light);
+        }
+        PixelRect region { (float) random.nextInt (30), (float) random.nextInt (20),
+                           40.0f + (float) random.nextInt (50), 30.0f + (float) random.nextInt (40) };
+        const float scale = 0.5f + random.nextFloat() * 2.0f;
+        const auto expected = referenceShadowBounds (shading, region, heights, scale);
+        const auto bounds = shading.getShadowBounds (region, heights, scale, 1.0f);
+        EXPECT_EQ (bounds.left, expected.left) << trial;
+        EXPECT_EQ (bounds.top, expected.top) << trial;
+        EXPECT_EQ (bounds.right, expected.right) << trial;
+        EXPECT_EQ (bounds.bottom, expected.bottom) << trial;
     }
 }
 
