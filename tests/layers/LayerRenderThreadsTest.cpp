@@ -9,23 +9,6 @@
 
 #include <thread>
 
-namespace
-{
-/** A layer whose render waits until the test lets it go. */
-class BlockingLayer : public FillLayer
-{
-public:
-    void render (LayerRenderContext& context) override
-    {
-        entered.signal();
-        release.wait (10000);
-        FillLayer::render (context);
-    }
-
-    juce::WaitableEvent entered, release;
-};
-} // namespace
-
 TEST (LayerStackThreads, StructuralEditsAreRefusedWhileAWorkerRenders)
 {
     TestLayerHost host;

@@ -152,6 +152,19 @@ public:
     int* destructions;
 };
 
+/** A fill layer whose render signals `entered` and then waits for `release`: holds its stack in the
+    render on a worker thread for as long as a test needs. */
+struct BlockingLayer : public FillLayer
+{
+    void render (LayerRenderContext& context) override
+    {
+        entered.signal();
+        release.wait (10000);
+        FillLayer::render (context);
+    }
+    juce::WaitableEvent entered, release;
+};
+
 /** An image of the given size filled with one colour, held by the fixture. */
 inline std::unique_ptr<SxImageRgbaBytes, void (*) (SxImageRgbaBytes*)> makeImage (int width, int height,
                                                                                   uint32_t colour = 0)
