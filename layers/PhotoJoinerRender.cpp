@@ -580,10 +580,18 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 SxImageAlphaByte coverCut (cw, ch);
                 SxImageRgbaBytes pixelCut (cw, ch);
                 FloatMap heightCut (cw, ch);
-                PixelRect from = S;
-                copyAlphaImageRegion (coverCut, coverage, from, 0.0f, 0.0f);
-                pixelCut.copyRect (tileBuffer, S, 0.0f, 0.0f);
-                copyFloatMapRegion (heightCut, heights, S, 0.0f, 0.0f);
+                // The three cut-outs are independent copies.
+                forEachConcurrently (3,
+                                     [&] (int which)
+                                     {
+                                         PixelRect from = S;
+                                         if (which == 0)
+                                             copyAlphaImageRegion (coverCut, coverage, from, 0.0f, 0.0f);
+                                         else if (which == 1)
+                                             pixelCut.copyRect (tileBuffer, S, 0.0f, 0.0f);
+                                         else
+                                             copyFloatMapRegion (heightCut, heights, S, 0.0f, 0.0f);
+                                     });
 
                 lights.renderShadows (pixelCut, nullptr, heightCut, nullptr, context.fullSizeRender, context.scale,
                                       1.0f);
@@ -598,24 +606,24 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 PixelRect cut = PixelRect::wholeImage (cw, ch);
                 lights.shadeImage (&pixelCut, pixelCut, &coverCut, heightCut, material, 1.0f, &cut);
 
-                tileBuffer.copyRect (pixelCut, PixelRect::wholeImage (cw, ch), S.left, S.top);
-
-                // The composite, then clean only what this tile touched, for the next one: pixel by pixel,
-                // so in bands of S's rows.
-                int sx0 = 0, sy0 = 0, sx1 = -1, sy1 = -1;
-                pixelRange (S, W, H, sx0, sy0, sx1, sy1);
-                forEachRowBand (sy0, sy1, rowBandCount (sy0, sy1, minRowsPerBand),
+                // The lit cut-out back, the composite, then clean only what this tile touched, for the next
+                // one: all row by row, so in bands of S's rows.
+                const int top = truncToInt (S.top), left = truncToInt (S.left);
+                forEachRowBand (top, top + ch - 1, rowBandCount (top, top + ch - 1, minRowsPerBand),
                                 [&] (int, int begin, int end)
                                 {
-                                    PixelRect band (S.left, begin == sy0 ? S.top : (float) begin, S.right,
-                                                    end - 1 == sy1 ? S.bottom : (float) (end - 1));
+                                    tileBuffer.copyRect (pixelCut,
+                                                         PixelRect (0.0f, (float) (begin - top), (float) (cw - 1),
+                                                                    (float) (end - 1 - top)),
+                                                         S.left, (float) begin);
+                                    PixelRect band (S.left, begin == top ? S.top : (float) begin, S.right,
+                                                    end - 1 == top + ch - 1 ? S.bottom : (float) (end - 1));
                                     workImage->compositeOver (tileBuffer, &band);
                                     tileBuffer.fillRect (band, 0u);
                                     coverage.fillRect (band, 0);
+                                    for (int y = begin; y < end; ++y)
+                                        std::fill (heights.getRow (y) + left, heights.getRow (y) + left + cw, 0.0f);
                                 });
-                for (int y = truncToInt (S.top); y < truncToInt (S.top) + ch; ++y)
-                    std::fill (heights.getRow (y) + truncToInt (S.left), heights.getRow (y) + truncToInt (S.left) + cw,
-                               0.0f);
             }
             lastRenderTrace.push_back (trace);
         }
