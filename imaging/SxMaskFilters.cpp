@@ -203,6 +203,63 @@ void blurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination, fl
     }
 }
 
+void blurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination, const PixelRect& rect, float radius)
+{
+    if (! hasBytes (source) || ! hasBytes (destination) || sameBuffer (source, destination))
+        return;
+    const int w = std::min (source.width, destination.width);
+    const int h = std::min (source.height, destination.height);
+    int x0, y0, x1, y1;
+    if (! outputArea (&rect, w, h, x0, y0, x1, y1))
+        return;
+    const auto copyRect = [&] (const SxImageAlphaByte& from, SxImageAlphaByte& to)
+    {
+        for (int y = y0; y <= y1; ++y)
+            std::memcpy (to.getRow (y) + x0, from.getRow (y) + x0, (size_t) (x1 - x0 + 1));
+    };
+    if (! (radius > 0.0f) || ! std::isfinite (radius))
+    {
+        copyRect (source, destination);
+        return;
+    }
+
+    if (radius >= 3.0f)
+    {
+        // The second box reads the first one's result up to its own radius beyond rect.
+        const float half = radius / 2.0f;
+        const int g = std::min (truncToInt (half + 0.5f), std::max (w, h));
+        const PixelRect wider ((float) (x0 - g), (float) (y0 - g), (float) (x1 + g), (float) (y1 + g));
+        SxImageAlphaByte first (source.width, source.height);
+        boxBlurMask (source, first, &wider, half);
+        boxBlurMask (first, destination, &rect, half);
+        return;
+    }
+
+    const float whole = std::floor (radius);
+    if (radius == whole)
+    {
+        boxBlurMask (source, destination, &rect, radius);
+        return;
+    }
+
+    const int weight = truncToInt ((radius - whole) * 256.0f);
+    SxImageAlphaByte wider (source.width, source.height);
+    boxBlurMask (source, wider, &rect, std::ceil (radius));
+    if (whole >= 1.0f)
+        boxBlurMask (source, destination, &rect, whole);
+    else
+        copyRect (source, destination);
+    const int bx1 = std::min (x1, std::min (wider.width, destination.width) - 1);
+    const int by1 = std::min (y1, std::min (wider.height, destination.height) - 1);
+    for (int y = y0; y <= by1; ++y)
+    {
+        std::uint8_t* out = destination.getRow (y);
+        const std::uint8_t* in = wider.getRow (y);
+        for (int x = x0; x <= bx1; ++x)
+            out[x] = (std::uint8_t) (((int) out[x] * (256 - weight) + (int) in[x] * weight + 127) / 256);
+    }
+}
+
 //==============================================================================
 void blurFloatMap (const FloatMap& source, FloatMap& destination, const PixelRect* rect, float radius)
 {

@@ -29,6 +29,10 @@ void boxBlurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination,
     neighbouring boxes, larger radii two boxes of half the radius. */
 void blurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius);
 
+/** The same blur written only inside rect, with the same bytes there as the whole-mask blur; it reads the
+    source only near rect. The source and destination must be different masks of one size. */
+void blurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination, const PixelRect& rect, float radius);
+
 /** Separable raised-cosine weighted average of radius trunc(radius + 0.5), normalised at the borders. */
 void blurFloatMap (const FloatMap& source, FloatMap& destination, const PixelRect* rect, float radius);
 

@@ -692,18 +692,58 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         collected = std::make_unique<SxImageRgbaBytes> (truncToInt (area.right - area.left + 1.0f),
                                                         truncToInt (area.bottom - area.top + 1.0f));
 
+    // Each light's casters lie in the area grown by its blur reach, at f times the mask's resolution.
+    const float ff = (float) f;
+    const int SW = W * f, SH = H * f;
+    const auto casterArea = [&] (const ShadowGeometry& geometry)
+    {
+        PixelRect R { area.left * ff, area.top * ff, area.right * ff, area.bottom * ff };
+        if (! isUnset (R))
+            growBy (R, truncToInt ((geometry.blur * scale + 20.0f) * 3.0f * ff));
+        clipRectToBounds (R, PixelRect::wholeImage (SW, SH));
+        return R;
+    };
+
     std::unique_ptr<SxImageAlphaByte> madeMask;
     if (mask == nullptr)
     {
+        // Only the coverage the casters read (one pixel above and left of them too) and the area are copied.
+        int cx0 = 0, cy0 = 0, cx1 = W - 1, cy1 = H - 1;
+        if (region != nullptr)
+        {
+            cx1 = cy1 = -1;
+            cx0 = W;
+            cy0 = H;
+            const auto include = [&] (int x0, int y0, int x1, int y1)
+            {
+                cx0 = std::min (cx0, clampTo (x0, 0, W - 1));
+                cy0 = std::min (cy0, clampTo (y0, 0, H - 1));
+                cx1 = std::max (cx1, clampTo (x1, 0, W - 1));
+                cy1 = std::max (cy1, clampTo (y1, 0, H - 1));
+            };
+            int ax0, ay0, ax1, ay1;
+            if (pixelRange (area, W, H, ax0, ay0, ax1, ay1))
+                include (ax0, ay0, ax1, ay1);
+            for (const auto* light : lights)
+            {
+                int rx0, ry0, rx1, ry1;
+                if (pixelRange (casterArea (ShadowGeometry (*light)), SW, SH, rx0, ry0, rx1, ry1))
+                    include (truncToInt ((float) rx0 / ff) - 1, truncToInt ((float) ry0 / ff) - 1,
+                             truncToInt ((float) rx1 / ff) + 1, truncToInt ((float) ry1 / ff) + 1);
+            }
+        }
         madeMask = std::make_unique<SxImageAlphaByte> (W, H);
         auto* made = madeMask.get();
-        forEachRowBand (0, H - 1, rowBandCount (0, H - 1, 16),
-                        [&image, made, W] (int, int firstRow, int endRow)
-                        {
-                            for (size_t i = (size_t) firstRow * (size_t) W, end = (size_t) endRow * (size_t) W; i < end;
-                                 ++i)
-                                made->pixels[i] = image.pixels[i * 4];
-                        });
+        if (cx0 <= cx1 && cy0 <= cy1)
+            forEachRowBand (cy0, cy1, rowBandCount (cy0, cy1, 16),
+                            [&image, made, W, cx0, cx1] (int, int firstRow, int endRow)
+                            {
+                                for (int y = firstRow; y < endRow; ++y)
+                                    for (size_t i = (size_t) y * (size_t) W + (size_t) cx0,
+                                                end = (size_t) y * (size_t) W + (size_t) cx1 + 1;
+                                         i < end; ++i)
+                                        made->pixels[i] = image.pixels[i * 4];
+                            });
     }
     const SxImageAlphaByte& coverage = mask != nullptr ? *mask : *madeMask;
 
@@ -715,15 +755,10 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         const int sA = clampTo (truncToInt (light->shadowStrength * 255.0f), 0, 255);
         const juce::uint8 shadow[4] { 0, light->shadowColor.red, light->shadowColor.green, light->shadowColor.blue };
         const float bpx = geometry.blur * scale;
-        const float ff = (float) f;
 
         // The light's shadow coverage, splatted at f times the mask's resolution.
-        const int SW = W * f, SH = H * f;
         SxImageAlphaByte splat (SW, SH);
-        PixelRect R { area.left * ff, area.top * ff, area.right * ff, area.bottom * ff };
-        if (! isUnset (R))
-            growBy (R, truncToInt ((bpx + 20.0f) * 3.0f * ff));
-        clipRectToBounds (R, PixelRect::wholeImage (SW, SH));
+        const PixelRect R = casterArea (geometry);
 
         const float shiftX = geometry.cosA * light->shadowHeight * scale * geometry.T * ff;
         const float shiftY = geometry.sinA * light->shadowHeight * scale * geometry.T * ff;
@@ -823,13 +858,12 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         else
             unite (united, box);
 
-        SxImageAlphaByte blurred (W, H);
-        blurMask (splat, blurred, bpx);
-        splat.replacePixels (0, 0);
-
         int bx0, by0, bx1, by1;
         if (! pixelRange (box, W, H, bx0, by0, bx1, by1))
             continue;
+        // Only the box is drawn, so only the box is blurred.
+        SxImageAlphaByte blurred (W, H);
+        blurMask (splat, blurred, PixelRect ((float) bx0, (float) by0, (float) bx1, (float) by1), bpx);
         forEachRowBand (by0, by1, rowBandCount (by0, by1, 16),
                         [&] (int, int firstRow, int endRow)
                         {
