@@ -126,6 +126,9 @@ struct PieceRenderer
         take their random draws (so the rest of the piece looks as in a full render). */
     bool clipToNeeded = false;
     int neededLeft = 0, neededTop = 0, neededRight = 0, neededBottom = 0;
+    // Of a first-pass piece a partial render keeps the colours only here; around it the shadows and
+    // lighting need just alpha and heights.
+    int colourLeft = 0, colourTop = 0, colourRight = 0, colourBottom = 0;
 
     int width() const { return work.getWidth(); }
     int height() const { return work.getHeight(); }
@@ -264,14 +267,20 @@ struct PieceRenderer
                         drawOver (px, p, p[0]);
 
                     px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * alpha);
-                    applyGrainToPixel (px, grain.getRow (y) + x, piece.grain * 0.75f);
-                    if (exposed)
-                        for (int i = 1; i < 4; ++i)
-                            px[i] = exposure[px[i]];
-                    adjustPixelSaturation (px, saturationAmount);
-                    if (amount != 0.0f)
-                        for (int i = 1; i < 4; ++i)
-                            px[i] = curves[i - 1][px[i]];
+                    // None of these steps touches alpha, and the fade works on each channel apart.
+                    const bool colourKept = ! clipToNeeded || secondPass ||
+                                            (x >= colourLeft && x <= colourRight && y >= colourTop && y <= colourBottom);
+                    if (colourKept)
+                    {
+                        applyGrainToPixel (px, grain.getRow (y) + x, piece.grain * 0.75f);
+                        if (exposed)
+                            for (int i = 1; i < 4; ++i)
+                                px[i] = exposure[px[i]];
+                        adjustPixelSaturation (px, saturationAmount);
+                        if (amount != 0.0f)
+                            for (int i = 1; i < 4; ++i)
+                                px[i] = curves[i - 1][px[i]];
+                    }
                     unpack (layer.applyPaperFade (piece, point, pack (px)), px);
                     ++trace.fadeDraws;
                 }
@@ -686,6 +695,10 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
         renderer.neededTop = truncToInt (std::floor (context.region.top - reach));
         renderer.neededRight = truncToInt (std::ceil (context.region.right + reach));
         renderer.neededBottom = truncToInt (std::ceil (context.region.bottom + reach));
+        renderer.colourLeft = truncToInt (std::floor (context.region.left)) - 2;
+        renderer.colourTop = truncToInt (std::floor (context.region.top)) - 2;
+        renderer.colourRight = truncToInt (std::ceil (context.region.right)) + 2;
+        renderer.colourBottom = truncToInt (std::ceil (context.region.bottom)) + 2;
     }
     const auto touchesRegion = [&] (const PhotoJoinerPlacement& piece)
     { return fullRegion || intersectRect (context.region, getPieceReach (piece, margin)); };
