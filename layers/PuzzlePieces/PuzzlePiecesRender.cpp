@@ -268,8 +268,9 @@ struct PieceRenderer
 
                     px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * alpha);
                     // None of these steps touches alpha, and the fade works on each channel apart.
-                    const bool colourKept = ! clipToNeeded || secondPass ||
-                                            (x >= colourLeft && x <= colourRight && y >= colourTop && y <= colourBottom);
+                    const bool colourKept =
+                        ! clipToNeeded || secondPass ||
+                        (x >= colourLeft && x <= colourRight && y >= colourTop && y <= colourBottom);
                     if (colourKept)
                     {
                         applyGrainToPixel (px, grain.getRow (y) + x, piece.grain * 0.75f);
