@@ -152,16 +152,46 @@ struct PieceRenderer
         const FloatMap& f = *bevel.field;
         const int mw = m->getWidth(), mh = m->getHeight();
 
-        // The coverage fill updates the piece, and a piece's update reseeds sharedRandom from its own seed:
-        // it comes first so that the piece's draws follow the render's seed.
-        piece.fillCoverageInto (coverage, nullptr, true);
-        seedSharedRandom (pieceRenderSeed (piece.seed));
-
-        const auto whole = PixelRect::wholeImage (width(), height());
+        const int W = width(), H = height();
+        const auto whole = PixelRect::wholeImage (W, H);
+        // The piece as its coverage fill leaves it: the fill updates it again, to the same fields.
+        piece.update();
         PixelRect R = piece.getBounds();
         if (! isEmptyRect (R))
             R = PixelRect (R.left - 5.0f, R.top - 5.0f, R.right + 5.0f, R.bottom + 5.0f);
         clipRectToBounds (R, whole);
+
+        const SxImageRgbaBytes* sourcePtr = piece.customImage != nullptr ? piece.customImage : context.sourceImage;
+
+        // The pixels the loops below visit; first-pass pieces of working-size renders keep what they learn
+        // of them for the next render.
+        PuzzlePieceDrawMap* map = nullptr;
+        const int x0 = std::max (truncToInt (R.left), 0), y0 = std::max (truncToInt (R.top), 0);
+        if (! context.fullSizeRender && ! secondPass && std::isfinite (R.right) && std::isfinite (R.bottom) &&
+            R.right >= 0.0f && R.bottom >= 0.0f && R.left <= R.right && R.top <= R.bottom)
+        {
+            const int x1 = std::min (W - 1, truncToInt (std::floor (R.right)));
+            const int y1 = std::min (H - 1, truncToInt (std::floor (R.bottom)));
+            if (x0 <= x1 && y0 <= y1)
+            {
+                auto& slot = layer.drawMaps[&piece];
+                if (slot == nullptr)
+                    slot = std::make_unique<PuzzlePieceDrawMap>();
+                slot->use (PuzzlePieceDrawMap::makeKey (piece, piece.imagePlacement, piece.pieceMask, mw, mh, sourcePtr,
+                                                        W, H, x0, y0, x1, y1));
+                map = slot.get();
+            }
+        }
+
+        // A partial render that knows every row down to its last needs the coverage only where it works
+        // pixels out.
+        const bool coverageClipped = map != nullptr && clipToNeeded && map->rowsKnownTo (neededBottom);
+        const PixelRect neededRect ((float) neededLeft, (float) neededTop, (float) neededRight, (float) neededBottom);
+
+        // The coverage fill updates the piece, and a piece's update reseeds sharedRandom from its own seed:
+        // it comes first so that the piece's draws follow the render's seed.
+        piece.fillCoverageInto (coverage, coverageClipped ? &neededRect : nullptr, true);
+        seedSharedRandom (pieceRenderSeed (piece.seed));
 
         trace.draws[0] = sharedRandomFloat();
         const float amount = trace.draws[0] * piece.colorVariation * 0.5f;
@@ -190,13 +220,12 @@ struct PieceRenderer
         trace.draws[3] = sharedRandomFloat();
         const float saturationAmount = piece.saturation * (trace.draws[3] * 0.5f + 0.3f);
 
-        const SxImageRgbaBytes* sourcePtr = piece.customImage != nullptr ? piece.customImage : context.sourceImage;
         const float sw = sourcePtr != nullptr ? (float) sourcePtr->getWidth() : 0.0f;
         const float sh = sourcePtr != nullptr ? (float) sourcePtr->getHeight() : 0.0f;
         juce::uint8 backdrop[4];
         unpack (packedColour (layer.tileBackgroundColor), backdrop);
 
-        const int W = width(), H = height();
+        juce::Random& random = sharedRandom();
         for (int y = truncToInt (R.top); (float) y <= R.bottom; ++y)
         {
             if (y < 0 || y >= H)
@@ -207,10 +236,35 @@ struct PieceRenderer
             const juce::uint8* coverRow = coverage.getRow (y);
             juce::uint8* bufferRow = pieceBuffer.getRow (y);
             float* heightRow = heights.getRow (y);
+            std::uint8_t* flagRow = map != nullptr ? map->row (y) - x0 : nullptr;
+            const bool rowKnown = map != nullptr && map->isRowKnown (y);
+            const bool rowNeeded = ! clipToNeeded || (y >= neededTop && y <= neededBottom);
             for (int x = truncToInt (R.left); (float) x <= R.right; ++x)
             {
                 if (x < 0 || x >= W)
                     continue;
+
+                if (rowKnown)
+                {
+                    // Of a pixel without alpha the first pass draws nothing; of one whose colours are not kept
+                    // only the draw and the leaving matter.
+                    const std::uint8_t flag = flagRow[x];
+                    if ((flag & PuzzlePieceDrawMap::hasAlpha) == 0)
+                        continue;
+                    if (clipToNeeded && (! rowNeeded || x < neededLeft || x > neededRight))
+                    {
+                        if ((flag & PuzzlePieceDrawMap::leavesImage) != 0)
+                            layer.tilesLeaveImage = true;
+                        if ((flag & PuzzlePieceDrawMap::takesDraw) != 0)
+                        {
+                            random.nextFloat(); // the paper fade's draw
+                            ++trace.fadeDraws;
+                        }
+                        continue;
+                    }
+                }
+                if (flagRow != nullptr)
+                    flagRow[x] = 0;
 
                 float u = (float) x, v = (float) y;
                 piece.mapToUnit (u, v);
@@ -233,13 +287,19 @@ struct PieceRenderer
                 piece.imagePlacement.mapToUnit (su, sv);
                 const float sx = su * sw, sy = sv * sh;
                 const bool insideSource = sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh;
+                const bool leaves =
+                    ! insideSource || (sourcePtr->getPixel (truncToInt (sx), truncToInt (sy)) & 0xffu) == 0;
+                if (flagRow != nullptr)
+                    flagRow[x] = (std::uint8_t) (PuzzlePieceDrawMap::hasAlpha |
+                                                 (insideSource ? PuzzlePieceDrawMap::takesDraw : 0) |
+                                                 (leaves ? PuzzlePieceDrawMap::leavesImage : 0));
                 if (clipToNeeded && (x < neededLeft || x > neededRight || y < neededTop || y > neededBottom))
                 {
-                    if (! insideSource || (sourcePtr->getPixel (truncToInt (sx), truncToInt (sy)) & 0xffu) == 0)
+                    if (leaves)
                         layer.tilesLeaveImage = true;
                     if (insideSource)
                     {
-                        sharedRandomFloat(); // the paper fade's draw
+                        random.nextFloat(); // the paper fade's draw
                         ++trace.fadeDraws;
                     }
                     continue;
@@ -294,6 +354,8 @@ struct PieceRenderer
                         h + (1.0f - h) * (1.75f * sampleFloatMap (f, mx, my) + layer.curlHeightAt (piece, point));
                 }
             }
+            if (map != nullptr && ! rowKnown)
+                map->setRowKnown (y);
         }
 
         if (! secondPass)
@@ -304,19 +366,24 @@ struct PieceRenderer
                     PixelRect (std::max (R.left, (float) neededLeft), std::max (R.top, (float) neededTop),
                                std::min (R.right, (float) neededRight), std::min (R.bottom, (float) neededBottom));
             uniteRect (firstPassArea, touched);
-            // The coverage only reaches the piece's bounds grown by 2, so the screen and the clean-up stay
-            // inside R.
-            std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-            if (pixelRange (R, W, H, x0, y0, x1, y1))
-                for (int y = y0; y <= y1; ++y)
+            // The coverage only reaches the piece's bounds grown by 2 (and the clip), so the screen and the
+            // clean-up stay inside R; a partial render reads the union only in its region.
+            PixelRect filled = R;
+            if (coverageClipped)
+                clipRectToBounds (filled, neededRect);
+            std::int32_t fx0 = 0, fy0 = 0, fx1 = -1, fy1 = -1;
+            if (pixelRange (filled, W, H, fx0, fy0, fx1, fy1))
+                for (int y = fy0; y <= fy1; ++y)
                 {
                     juce::uint8* cover = coverage.getRow (y);
                     juce::uint8* un = unionMask->getRow (y);
-                    for (int x = x0; x <= x1; ++x)
-                    {
-                        un[x] = (juce::uint8) (un[x] + (255u - un[x]) * cover[x] / 255u);
-                        cover[x] = 0;
-                    }
+                    const bool rowNeeded = ! clipToNeeded || (y >= neededTop && y <= neededBottom);
+                    const int sx0 = clipToNeeded ? std::max (fx0, neededLeft) : fx0;
+                    const int sx1 = clipToNeeded ? std::min (fx1, neededRight) : fx1;
+                    if (rowNeeded)
+                        for (int x = sx0; x <= sx1; ++x)
+                            un[x] = (juce::uint8) (un[x] + (255u - un[x]) * cover[x] / 255u);
+                    std::fill (cover + fx0, cover + fx1 + 1, (juce::uint8) 0);
                 }
             layer.lastPieceTrace.push_back (trace);
             return;
@@ -454,6 +521,8 @@ void PuzzlePieces::pruneBevelFields()
     std::set<const PhotoJoinerPlacement*> current (tiles.begin(), tiles.end());
     for (auto it = bevelFields.begin(); it != bevelFields.end();)
         it = current.count (it->first) != 0 ? std::next (it) : bevelFields.erase (it);
+    for (auto it = drawMaps.begin(); it != drawMaps.end();)
+        it = current.count (it->first) != 0 ? std::next (it) : drawMaps.erase (it);
 }
 
 //==============================================================================
