@@ -7,8 +7,9 @@ namespace
 {
 void unitMapFields (const SxTransform& quad, float* out)
 {
-    const float fields[9] { quad.mapOrigin.x,  quad.mapOrigin.y, quad.mapAxis[0],      quad.mapAxis[1],      quad.mapInvLength,
-                            quad.mapInvCross, quad.mapShear,    quad.mapCorrectionU, quad.mapCorrectionV };
+    const float fields[9] { quad.mapOrigin.x, quad.mapOrigin.y,    quad.mapAxis[0],
+                            quad.mapAxis[1],  quad.mapInvLength,   quad.mapInvCross,
+                            quad.mapShear,    quad.mapCorrectionU, quad.mapCorrectionV };
     std::memcpy (out, fields, sizeof (fields));
 }
 } // namespace
@@ -16,11 +17,12 @@ void unitMapFields (const SxTransform& quad, float* out)
 bool PuzzlePieceDrawMap::Key::operator== (const Key& other) const noexcept
 {
     // Bit for bit: the same bits map every pixel the same way.
-    return std::memcmp (piece, other.piece, sizeof (piece)) == 0 && std::memcmp (image, other.image, sizeof (image)) == 0 &&
-           mask == other.mask && maskWidth == other.maskWidth && maskHeight == other.maskHeight &&
-           source == other.source && sourceWidth == other.sourceWidth && sourceHeight == other.sourceHeight &&
-           imageWidth == other.imageWidth && imageHeight == other.imageHeight && left == other.left &&
-           top == other.top && right == other.right && bottom == other.bottom;
+    return std::memcmp (piece, other.piece, sizeof (piece)) == 0 &&
+           std::memcmp (image, other.image, sizeof (image)) == 0 && mask == other.mask &&
+           maskWidth == other.maskWidth && maskHeight == other.maskHeight && source == other.source &&
+           sourceWidth == other.sourceWidth && sourceHeight == other.sourceHeight && imageWidth == other.imageWidth &&
+           imageHeight == other.imageHeight && left == other.left && top == other.top && right == other.right &&
+           bottom == other.bottom;
 }
 
 PuzzlePieceDrawMap::Key PuzzlePieceDrawMap::makeKey (const SxTransform& piece, const SxTransform& imagePlacement,

@@ -37,8 +37,8 @@ public:
     };
 
     static Key makeKey (const SxTransform& piece, const SxTransform& imagePlacement, const SxImageAlphaByte* mask,
-                        int maskWidth, int maskHeight, const SxImageRgbaBytes* source, int imageWidth,
-                        int imageHeight, int left, int top, int right, int bottom);
+                        int maskWidth, int maskHeight, const SxImageRgbaBytes* source, int imageWidth, int imageHeight,
+                        int left, int top, int right, int bottom);
 
     PuzzlePieceDrawMap() = default;
     ~PuzzlePieceDrawMap();
