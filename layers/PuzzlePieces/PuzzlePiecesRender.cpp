@@ -183,14 +183,28 @@ struct PieceRenderer
             }
         }
 
-        // A partial render that knows every row down to its last needs the coverage only where it works
-        // pixels out.
-        const bool coverageClipped = map != nullptr && clipToNeeded && map->rowsKnownTo (neededBottom);
-        const PixelRect neededRect ((float) neededLeft, (float) neededTop, (float) neededRight, (float) neededBottom);
+        // A first-pass piece of a partial render works its coverage out only at the pixels that read it, as
+        // the fill would have given it: the quad's soft coverage inside its bounds grown by 2, 0 elsewhere.
+        const bool coverageInline = clipToNeeded && ! secondPass;
+        PixelRect coverBox = piece.getBounds();
+        if (! isEmptyRect (coverBox))
+            coverBox =
+                PixelRect (coverBox.left - 2.0f, coverBox.top - 2.0f, coverBox.right + 2.0f, coverBox.bottom + 2.0f);
+        clipRectToBounds (coverBox, whole);
+        std::int32_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
+        if (! pixelRange (coverBox, W, H, cx0, cy0, cx1, cy1))
+            cx1 = cy1 = -1;
+        const auto coverageOf = [&piece, cx0, cy0, cx1, cy1] (int x, int y, float u, float v) -> juce::uint32
+        {
+            if (x < cx0 || x > cx1 || y < cy0 || y > cy1)
+                return 0;
+            return (juce::uint8) truncToInt (piece.coverageAtUnit (true, u, v) * 255.0f);
+        };
 
         // The coverage fill updates the piece, and a piece's update reseeds sharedRandom from its own seed:
         // it comes first so that the piece's draws follow the render's seed.
-        piece.fillCoverageInto (coverage, coverageClipped ? &neededRect : nullptr, true);
+        if (! coverageInline)
+            piece.fillCoverageInto (coverage, nullptr, true);
         seedSharedRandom (pieceRenderSeed (piece.seed));
 
         trace.draws[0] = sharedRandomFloat();
@@ -239,10 +253,21 @@ struct PieceRenderer
             std::uint8_t* flagRow = map != nullptr ? map->row (y) - x0 : nullptr;
             const bool rowKnown = map != nullptr && map->isRowKnown (y);
             const bool rowNeeded = ! clipToNeeded || (y >= neededTop && y <= neededBottom);
+            const bool rowInColour = coverageInline && y >= colourTop && y <= colourBottom;
+            juce::uint8* unionRow = coverageInline ? unionMask->getRow (y) : nullptr;
             for (int x = truncToInt (R.left); (float) x <= R.right; ++x)
             {
                 if (x < 0 || x >= W)
                     continue;
+
+                // The union mask lights the region, with every piece's coverage screened in, in order.
+                if (rowInColour && x >= colourLeft && x <= colourRight)
+                {
+                    float cu = (float) x, cv = (float) y;
+                    piece.mapToUnit (cu, cv);
+                    const juce::uint32 cover = coverageOf (x, y, cu, cv);
+                    unionRow[x] = (juce::uint8) (unionRow[x] + (255u - unionRow[x]) * cover / 255u);
+                }
 
                 if (rowKnown)
                 {
@@ -277,8 +302,9 @@ struct PieceRenderer
 
                 if (! inMask)
                     continue;
+                const juce::uint32 cover = coverageInline ? coverageOf (x, y, u, v) : coverRow[x];
                 const juce::uint32 alpha =
-                    div255 ((juce::uint32) PuzzleSheetPasses::sampleBilinear8 (*m, mx, my) * coverRow[x]);
+                    div255 ((juce::uint32) PuzzleSheetPasses::sampleBilinear8 (*m, mx, my) * cover);
                 if (alpha == 0)
                     continue;
 
@@ -366,24 +392,19 @@ struct PieceRenderer
                     PixelRect (std::max (R.left, (float) neededLeft), std::max (R.top, (float) neededTop),
                                std::min (R.right, (float) neededRight), std::min (R.bottom, (float) neededBottom));
             uniteRect (firstPassArea, touched);
-            // The coverage only reaches the piece's bounds grown by 2 (and the clip), so the screen and the
-            // clean-up stay inside R; a partial render reads the union only in its region.
-            PixelRect filled = R;
-            if (coverageClipped)
-                clipRectToBounds (filled, neededRect);
+            // The coverage only reaches the piece's bounds grown by 2, so the screen and the clean-up stay
+            // inside R.
             std::int32_t fx0 = 0, fy0 = 0, fx1 = -1, fy1 = -1;
-            if (pixelRange (filled, W, H, fx0, fy0, fx1, fy1))
+            if (! coverageInline && pixelRange (R, W, H, fx0, fy0, fx1, fy1))
                 for (int y = fy0; y <= fy1; ++y)
                 {
                     juce::uint8* cover = coverage.getRow (y);
                     juce::uint8* un = unionMask->getRow (y);
-                    const bool rowNeeded = ! clipToNeeded || (y >= neededTop && y <= neededBottom);
-                    const int sx0 = clipToNeeded ? std::max (fx0, neededLeft) : fx0;
-                    const int sx1 = clipToNeeded ? std::min (fx1, neededRight) : fx1;
-                    if (rowNeeded)
-                        for (int x = sx0; x <= sx1; ++x)
-                            un[x] = (juce::uint8) (un[x] + (255u - un[x]) * cover[x] / 255u);
-                    std::fill (cover + fx0, cover + fx1 + 1, (juce::uint8) 0);
+                    for (int x = fx0; x <= fx1; ++x)
+                    {
+                        un[x] = (juce::uint8) (un[x] + (255u - un[x]) * cover[x] / 255u);
+                        cover[x] = 0;
+                    }
                 }
             layer.lastPieceTrace.push_back (trace);
             return;
