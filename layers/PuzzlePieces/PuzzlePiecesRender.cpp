@@ -779,13 +779,14 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     const PixelRect margin = fullRegion ? PixelRect (0.0f, 0.0f, 0.0f, 0.0f) : getShadowMargin (context);
     if (! fullRegion)
     {
-        const float reach =
-            std::max ({ -margin.left, -margin.top, margin.right, margin.bottom }) + 4.0f; // 4: normals, rounding
+        // A point's shadow lands within the margin of it, so the casters of the region lie within the margin
+        // mirrored; 4 more for the neighbours that normals and shadow edges read, and rounding.
+        const float slack = 4.0f;
         renderer.clipToNeeded = true;
-        renderer.neededLeft = truncToInt (std::floor (context.region.left - reach));
-        renderer.neededTop = truncToInt (std::floor (context.region.top - reach));
-        renderer.neededRight = truncToInt (std::ceil (context.region.right + reach));
-        renderer.neededBottom = truncToInt (std::ceil (context.region.bottom + reach));
+        renderer.neededLeft = truncToInt (std::floor (context.region.left - margin.right - slack));
+        renderer.neededTop = truncToInt (std::floor (context.region.top - margin.bottom - slack));
+        renderer.neededRight = truncToInt (std::ceil (context.region.right - margin.left + slack));
+        renderer.neededBottom = truncToInt (std::ceil (context.region.bottom - margin.top + slack));
         renderer.colourLeft = truncToInt (std::floor (context.region.left)) - 2;
         renderer.colourTop = truncToInt (std::floor (context.region.top)) - 2;
         renderer.colourRight = truncToInt (std::ceil (context.region.right)) + 2;
