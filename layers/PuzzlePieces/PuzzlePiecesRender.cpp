@@ -260,12 +260,16 @@ struct PieceRenderer
                 if (x < 0 || x >= W)
                     continue;
 
+                // The pixel's point in the piece's unit square, mapped once for everything below that reads it.
+                float u = (float) x, v = (float) y;
+                bool mapped = false;
+
                 // The union mask lights the region, with every piece's coverage screened in, in order.
                 if (rowInColour && x >= colourLeft && x <= colourRight)
                 {
-                    float cu = (float) x, cv = (float) y;
-                    piece.mapToUnit (cu, cv);
-                    const juce::uint32 cover = coverageOf (x, y, cu, cv);
+                    piece.mapToUnit (u, v);
+                    mapped = true;
+                    const juce::uint32 cover = coverageOf (x, y, u, v);
                     unionRow[x] = (juce::uint8) (unionRow[x] + (255u - unionRow[x]) * cover / 255u);
                 }
 
@@ -291,14 +295,13 @@ struct PieceRenderer
                 if (flagRow != nullptr)
                     flagRow[x] = 0;
 
-                float u = (float) x, v = (float) y;
-                piece.mapToUnit (u, v);
+                if (! mapped)
+                    piece.mapToUnit (u, v);
                 const float mx = u * (float) mw, my = v * (float) mh;
                 const bool inMask = mx >= 0.0f && mx < (float) mw && my >= 0.0f && my < (float) mh;
-                const QuadPoint point ((float) x, (float) y);
 
                 if (secondPass)
-                    heightRow[x] = 1.75f * sampleFloatMap (f, mx, my) + layer.curlHeightAt (piece, point);
+                    heightRow[x] = 1.75f * sampleFloatMap (f, mx, my) + layer.curlHeightAtUnitPoint (piece, u, v);
 
                 if (! inMask)
                     continue;
@@ -313,8 +316,11 @@ struct PieceRenderer
                 piece.imagePlacement.mapToUnit (su, sv);
                 const float sx = su * sw, sy = sv * sh;
                 const bool insideSource = sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh;
-                const bool leaves =
-                    ! insideSource || (sourcePtr->getPixel (truncToInt (sx), truncToInt (sy)) & 0xffu) == 0;
+                // Working-size renders take the nearest photo pixel; full-size ones sample below.
+                const juce::uint32 nearest = insideSource && ! context.fullSizeRender
+                                                 ? sourcePtr->getPixel (truncToInt (sx), truncToInt (sy))
+                                                 : 0u;
+                const bool leaves = ! insideSource || (! context.fullSizeRender && (nearest & 0xffu) == 0);
                 if (flagRow != nullptr)
                     flagRow[x] = (std::uint8_t) (PuzzlePieceDrawMap::hasAlpha |
                                                  (insideSource ? PuzzlePieceDrawMap::takesDraw : 0) |
@@ -342,7 +348,7 @@ struct PieceRenderer
                     if (context.fullSizeRender)
                         unpack (sourcePtr->sampleInterpolated (1, sx, sy), p);
                     else
-                        unpack (sourcePtr->getPixel (truncToInt (sx), truncToInt (sy)), p);
+                        unpack (nearest, p);
 
                     std::memcpy (px, backdrop, 4);
                     if (p[0] == 0)
@@ -368,7 +374,7 @@ struct PieceRenderer
                             for (int i = 1; i < 4; ++i)
                                 px[i] = curves[i - 1][px[i]];
                     }
-                    unpack (layer.applyPaperFade (piece, point, pack (px)), px);
+                    unpack (layer.applyPaperFadeAtUnitPoint (piece, u, v, pack (px)), px);
                     ++trace.fadeDraws;
                 }
                 drawOver (bufferRow + x * 4, px, px[0]);
@@ -376,8 +382,8 @@ struct PieceRenderer
                 if (! secondPass)
                 {
                     const float h = heightRow[x];
-                    heightRow[x] =
-                        h + (1.0f - h) * (1.75f * sampleFloatMap (f, mx, my) + layer.curlHeightAt (piece, point));
+                    heightRow[x] = h + (1.0f - h) * (1.75f * sampleFloatMap (f, mx, my) +
+                                                     layer.curlHeightAtUnitPoint (piece, u, v));
                 }
             }
             if (map != nullptr && ! rowKnown)
