@@ -82,12 +82,3 @@ void PuzzlePieceDrawMap::use (const Key& wanted)
     flags.assign ((size_t) width * (size_t) height, 0);
     known.assign ((size_t) height, 0);
 }
-
-bool PuzzlePieceDrawMap::rowsKnownTo (int y) const noexcept
-{
-    const int last = std::min (y, key.bottom);
-    for (int row = key.top; row <= last; ++row)
-        if (known[(size_t) (row - key.top)] == 0)
-            return false;
-    return true;
-}

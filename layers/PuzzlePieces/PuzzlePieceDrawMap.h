@@ -53,8 +53,6 @@ public:
     {
         return flags.data() + (size_t) (y - key.top) * (size_t) (key.right - key.left + 1);
     }
-    /** True when every row from the top down to y (clipped to the map) is known. */
-    bool rowsKnownTo (int y) const noexcept;
 
     const Key& getKey() const noexcept { return key; }
 

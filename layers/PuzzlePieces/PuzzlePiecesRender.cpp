@@ -744,10 +744,14 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     } before { workImage, scratch.spare };
     if (! fullRegion)
     {
+        // Only the region of it is kept, so only the region must start clear.
         if (scratch.spare == nullptr)
             scratch.spare = new SxImageRgbaBytes (W, H);
         else
-            scratch.spare->clear();
+        {
+            PixelRect cleared = context.region;
+            scratch.spare->fillRect (cleared, 0u);
+        }
         before.previous = workImage;
         workImage = scratch.spare;
         scratch.spare = nullptr;
@@ -826,7 +830,10 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     uniteRect (drawn, renderer.firstPassArea);
     clipRectToBounds (drawn, whole);
     clearFloatRect (heights, drawn);
-    workImage->compositeOver (pieceBuffer, &drawn);
+    // Of a partial render's image only the region is kept.
+    PixelRect composited = fullRegion ? drawn : context.region;
+    clipRectToBounds (composited, whole);
+    workImage->compositeOver (pieceBuffer, &composited);
     pieceBuffer.fillRect (drawn, 0u);
     unionMask.fillRect (drawn, 0);
     renderer.unionMask = nullptr;
