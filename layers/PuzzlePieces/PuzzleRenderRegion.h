@@ -27,7 +27,8 @@ std::int32_t pieceRenderSeed (std::int32_t seed);
 bool piecesOverlapThroughMasks (const SxTransform& piece, const SxImageAlphaByte* pieceMask, const SxTransform& lower,
                                 const SxImageAlphaByte* lowerMask, int imageWidth, int imageHeight);
 
-/** The first refusal of piecesOverlapThroughMasks: bounds (getBounds) this far apart never overlap. */
+/** The bounds refusal of piecesOverlapThroughMasks: quads whose bounds (getBounds) lie this far apart never
+    overlap. */
 bool pieceBoundsApart (const PixelRect& a, const PixelRect& b);
 
 /** The tile's piece mask; none for a tile that is not a puzzle piece. */
