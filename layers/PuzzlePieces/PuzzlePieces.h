@@ -2,6 +2,7 @@
 
 #include "layers/PhotoJoiner.h"
 #include "layers/PuzzlePieces/LayoutPuzzlePiecesPlacement.h"
+#include "layers/PuzzlePieces/PieceOverlapCache.h"
 #include "layers/PuzzlePieces/PuzzleAutoTileData.h"
 #include "layers/PuzzlePieces/PuzzlePieceDrawMap.h"
 #include "layers/PuzzlePieces/PuzzlePiecesPlacement.h"
@@ -93,6 +94,8 @@ public:
     SxImageRgbaBytes* renderOverlay (LayerRenderContext& context) override;
     /** True when some pixel is at least 200 in both the piece's mask and the mask of a piece before it. */
     bool overlapsLowerPieces (const PhotoJoinerPlacement& piece);
+    /** The pair answers of overlapsLowerPieces, kept from render to render. */
+    PieceOverlapCache overlapCache;
 
     /** What the last render did with each piece it drew, in drawing order (read by tests). */
     struct PieceRenderTrace

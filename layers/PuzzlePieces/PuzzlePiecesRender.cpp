@@ -607,7 +607,7 @@ bool PuzzlePieces::overlapsLowerPieces (const PhotoJoinerPlacement& piece)
 {
     if (workImage == nullptr)
         return false;
-    return pieceOverlapsLowerPieces (tiles, piece, workImage->getWidth(), workImage->getHeight());
+    return overlapCache.overlapsLowerPieces (tiles, piece, workImage->getWidth(), workImage->getHeight());
 }
 
 PixelRect PuzzlePieces::getPieceReach (const PhotoJoinerPlacement& piece, const PixelRect& grownMargin)

@@ -225,6 +225,13 @@ TEST (PuzzlePiecesRender, OverlapsLowerPiecesUsesMasksAndOrder)
     f.layer.render (f.context);
     EXPECT_EQ (f.traceOf (unmasked)->fadeDraws, 0);
     EXPECT_EQ (f.traceOf (unmasked)->draws[0], 0.0f);
+
+    // Nothing moved: the next render takes every pair's answer from the layer's cache.
+    const auto tested = f.layer.overlapCache.getPairTestsRun();
+    EXPECT_GT (tested, 0);
+    f.layer.render (f.context);
+    EXPECT_EQ (f.layer.overlapCache.getPairTestsRun(), tested);
+    EXPECT_EQ (f.traceOf (b)->pass, 2);
 }
 
 TEST (PuzzlePiecesRender, DrawOrderReplaysPerPiece)
