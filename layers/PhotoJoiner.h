@@ -110,6 +110,9 @@ public:
     float curlHeightAtUnitPoint (const PhotoJoinerPlacement& tile, float u, float v) const;
     juce::uint32 applyPaperFadeAtUnitPoint (const PhotoJoinerPlacement& tile, float u, float v,
                                             juce::uint32 pixel) const;
+    /** The alpha alone of applyPaperFadeAtUnitPoint, for a pixel whose colours nobody reads; the same draw. */
+    juce::uint8 applyPaperFadeToAlphaAtUnitPoint (const PhotoJoinerPlacement& tile, float u, float v,
+                                                  juce::uint8 alpha) const;
 
     /** What the last render drew for each tile, in drawing order (read by tests). */
     struct TileRenderTrace

@@ -274,6 +274,20 @@ void fadeWithDraw (const PhotoJoinerPlacement& tile, float t, float r, juce::uin
 #endif
 }
 
+/** The alpha that fadeWithDraw gives a pixel of that alpha: its first lane alone, in the same float steps. */
+juce::uint8 fadedAlphaWithDraw (const PhotoJoinerPlacement& tile, float t, float r, juce::uint8 alpha)
+{
+    const float f = clampFloat (tile.paperFade * 0.75f + r * 0.02f - 0.01f, 0.0f, 1.0f);
+    const float k = f * t * t;
+    const float mixed = (float) alpha * (1.0f - k) + (float) (packed (tile.paperFadeColor) & 0xffu) * k;
+#if defined(__SSE2__)
+    // Truncated as the lanes are (NaN and overflow to the lowest integer), then saturated to a byte.
+    return (juce::uint8) clampTo (_mm_cvttss_si32 (_mm_set_ss (mixed)), 0, 255);
+#else
+    return (juce::uint8) clampTo (truncToInt (mixed), 0, 255);
+#endif
+}
+
 /** The fade of one pixel at the tile's unit point (u, v), with its one draw from sharedRandom. */
 void fadeAtUnit (const PhotoJoinerPlacement& tile, float u, float v, juce::uint8* c)
 {
@@ -299,6 +313,13 @@ juce::uint32 PhotoJoiner::applyPaperFade (const PhotoJoinerPlacement& tile, Quad
 float PhotoJoiner::curlHeightAtUnitPoint (const PhotoJoinerPlacement& tile, float u, float v) const
 {
     return curlHeightAtUnit (tile, u, v);
+}
+
+juce::uint8 PhotoJoiner::applyPaperFadeToAlphaAtUnitPoint (const PhotoJoinerPlacement& tile, float u, float v,
+                                                           juce::uint8 alpha) const
+{
+    const float t = fadeDistanceAtUnit (tile, u, v);
+    return fadedAlphaWithDraw (tile, t, sharedRandomFloat(), alpha);
 }
 
 juce::uint32 PhotoJoiner::applyPaperFadeAtUnitPoint (const PhotoJoinerPlacement& tile, float u, float v,

@@ -336,6 +336,36 @@ struct PieceRenderer
                     }
                     continue;
                 }
+                const bool colourKept = ! clipToNeeded || secondPass ||
+                                        (x >= colourLeft && x <= colourRight && y >= colourTop && y <= colourBottom);
+                if (! colourKept)
+                {
+                    // Around the region only the alpha and the heights feed the shadows: this is the alpha
+                    // that the steps below give, without the colours nobody reads.
+                    juce::uint32 a = backdrop[0];
+                    const juce::uint32 p0 = nearest & 0xffu;
+                    if (! insideSource || p0 == 0)
+                        layer.tilesLeaveImage = true;
+                    else if (p0 == 255)
+                        a = 255;
+                    else
+                        a = p0 + div255 (a * (255u - p0));
+                    a = div255 (a * alpha);
+                    if (insideSource)
+                    {
+                        a = layer.applyPaperFadeToAlphaAtUnitPoint (piece, u, v, (juce::uint8) a);
+                        ++trace.fadeDraws;
+                    }
+                    juce::uint8* d = bufferRow + x * 4;
+                    if (a == 255)
+                        d[0] = 255;
+                    else if (a != 0)
+                        d[0] = (juce::uint8) (a + div255 ((juce::uint32) d[0] * (255u - a)));
+                    const float h = heightRow[x];
+                    heightRow[x] = h + (1.0f - h) * (1.75f * sampleFloatMap (f, mx, my) +
+                                                     layer.curlHeightAtUnitPoint (piece, u, v));
+                    continue;
+                }
                 if (! insideSource)
                 {
                     std::memcpy (px, backdrop, 4);
@@ -359,21 +389,14 @@ struct PieceRenderer
                         drawOver (px, p, p[0]);
 
                     px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * alpha);
-                    // None of these steps touches alpha, and the fade works on each channel apart.
-                    const bool colourKept =
-                        ! clipToNeeded || secondPass ||
-                        (x >= colourLeft && x <= colourRight && y >= colourTop && y <= colourBottom);
-                    if (colourKept)
-                    {
-                        applyGrainToPixel (px, grain.getRow (y) + x, piece.grain * 0.75f);
-                        if (exposed)
-                            for (int i = 1; i < 4; ++i)
-                                px[i] = exposure[px[i]];
-                        adjustPixelSaturation (px, saturationAmount);
-                        if (amount != 0.0f)
-                            for (int i = 1; i < 4; ++i)
-                                px[i] = curves[i - 1][px[i]];
-                    }
+                    applyGrainToPixel (px, grain.getRow (y) + x, piece.grain * 0.75f);
+                    if (exposed)
+                        for (int i = 1; i < 4; ++i)
+                            px[i] = exposure[px[i]];
+                    adjustPixelSaturation (px, saturationAmount);
+                    if (amount != 0.0f)
+                        for (int i = 1; i < 4; ++i)
+                            px[i] = curves[i - 1][px[i]];
                     unpack (layer.applyPaperFadeAtUnitPoint (piece, u, v, pack (px)), px);
                     ++trace.fadeDraws;
                 }

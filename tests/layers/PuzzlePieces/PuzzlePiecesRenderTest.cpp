@@ -463,6 +463,8 @@ TEST (PuzzlePiecesRender, RegionsAfterOtherRendersAndMovesMatchTheFullRender)
         f.addPiece (70.0f, 70.0f, 120, 255, 6);
         f.addPiece (150.0f, 60.0f, 50, 200, 7);
         f.addPiece (110.0f, 100.0f, 60, 255, 8);
+        // Half-covered pixels all over: a translucent piece, turned so its edges cut pixels.
+        f.addPiece (170.0f, 110.0f, 44, 120, 9)->orientation = 0.4;
         for (auto* tile : f.layer.tiles)
         {
             tile->paperFade = 0.7f;
@@ -496,6 +498,7 @@ TEST (PuzzlePiecesRender, RegionsAfterOtherRendersAndMovesMatchTheFullRender)
     expectRegionAsFull (PixelRect (40.0f, 10.0f, 70.0f, 30.0f), "top first");
     expectRegionAsFull (PixelRect (20.0f, 100.0f, 60.0f, 130.0f), "then lower");
     expectRegionAsFull (PixelRect (125.0f, 60.0f, 138.0f, 80.0f), "then right");
+    expectRegionAsFull (PixelRect (130.0f, 120.0f, 150.0f, 139.0f), "beside the turned piece");
     // A moved piece is learnt afresh, and the pieces it left are drawn as they are now.
     moveBoth (0, 80.0f, 64.0f);
     expectRegionAsFull (PixelRect (120.0f, 40.0f, 150.0f, 75.0f), "after a move");
