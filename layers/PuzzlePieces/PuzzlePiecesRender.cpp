@@ -250,7 +250,7 @@ struct PieceRenderer
             const juce::uint8* coverRow = coverage.getRow (y);
             juce::uint8* bufferRow = pieceBuffer.getRow (y);
             float* heightRow = heights.getRow (y);
-            std::uint8_t* flagRow = map != nullptr ? map->row (y) - x0 : nullptr;
+            std::uint8_t* flagRow = map != nullptr ? map->row (y) : nullptr; // indexed by x - x0
             const bool rowKnown = map != nullptr && map->isRowKnown (y);
             const bool rowNeeded = ! clipToNeeded || (y >= neededTop && y <= neededBottom);
             const bool rowInColour = coverageInline && y >= colourTop && y <= colourBottom;
@@ -277,7 +277,7 @@ struct PieceRenderer
                 {
                     // Of a pixel without alpha the first pass draws nothing; of one whose colours are not kept
                     // only the draw and the leaving matter.
-                    const std::uint8_t flag = flagRow[x];
+                    const std::uint8_t flag = flagRow[x - x0];
                     if ((flag & PuzzlePieceDrawMap::hasAlpha) == 0)
                         continue;
                     if (clipToNeeded && (! rowNeeded || x < neededLeft || x > neededRight))
@@ -293,7 +293,7 @@ struct PieceRenderer
                     }
                 }
                 if (flagRow != nullptr)
-                    flagRow[x] = 0;
+                    flagRow[x - x0] = 0;
 
                 if (! mapped)
                     piece.mapToUnit (u, v);
@@ -322,9 +322,9 @@ struct PieceRenderer
                                                  : 0u;
                 const bool leaves = ! insideSource || (! context.fullSizeRender && (nearest & 0xffu) == 0);
                 if (flagRow != nullptr)
-                    flagRow[x] = (std::uint8_t) (PuzzlePieceDrawMap::hasAlpha |
-                                                 (insideSource ? PuzzlePieceDrawMap::takesDraw : 0) |
-                                                 (leaves ? PuzzlePieceDrawMap::leavesImage : 0));
+                    flagRow[x - x0] = (std::uint8_t) (PuzzlePieceDrawMap::hasAlpha |
+                                                      (insideSource ? PuzzlePieceDrawMap::takesDraw : 0) |
+                                                      (leaves ? PuzzlePieceDrawMap::leavesImage : 0));
                 if (clipToNeeded && (x < neededLeft || x > neededRight || y < neededTop || y > neededBottom))
                 {
                     if (leaves)
