@@ -278,6 +278,59 @@ BENCHMARK (BM_PuzzleWorkingSizeAndDragRegion)
     ->UseRealTime()
     ->MinTime (5.0);
 
+// A frame of a real drag: the piece under the region moves a pixel between renders, so it is worked out
+// afresh each time while the pieces around it are not; reported against the full render like the region.
+static void BM_PuzzleDragFrame (benchmark::State& state)
+{
+    auto photo = puzzleInput (state, "building.jpg");
+    if (photo == nullptr)
+        return;
+    PuzzleDocument document (*photo, (int) state.range (0));
+    auto& manager = document.stack.manager;
+    PhotoJoinerPlacement* dragged = nullptr;
+    for (auto* tile : document.puzzle->tiles)
+        if (tile->getBounds().left <= 650.0f && tile->getBounds().right >= 650.0f &&
+            tile->getBounds().top <= 450.0f && tile->getBounds().bottom >= 450.0f)
+            dragged = tile;
+    if (dragged == nullptr)
+    {
+        state.SkipWithError ("no piece under the region's centre");
+        return;
+    }
+
+    manager.invalidateFromLayer (document.puzzle, false);
+    auto start = juce::Time::getMillisecondCounterHiRes();
+    benchmark::DoNotOptimize (manager.renderLayers (nullptr, false, false));
+    const double fullSeconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+    double frameSeconds = 0.0;
+    float step = 1.0f;
+    for (auto _ : state)
+    {
+        dragged->center.x += step;
+        step = -step;
+        dragged->update();
+        const auto bounds = dragged->getBounds();
+        const float cx = (bounds.left + bounds.right) / 2.0f, cy = (bounds.top + bounds.bottom) / 2.0f;
+        const PixelRect region (cx - 150.0f, cy - 150.0f, cx + 149.0f, cy + 149.0f);
+        manager.invalidateFromLayer (document.puzzle, false);
+        start = juce::Time::getMillisecondCounterHiRes();
+        benchmark::DoNotOptimize (manager.renderLayers (&region, true, false));
+        frameSeconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    }
+    const double runs = (double) state.iterations();
+    state.counters["full_ms"] = fullSeconds * 1000.0;
+    state.counters["frame_ms"] = frameSeconds / runs * 1000.0;
+    state.counters["frame/full"] = frameSeconds / runs / fullSeconds;
+}
+BENCHMARK (BM_PuzzleDragFrame)
+    ->ArgName ("style")
+    ->Arg (0)
+    ->Arg (2)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime (3.0);
+
 // Peak memory of a full-size render of photo + background + puzzle at 24 MP (target below 1.5 GB); run alone
 // for its own figure.
 static void BM_PuzzlePeakMemory24MP (benchmark::State& state)
