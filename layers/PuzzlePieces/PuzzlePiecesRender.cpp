@@ -126,8 +126,8 @@ struct PieceRenderer
         take their random draws (so the rest of the piece looks as in a full render). */
     bool clipToNeeded = false;
     int neededLeft = 0, neededTop = 0, neededRight = 0, neededBottom = 0;
-    // Of a first-pass piece a partial render keeps the colours only here; around it the shadows and
-    // lighting need just alpha and heights.
+    // Of a first-pass piece a partial render keeps the colours (and screens the union mask) only here;
+    // around it the shadows and lighting need just alpha and heights.
     int colourLeft = 0, colourTop = 0, colourRight = 0, colourBottom = 0;
 
     int width() const { return work.getWidth(); }
@@ -820,10 +820,12 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
         renderer.neededTop = truncToInt (std::floor (context.region.top - margin.bottom - slack));
         renderer.neededRight = truncToInt (std::ceil (context.region.right - margin.left + slack));
         renderer.neededBottom = truncToInt (std::ceil (context.region.bottom - margin.top + slack));
-        renderer.colourLeft = truncToInt (std::floor (context.region.left)) - 2;
-        renderer.colourTop = truncToInt (std::floor (context.region.top)) - 2;
-        renderer.colourRight = truncToInt (std::ceil (context.region.right)) + 2;
-        renderer.colourBottom = truncToInt (std::ceil (context.region.bottom)) + 2;
+        // The image keeps the region shrunk by 2, and a pixel's colour and lighting mask feed only that
+        // pixel.
+        renderer.colourLeft = truncToInt (std::floor (context.region.left + 2.0f));
+        renderer.colourTop = truncToInt (std::floor (context.region.top + 2.0f));
+        renderer.colourRight = truncToInt (std::ceil (context.region.right - 2.0f));
+        renderer.colourBottom = truncToInt (std::ceil (context.region.bottom - 2.0f));
     }
     const auto touchesRegion = [&] (const PhotoJoinerPlacement& piece)
     { return fullRegion || intersectRect (context.region, getPieceReach (piece, margin)); };
