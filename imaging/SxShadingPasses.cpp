@@ -690,11 +690,12 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
     const int f = shadowSupersampleFactor (scale, supersample);
 
     const bool severalLights = lights.size() >= 2;
-    const int areaLeft = truncToInt (area.left), areaTop = truncToInt (area.top);
+    // The lights' shadows of the area's pixels, by the pixels the walk visits: a fractional area can
+    // visit one column or row more than its float width.
+    const int areaLeft = ax0, areaTop = ay0;
     std::unique_ptr<SxImageRgbaBytes> collected;
     if (severalLights)
-        collected = std::make_unique<SxImageRgbaBytes> (truncToInt (area.right - area.left + 1.0f),
-                                                        truncToInt (area.bottom - area.top + 1.0f));
+        collected = std::make_unique<SxImageRgbaBytes> (ax1 - ax0 + 1, ay1 - ay0 + 1);
 
     // Each light's casters lie in the area grown by its blur reach, at f times the mask's resolution.
     const float ff = (float) f;

@@ -511,7 +511,7 @@ TEST (ShadowPass, RegionGivesTheWholeImageBytesInsideIt)
     const PixelRect regions[] {
         { 50.0f, 30.0f, 99.0f, 79.0f },   { 0.0f, 0.0f, 29.0f, 24.0f },     { 120.0f, 85.0f, 149.0f, 109.0f },
         { 0.0f, 60.0f, 149.0f, 75.0f },   { -20.0f, -15.0f, 40.0f, 30.0f }, { 130.0f, 90.0f, 200.0f, 160.0f },
-        { 30.5f, 40.25f, 70.75f, 90.5f }, { 75.0f, 50.0f, 75.0f, 50.0f },
+        { 30.5f, 40.25f, 70.75f, 90.5f }, { 2.75f, 14.5f, 46.25f, 60.25f }, { 75.0f, 50.0f, 75.0f, 50.0f },
     };
     for (const auto& c : cases)
     {
