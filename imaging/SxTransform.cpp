@@ -226,7 +226,11 @@ float SxTransform::coverageAt (bool soft, float x, float y) const
 {
     float u = x, v = y;
     mapToUnit (u, v);
+    return coverageAtUnit (soft, u, v);
+}
 
+float SxTransform::coverageAtUnit (bool soft, float u, float v) const
+{
     const float hard = (u >= 0.0f && u < 1.0f && v >= 0.0f && v < 1.0f) ? 1.0f : 0.0f;
     if (! soft)
         return hard;

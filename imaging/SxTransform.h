@@ -66,6 +66,8 @@ public:
 
     /** 1 inside the quad, 0 outside; with soft, a linear fall-off over one pixel outside each edge. */
     float coverageAt (bool soft, float x, float y) const;
+    /** coverageAt for a point already mapped to the unit square. */
+    float coverageAtUnit (bool soft, float u, float v) const;
 
     /** The soft coverage of the point is not 0. */
     bool containsPoint (const QuadPoint& p) const;

@@ -106,6 +106,10 @@ public:
     float curlHeightAt (const PhotoJoinerPlacement& tile, QuadPoint point) const;
     /** The paper fade of a tile pixel (alpha in the low byte) at an image point; one sharedRandom draw. */
     juce::uint32 applyPaperFade (const PhotoJoinerPlacement& tile, QuadPoint point, juce::uint32 pixel) const;
+    /** curlHeightAt and applyPaperFade for a point the caller has already mapped to the tile's unit square. */
+    float curlHeightAtUnitPoint (const PhotoJoinerPlacement& tile, float u, float v) const;
+    juce::uint32 applyPaperFadeAtUnitPoint (const PhotoJoinerPlacement& tile, float u, float v,
+                                            juce::uint32 pixel) const;
 
     /** What the last render drew for each tile, in drawing order (read by tests). */
     struct TileRenderTrace

@@ -293,6 +293,17 @@ juce::uint32 PhotoJoiner::applyPaperFade (const PhotoJoinerPlacement& tile, Quad
 {
     float u = point.x, v = point.y;
     tile.mapToUnit (u, v);
+    return applyPaperFadeAtUnitPoint (tile, u, v, pixel);
+}
+
+float PhotoJoiner::curlHeightAtUnitPoint (const PhotoJoinerPlacement& tile, float u, float v) const
+{
+    return curlHeightAtUnit (tile, u, v);
+}
+
+juce::uint32 PhotoJoiner::applyPaperFadeAtUnitPoint (const PhotoJoinerPlacement& tile, float u, float v,
+                                                     juce::uint32 pixel) const
+{
     juce::uint8 c[4];
     toBytes (pixel, c);
     fadeAtUnit (tile, u, v, c);

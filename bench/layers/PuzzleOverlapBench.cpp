@@ -3,11 +3,14 @@
 
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxTransform.h"
+#include "layers/PuzzlePieces/PieceOverlapCache.h"
+#include "layers/PuzzlePieces/PuzzlePiecesPlacement.h"
 #include "layers/PuzzlePieces/PuzzleRenderRegion.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 static void BM_PuzzleOverlapsLowerPieces (benchmark::State& state)
@@ -55,6 +58,55 @@ static void BM_PuzzleOverlapsLowerPieces (benchmark::State& state)
         benchmark::Counter ((double) pairs * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_PuzzleOverlapsLowerPieces)
+    ->Arg (100)
+    ->Arg (300)
+    ->Arg (1000)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same sheet as a drag asks it of the layer: every piece again after one piece moved a pixel, through
+// the cache that keeps the answers of the pairs that did not change.
+static void BM_PuzzleOverlapsLowerPiecesCachedDrag (benchmark::State& state)
+{
+    const int count = (int) state.range (0);
+    const int width = 1401, height = 934;
+    const int columns = (int) std::ceil (std::sqrt ((double) count * width / height));
+    const int rows = (count + columns - 1) / columns;
+    const float cellW = (float) width / (float) columns, cellH = (float) height / (float) rows;
+
+    auto* mask = new SxImageAlphaByte (64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            mask->getRow (y)[x] = (x >= 12 && x < 52 && y >= 12 && y < 52) ? 255 : 0;
+
+    std::vector<std::unique_ptr<PuzzlePiecesPlacement>> pieces;
+    std::vector<PhotoJoinerPlacement*> tiles;
+    for (int i = 0; i < count; ++i)
+    {
+        pieces.push_back (std::make_unique<PuzzlePiecesPlacement>());
+        auto& piece = *pieces.back();
+        piece.center = { ((float) (i % columns) + 0.5f) * cellW, ((float) (i / columns) + 0.5f) * cellH };
+        piece.scale = { cellW * 1.4f, cellH * 1.4f };
+        piece.SxTransform::update();
+        piece.setPieceMask (mask);
+        tiles.push_back (&piece);
+    }
+
+    PieceOverlapCache cache;
+    auto& dragged = *pieces[(size_t) count / 2];
+    int step = 0;
+    for (auto _ : state)
+    {
+        dragged.center.x += (step++ % 2 == 0) ? 1.0f : -1.0f;
+        dragged.SxTransform::update();
+        int onLower = 0;
+        for (const auto* tile : tiles)
+            onLower += cache.overlapsLowerPieces (tiles, *tile, width, height) ? 1 : 0;
+        benchmark::DoNotOptimize (onLower);
+    }
+    mask->decRef();
+}
+BENCHMARK (BM_PuzzleOverlapsLowerPiecesCachedDrag)
     ->Arg (100)
     ->Arg (300)
     ->Arg (1000)

@@ -2,7 +2,9 @@
 
 #include "layers/PhotoJoiner.h"
 #include "layers/PuzzlePieces/LayoutPuzzlePiecesPlacement.h"
+#include "layers/PuzzlePieces/PieceOverlapCache.h"
 #include "layers/PuzzlePieces/PuzzleAutoTileData.h"
+#include "layers/PuzzlePieces/PuzzlePieceDrawMap.h"
 #include "layers/PuzzlePieces/PuzzlePiecesPlacement.h"
 #include "layers/PuzzlePieces/PuzzlePiecesWizardDelegate.h"
 
@@ -92,6 +94,8 @@ public:
     SxImageRgbaBytes* renderOverlay (LayerRenderContext& context) override;
     /** True when some pixel is at least 200 in both the piece's mask and the mask of a piece before it. */
     bool overlapsLowerPieces (const PhotoJoinerPlacement& piece);
+    /** The pair answers of overlapsLowerPieces, kept from render to render. */
+    PieceOverlapCache overlapCache;
 
     /** What the last render did with each piece it drew, in drawing order (read by tests). */
     struct PieceRenderTrace
@@ -147,6 +151,8 @@ public:
     /** The piece's field, made when none fits; with keep false (full-size renders) it is not kept. */
     const BevelField& getBevelField (const PuzzlePiecesPlacement& piece, float radius, bool keep);
     std::map<const PhotoJoinerPlacement*, std::unique_ptr<BevelField>> bevelFields;
+    /** Each piece's pixel flags from earlier working-size renders. */
+    std::map<const PhotoJoinerPlacement*, std::unique_ptr<PuzzlePieceDrawMap>> drawMaps;
 
 private:
     void drawPieces (LayerRenderContext& context);
@@ -181,7 +187,7 @@ private:
     };
     /** The pieces' paper texture, decoded from the resource pack once. */
     OwnedMask paperTextureMask;
-    /** Forgets the fields of pieces no longer in tiles. */
+    /** Forgets the fields and draw maps of pieces no longer in tiles. */
     void pruneBevelFields();
     std::unique_ptr<BevelField> fullSizeBevelField;
     /** How far beyond a point the shading's cast shadows can reach at the heights pieces get. */

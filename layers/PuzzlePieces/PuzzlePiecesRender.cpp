@@ -152,16 +152,60 @@ struct PieceRenderer
         const FloatMap& f = *bevel.field;
         const int mw = m->getWidth(), mh = m->getHeight();
 
-        // The coverage fill updates the piece, and a piece's update reseeds sharedRandom from its own seed:
-        // it comes first so that the piece's draws follow the render's seed.
-        piece.fillCoverageInto (coverage, nullptr, true);
-        seedSharedRandom (pieceRenderSeed (piece.seed));
-
-        const auto whole = PixelRect::wholeImage (width(), height());
+        const int W = width(), H = height();
+        const auto whole = PixelRect::wholeImage (W, H);
+        // The piece as its coverage fill leaves it: the fill updates it again, to the same fields.
+        piece.update();
         PixelRect R = piece.getBounds();
         if (! isEmptyRect (R))
             R = PixelRect (R.left - 5.0f, R.top - 5.0f, R.right + 5.0f, R.bottom + 5.0f);
         clipRectToBounds (R, whole);
+
+        const SxImageRgbaBytes* sourcePtr = piece.customImage != nullptr ? piece.customImage : context.sourceImage;
+
+        // The pixels the loops below visit; first-pass pieces of working-size renders keep what they learn
+        // of them for the next render.
+        PuzzlePieceDrawMap* map = nullptr;
+        const int x0 = std::max (truncToInt (R.left), 0), y0 = std::max (truncToInt (R.top), 0);
+        if (! context.fullSizeRender && ! secondPass && std::isfinite (R.right) && std::isfinite (R.bottom) &&
+            R.right >= 0.0f && R.bottom >= 0.0f && R.left <= R.right && R.top <= R.bottom)
+        {
+            const int x1 = std::min (W - 1, truncToInt (std::floor (R.right)));
+            const int y1 = std::min (H - 1, truncToInt (std::floor (R.bottom)));
+            if (x0 <= x1 && y0 <= y1)
+            {
+                auto& slot = layer.drawMaps[&piece];
+                if (slot == nullptr)
+                    slot = std::make_unique<PuzzlePieceDrawMap>();
+                slot->use (PuzzlePieceDrawMap::makeKey (piece, piece.imagePlacement, piece.pieceMask, mw, mh, sourcePtr,
+                                                        W, H, x0, y0, x1, y1));
+                map = slot.get();
+            }
+        }
+
+        // A first-pass piece of a partial render works its coverage out only at the pixels that read it, as
+        // the fill would have given it: the quad's soft coverage inside its bounds grown by 2, 0 elsewhere.
+        const bool coverageInline = clipToNeeded && ! secondPass;
+        PixelRect coverBox = piece.getBounds();
+        if (! isEmptyRect (coverBox))
+            coverBox =
+                PixelRect (coverBox.left - 2.0f, coverBox.top - 2.0f, coverBox.right + 2.0f, coverBox.bottom + 2.0f);
+        clipRectToBounds (coverBox, whole);
+        std::int32_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
+        if (! pixelRange (coverBox, W, H, cx0, cy0, cx1, cy1))
+            cx1 = cy1 = -1;
+        const auto coverageOf = [&piece, cx0, cy0, cx1, cy1] (int x, int y, float u, float v) -> juce::uint32
+        {
+            if (x < cx0 || x > cx1 || y < cy0 || y > cy1)
+                return 0;
+            return (juce::uint8) truncToInt (piece.coverageAtUnit (true, u, v) * 255.0f);
+        };
+
+        // The coverage fill updates the piece, and a piece's update reseeds sharedRandom from its own seed:
+        // it comes first so that the piece's draws follow the render's seed.
+        if (! coverageInline)
+            piece.fillCoverageInto (coverage, nullptr, true);
+        seedSharedRandom (pieceRenderSeed (piece.seed));
 
         trace.draws[0] = sharedRandomFloat();
         const float amount = trace.draws[0] * piece.colorVariation * 0.5f;
@@ -190,13 +234,12 @@ struct PieceRenderer
         trace.draws[3] = sharedRandomFloat();
         const float saturationAmount = piece.saturation * (trace.draws[3] * 0.5f + 0.3f);
 
-        const SxImageRgbaBytes* sourcePtr = piece.customImage != nullptr ? piece.customImage : context.sourceImage;
         const float sw = sourcePtr != nullptr ? (float) sourcePtr->getWidth() : 0.0f;
         const float sh = sourcePtr != nullptr ? (float) sourcePtr->getHeight() : 0.0f;
         juce::uint8 backdrop[4];
         unpack (packedColour (layer.tileBackgroundColor), backdrop);
 
-        const int W = width(), H = height();
+        juce::Random& random = sharedRandom();
         for (int y = truncToInt (R.top); (float) y <= R.bottom; ++y)
         {
             if (y < 0 || y >= H)
@@ -207,24 +250,64 @@ struct PieceRenderer
             const juce::uint8* coverRow = coverage.getRow (y);
             juce::uint8* bufferRow = pieceBuffer.getRow (y);
             float* heightRow = heights.getRow (y);
+            std::uint8_t* flagRow = map != nullptr ? map->row (y) - x0 : nullptr;
+            const bool rowKnown = map != nullptr && map->isRowKnown (y);
+            const bool rowNeeded = ! clipToNeeded || (y >= neededTop && y <= neededBottom);
+            const bool rowInColour = coverageInline && y >= colourTop && y <= colourBottom;
+            juce::uint8* unionRow = coverageInline ? unionMask->getRow (y) : nullptr;
             for (int x = truncToInt (R.left); (float) x <= R.right; ++x)
             {
                 if (x < 0 || x >= W)
                     continue;
 
+                // The pixel's point in the piece's unit square, mapped once for everything below that reads it.
                 float u = (float) x, v = (float) y;
-                piece.mapToUnit (u, v);
+                bool mapped = false;
+
+                // The union mask lights the region, with every piece's coverage screened in, in order.
+                if (rowInColour && x >= colourLeft && x <= colourRight)
+                {
+                    piece.mapToUnit (u, v);
+                    mapped = true;
+                    const juce::uint32 cover = coverageOf (x, y, u, v);
+                    unionRow[x] = (juce::uint8) (unionRow[x] + (255u - unionRow[x]) * cover / 255u);
+                }
+
+                if (rowKnown)
+                {
+                    // Of a pixel without alpha the first pass draws nothing; of one whose colours are not kept
+                    // only the draw and the leaving matter.
+                    const std::uint8_t flag = flagRow[x];
+                    if ((flag & PuzzlePieceDrawMap::hasAlpha) == 0)
+                        continue;
+                    if (clipToNeeded && (! rowNeeded || x < neededLeft || x > neededRight))
+                    {
+                        if ((flag & PuzzlePieceDrawMap::leavesImage) != 0)
+                            layer.tilesLeaveImage = true;
+                        if ((flag & PuzzlePieceDrawMap::takesDraw) != 0)
+                        {
+                            random.nextFloat(); // the paper fade's draw
+                            ++trace.fadeDraws;
+                        }
+                        continue;
+                    }
+                }
+                if (flagRow != nullptr)
+                    flagRow[x] = 0;
+
+                if (! mapped)
+                    piece.mapToUnit (u, v);
                 const float mx = u * (float) mw, my = v * (float) mh;
                 const bool inMask = mx >= 0.0f && mx < (float) mw && my >= 0.0f && my < (float) mh;
-                const QuadPoint point ((float) x, (float) y);
 
                 if (secondPass)
-                    heightRow[x] = 1.75f * sampleFloatMap (f, mx, my) + layer.curlHeightAt (piece, point);
+                    heightRow[x] = 1.75f * sampleFloatMap (f, mx, my) + layer.curlHeightAtUnitPoint (piece, u, v);
 
                 if (! inMask)
                     continue;
+                const juce::uint32 cover = coverageInline ? coverageOf (x, y, u, v) : coverRow[x];
                 const juce::uint32 alpha =
-                    div255 ((juce::uint32) PuzzleSheetPasses::sampleBilinear8 (*m, mx, my) * coverRow[x]);
+                    div255 ((juce::uint32) PuzzleSheetPasses::sampleBilinear8 (*m, mx, my) * cover);
                 if (alpha == 0)
                     continue;
 
@@ -233,13 +316,22 @@ struct PieceRenderer
                 piece.imagePlacement.mapToUnit (su, sv);
                 const float sx = su * sw, sy = sv * sh;
                 const bool insideSource = sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh;
+                // Working-size renders take the nearest photo pixel; full-size ones sample below.
+                const juce::uint32 nearest = insideSource && ! context.fullSizeRender
+                                                 ? sourcePtr->getPixel (truncToInt (sx), truncToInt (sy))
+                                                 : 0u;
+                const bool leaves = ! insideSource || (! context.fullSizeRender && (nearest & 0xffu) == 0);
+                if (flagRow != nullptr)
+                    flagRow[x] = (std::uint8_t) (PuzzlePieceDrawMap::hasAlpha |
+                                                 (insideSource ? PuzzlePieceDrawMap::takesDraw : 0) |
+                                                 (leaves ? PuzzlePieceDrawMap::leavesImage : 0));
                 if (clipToNeeded && (x < neededLeft || x > neededRight || y < neededTop || y > neededBottom))
                 {
-                    if (! insideSource || (sourcePtr->getPixel (truncToInt (sx), truncToInt (sy)) & 0xffu) == 0)
+                    if (leaves)
                         layer.tilesLeaveImage = true;
                     if (insideSource)
                     {
-                        sharedRandomFloat(); // the paper fade's draw
+                        random.nextFloat(); // the paper fade's draw
                         ++trace.fadeDraws;
                     }
                     continue;
@@ -256,7 +348,7 @@ struct PieceRenderer
                     if (context.fullSizeRender)
                         unpack (sourcePtr->sampleInterpolated (1, sx, sy), p);
                     else
-                        unpack (sourcePtr->getPixel (truncToInt (sx), truncToInt (sy)), p);
+                        unpack (nearest, p);
 
                     std::memcpy (px, backdrop, 4);
                     if (p[0] == 0)
@@ -282,7 +374,7 @@ struct PieceRenderer
                             for (int i = 1; i < 4; ++i)
                                 px[i] = curves[i - 1][px[i]];
                     }
-                    unpack (layer.applyPaperFade (piece, point, pack (px)), px);
+                    unpack (layer.applyPaperFadeAtUnitPoint (piece, u, v, pack (px)), px);
                     ++trace.fadeDraws;
                 }
                 drawOver (bufferRow + x * 4, px, px[0]);
@@ -290,10 +382,12 @@ struct PieceRenderer
                 if (! secondPass)
                 {
                     const float h = heightRow[x];
-                    heightRow[x] =
-                        h + (1.0f - h) * (1.75f * sampleFloatMap (f, mx, my) + layer.curlHeightAt (piece, point));
+                    heightRow[x] = h + (1.0f - h) * (1.75f * sampleFloatMap (f, mx, my) +
+                                                     layer.curlHeightAtUnitPoint (piece, u, v));
                 }
             }
+            if (map != nullptr && ! rowKnown)
+                map->setRowKnown (y);
         }
 
         if (! secondPass)
@@ -306,13 +400,13 @@ struct PieceRenderer
             uniteRect (firstPassArea, touched);
             // The coverage only reaches the piece's bounds grown by 2, so the screen and the clean-up stay
             // inside R.
-            std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-            if (pixelRange (R, W, H, x0, y0, x1, y1))
-                for (int y = y0; y <= y1; ++y)
+            std::int32_t fx0 = 0, fy0 = 0, fx1 = -1, fy1 = -1;
+            if (! coverageInline && pixelRange (R, W, H, fx0, fy0, fx1, fy1))
+                for (int y = fy0; y <= fy1; ++y)
                 {
                     juce::uint8* cover = coverage.getRow (y);
                     juce::uint8* un = unionMask->getRow (y);
-                    for (int x = x0; x <= x1; ++x)
+                    for (int x = fx0; x <= fx1; ++x)
                     {
                         un[x] = (juce::uint8) (un[x] + (255u - un[x]) * cover[x] / 255u);
                         cover[x] = 0;
@@ -454,6 +548,8 @@ void PuzzlePieces::pruneBevelFields()
     std::set<const PhotoJoinerPlacement*> current (tiles.begin(), tiles.end());
     for (auto it = bevelFields.begin(); it != bevelFields.end();)
         it = current.count (it->first) != 0 ? std::next (it) : bevelFields.erase (it);
+    for (auto it = drawMaps.begin(); it != drawMaps.end();)
+        it = current.count (it->first) != 0 ? std::next (it) : drawMaps.erase (it);
 }
 
 //==============================================================================
@@ -511,7 +607,7 @@ bool PuzzlePieces::overlapsLowerPieces (const PhotoJoinerPlacement& piece)
 {
     if (workImage == nullptr)
         return false;
-    return pieceOverlapsLowerPieces (tiles, piece, workImage->getWidth(), workImage->getHeight());
+    return overlapCache.overlapsLowerPieces (tiles, piece, workImage->getWidth(), workImage->getHeight());
 }
 
 PixelRect PuzzlePieces::getPieceReach (const PhotoJoinerPlacement& piece, const PixelRect& grownMargin)
@@ -689,13 +785,14 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     const PixelRect margin = fullRegion ? PixelRect (0.0f, 0.0f, 0.0f, 0.0f) : getShadowMargin (context);
     if (! fullRegion)
     {
-        const float reach =
-            std::max ({ -margin.left, -margin.top, margin.right, margin.bottom }) + 4.0f; // 4: normals, rounding
+        // A point's shadow lands within the margin of it, so the casters of the region lie within the margin
+        // mirrored; 4 more for the neighbours that normals and shadow edges read, and rounding.
+        const float slack = 4.0f;
         renderer.clipToNeeded = true;
-        renderer.neededLeft = truncToInt (std::floor (context.region.left - reach));
-        renderer.neededTop = truncToInt (std::floor (context.region.top - reach));
-        renderer.neededRight = truncToInt (std::ceil (context.region.right + reach));
-        renderer.neededBottom = truncToInt (std::ceil (context.region.bottom + reach));
+        renderer.neededLeft = truncToInt (std::floor (context.region.left - margin.right - slack));
+        renderer.neededTop = truncToInt (std::floor (context.region.top - margin.bottom - slack));
+        renderer.neededRight = truncToInt (std::ceil (context.region.right - margin.left + slack));
+        renderer.neededBottom = truncToInt (std::ceil (context.region.bottom - margin.top + slack));
         renderer.colourLeft = truncToInt (std::floor (context.region.left)) - 2;
         renderer.colourTop = truncToInt (std::floor (context.region.top)) - 2;
         renderer.colourRight = truncToInt (std::ceil (context.region.right)) + 2;

@@ -2,6 +2,7 @@
 
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxTransform.h"
+#include "layers/PuzzlePieces/PieceOverlapCache.h"
 #include "layers/PuzzlePieces/PuzzlePiecesPlacement.h"
 
 #include <algorithm>
@@ -44,6 +45,17 @@ int maskByteAt (const SxTransform& quad, const SxImageAlphaByte& mask, int x, in
 }
 } // namespace
 
+bool pieceBoundsApart (const PixelRect& a, const PixelRect& b)
+{
+    return a.right + 1.0f < b.left || b.right + 1.0f < a.left || a.bottom + 1.0f < b.top || b.bottom + 1.0f < a.top;
+}
+
+const SxImageAlphaByte* pieceMaskOf (const PhotoJoinerPlacement& tile)
+{
+    const auto* puzzlePiece = dynamic_cast<const PuzzlePiecesPlacement*> (&tile);
+    return puzzlePiece != nullptr ? puzzlePiece->pieceMask : nullptr;
+}
+
 bool piecesOverlapThroughMasks (const SxTransform& piece, const SxImageAlphaByte* pieceMask, const SxTransform& lower,
                                 const SxImageAlphaByte* lowerMask, int imageWidth, int imageHeight)
 {
@@ -52,8 +64,7 @@ bool piecesOverlapThroughMasks (const SxTransform& piece, const SxImageAlphaByte
         return false;
 
     // Most pairs of a sheet are far apart: their bounds decide before the polygon clip runs.
-    const auto a = piece.getBounds(), b = lower.getBounds();
-    if (a.right + 1.0f < b.left || b.right + 1.0f < a.left || a.bottom + 1.0f < b.top || b.bottom + 1.0f < a.top)
+    if (pieceBoundsApart (piece.getBounds(), lower.getBounds()))
         return false;
 
     if (! piece.overlaps (lower))
@@ -77,21 +88,20 @@ bool piecesOverlapThroughMasks (const SxTransform& piece, const SxImageAlphaByte
 }
 
 bool pieceOverlapsLowerPieces (const std::vector<PhotoJoinerPlacement*>& tiles, const PhotoJoinerPlacement& piece,
-                               int imageWidth, int imageHeight)
+                               int imageWidth, int imageHeight, PieceOverlapCache* cache)
 {
-    const auto maskOf = [] (const PhotoJoinerPlacement& tile) -> const SxImageAlphaByte*
-    {
-        const auto* puzzlePiece = dynamic_cast<const PuzzlePiecesPlacement*> (&tile);
-        return puzzlePiece != nullptr ? puzzlePiece->pieceMask : nullptr;
-    };
-
-    const auto* pieceMask = maskOf (piece);
+    const auto* pieceMask = pieceMaskOf (piece);
+    const auto bounds = piece.getBounds();
     for (const auto* lower : tiles)
     {
         if (lower == &piece)
             return false;
-        if (lower != nullptr &&
-            piecesOverlapThroughMasks (piece, pieceMask, *lower, maskOf (*lower), imageWidth, imageHeight))
+        // The bounds check is what refuses most pairs, and it is cheaper than a look-up.
+        if (lower == nullptr || pieceBoundsApart (bounds, lower->getBounds()))
+            continue;
+        const auto* lowerMask = pieceMaskOf (*lower);
+        if (cache != nullptr ? cache->pairOverlaps (piece, pieceMask, *lower, lowerMask, imageWidth, imageHeight)
+                             : piecesOverlapThroughMasks (piece, pieceMask, *lower, lowerMask, imageWidth, imageHeight))
             return true;
     }
     return false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 class PhotoJoinerPlacement;
+class PieceOverlapCache;
 class SxImageAlphaByte;
 class SxTransform;
 
@@ -26,7 +27,15 @@ std::int32_t pieceRenderSeed (std::int32_t seed);
 bool piecesOverlapThroughMasks (const SxTransform& piece, const SxImageAlphaByte* pieceMask, const SxTransform& lower,
                                 const SxImageAlphaByte* lowerMask, int imageWidth, int imageHeight);
 
+/** The bounds refusal of piecesOverlapThroughMasks: quads whose bounds (getBounds) lie this far apart never
+    overlap. */
+bool pieceBoundsApart (const PixelRect& a, const PixelRect& b);
+
+/** The tile's piece mask; none for a tile that is not a puzzle piece. */
+const SxImageAlphaByte* pieceMaskOf (const PhotoJoinerPlacement& tile);
+
 /** Whether the piece lies on any piece before it in the list (pieces that are not puzzle pieces have
-    no mask and count as apart); false for a piece that is not in the list. */
+    no mask and count as apart); false for a piece that is not in the list. With a cache, the pairs
+    that pass the bounds check are answered through it. */
 bool pieceOverlapsLowerPieces (const std::vector<PhotoJoinerPlacement*>& tiles, const PhotoJoinerPlacement& piece,
-                               int imageWidth, int imageHeight);
+                               int imageWidth, int imageHeight, PieceOverlapCache* cache = nullptr);

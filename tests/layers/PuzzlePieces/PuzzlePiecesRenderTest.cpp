@@ -225,6 +225,13 @@ TEST (PuzzlePiecesRender, OverlapsLowerPiecesUsesMasksAndOrder)
     f.layer.render (f.context);
     EXPECT_EQ (f.traceOf (unmasked)->fadeDraws, 0);
     EXPECT_EQ (f.traceOf (unmasked)->draws[0], 0.0f);
+
+    // Nothing moved: the next render takes every pair's answer from the layer's cache.
+    const auto tested = f.layer.overlapCache.getPairTestsRun();
+    EXPECT_GT (tested, 0);
+    f.layer.render (f.context);
+    EXPECT_EQ (f.layer.overlapCache.getPairTestsRun(), tested);
+    EXPECT_EQ (f.traceOf (b)->pass, 2);
 }
 
 TEST (PuzzlePiecesRender, DrawOrderReplaysPerPiece)
@@ -444,6 +451,59 @@ TEST (PuzzlePiecesRender, PartialRegionsKeepTheRestAndSelectByShadow)
     // The unset region is no region: nothing is drawn and nothing changes.
     markAndRender (PixelRect::empty());
     EXPECT_EQ (f.layer.workImage->getPixel (170, 7), marker);
+}
+
+// A drag renders small regions again and again, with what earlier renders learnt of the pieces: whatever
+// those renders were and whatever moved since, each region keeps what a full render of the same layout
+// draws there.
+TEST (PuzzlePiecesRender, RegionsAfterOtherRendersAndMovesMatchTheFullRender)
+{
+    const auto build = [] (PuzzleFixture& f)
+    {
+        f.addPiece (70.0f, 70.0f, 120, 255, 6);
+        f.addPiece (150.0f, 60.0f, 50, 200, 7);
+        f.addPiece (110.0f, 100.0f, 60, 255, 8);
+        for (auto* tile : f.layer.tiles)
+        {
+            tile->paperFade = 0.7f;
+            tile->curl = 0.3f;
+            tile->update();
+        }
+    };
+    PuzzleFixture f (200, 140), reference (200, 140);
+    build (f);
+    build (reference);
+
+    const auto expectRegionAsFull = [&] (PixelRect region, const char* step)
+    {
+        reference.context.region = PixelRect::wholeImage (200, 140);
+        const auto full = reference.renderCopy();
+        f.context.region = region;
+        f.layer.render (f.context);
+        int differs = 0;
+        for (int y = (int) region.top + 2; y <= (int) region.bottom - 2; ++y)
+            for (int x = (int) region.left + 2; x <= (int) region.right - 2; ++x)
+                differs += f.layer.workImage->getPixel (x, y) != full->getPixel (x, y) ? 1 : 0;
+        EXPECT_EQ (differs, 0) << step;
+    };
+    const auto moveBoth = [&] (int index, float x, float y)
+    {
+        f.moveTo (f.layer.tiles[(size_t) index], x, y);
+        reference.moveTo (reference.layer.tiles[(size_t) index], x, y);
+    };
+
+    // Partial renders first: the rows below each one stay unknown until a later region needs them.
+    expectRegionAsFull (PixelRect (40.0f, 10.0f, 70.0f, 30.0f), "top first");
+    expectRegionAsFull (PixelRect (20.0f, 100.0f, 60.0f, 130.0f), "then lower");
+    expectRegionAsFull (PixelRect (125.0f, 60.0f, 138.0f, 80.0f), "then right");
+    // A moved piece is learnt afresh, and the pieces it left are drawn as they are now.
+    moveBoth (0, 80.0f, 64.0f);
+    expectRegionAsFull (PixelRect (120.0f, 40.0f, 150.0f, 75.0f), "after a move");
+    moveBoth (0, 80.45f, 64.3f); // within the same pixel bounds
+    expectRegionAsFull (PixelRect (120.0f, 40.0f, 150.0f, 75.0f), "after a move inside a pixel");
+    moveBoth (1, 40.0f, 100.0f);
+    expectRegionAsFull (PixelRect (20.0f, 80.0f, 70.0f, 130.0f), "onto another piece");
+    expectRegionAsFull (PixelRect (0.0f, 0.0f, 199.0f, 139.0f), "whole");
 }
 
 TEST (PuzzlePiecesRender, SameLayerSameBytes)

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class PhotoJoinerPlacement;
+class SxImageAlphaByte;
+class SxTransform;
+
+/** The answers of the mask overlap test (piecesOverlapThroughMasks) for pairs of pieces, kept between
+    renders: a drag moves one piece or a few, and the pairs of the pieces that stayed need no polygon
+    clip or pixel walk again.
+
+    An answer is reused only when everything the test reads is bit for bit what it was: both quads
+    (centre, scale, orientation, corners and the unit-map cache), both masks and their sizes, and the
+    image size. Masks are never changed in place, so a mask is known by its address; every entry holds a
+    reference to its masks so that no other mask can take that address while the entry lives. Pieces
+    locate entries but are no part of the key, so a piece made at the address of one deleted gets no
+    answer it would not have got anyway.
+
+    Entries of each image size are kept apart: a full-size render neither reads nor displaces the
+    working-size answers. The cache prunes itself when it grows past a bound set by the number of
+    pieces. */
+class PieceOverlapCache
+{
+public:
+    PieceOverlapCache();
+    ~PieceOverlapCache();
+
+    /** As pieceOverlapsLowerPieces, with the answers of unchanged pairs taken from the cache. */
+    bool overlapsLowerPieces (const std::vector<PhotoJoinerPlacement*>& tiles, const PhotoJoinerPlacement& piece,
+                              int imageWidth, int imageHeight);
+
+    /** As piecesOverlapThroughMasks for the two pieces, with those masks. */
+    bool pairOverlaps (const PhotoJoinerPlacement& piece, const SxImageAlphaByte* pieceMask,
+                       const PhotoJoinerPlacement& lower, const SxImageAlphaByte* lowerMask, int imageWidth,
+                       int imageHeight);
+
+    /** Drops the entries of pieces not in tiles and those that can no longer match: a piece's quad or mask
+        is no longer the one stored. */
+    void prune (const std::vector<PhotoJoinerPlacement*>& tiles);
+    void clear();
+
+    size_t size() const { return entries.size(); }
+    /** How many pair tests ran because no stored answer fitted (read by tests). */
+    std::int64_t getPairTestsRun() const { return pairTestsRun; }
+
+    /** The bits of every field of a quad that the overlap test reads. */
+    using QuadBits = std::array<std::uint32_t, 23>;
+    static QuadBits quadBitsOf (const SxTransform& quad);
+
+private:
+    /** One reference to a mask, dropped with the holder. */
+    class MaskRef
+    {
+    public:
+        MaskRef() = default;
+        explicit MaskRef (const SxImageAlphaByte* mask);
+        MaskRef (MaskRef&& other) noexcept;
+        MaskRef& operator= (MaskRef&& other) noexcept;
+        ~MaskRef();
+        const SxImageAlphaByte* get() const { return mask; }
+
+    private:
+        SxImageAlphaByte* mask = nullptr;
+        JUCE_DECLARE_NON_COPYABLE (MaskRef)
+    };
+
+    struct Slot
+    {
+        const PhotoJoinerPlacement* piece;
+        const PhotoJoinerPlacement* lower;
+        int imageWidth, imageHeight;
+        bool operator== (const Slot& other) const;
+    };
+    struct SlotHash
+    {
+        size_t operator() (const Slot& slot) const;
+    };
+    struct Entry
+    {
+        QuadBits pieceQuad {}, lowerQuad {};
+        MaskRef pieceMask, lowerMask;
+        int pieceMaskWidth = 0, pieceMaskHeight = 0, lowerMaskWidth = 0, lowerMaskHeight = 0;
+        bool overlaps = false;
+    };
+
+    std::unordered_map<Slot, Entry, SlotHash> entries;
+    std::int64_t pairTestsRun = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (PieceOverlapCache)
+};
