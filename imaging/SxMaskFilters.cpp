@@ -61,42 +61,32 @@ bool outputArea (const PixelRect* rect, int w, int h, int& x0, int& y0, int& x1,
 } // namespace
 
 //==============================================================================
-void boxBlurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination, const PixelRect* rect, float radius)
+namespace
 {
-    if (! (radius >= 1.0f) || ! std::isfinite (radius))
-    {
-        copyMask (source, destination);
-        return;
-    }
-    if (! hasBytes (source) || ! hasBytes (destination))
-        return;
+// Part of a w x h mask: pixel (x, y) at pixels[(y - top) * stride + x - left].
+template <typename Byte>
+struct MaskWindow
+{
+    Byte* pixels;
+    int stride, left, top;
 
-    const int w = std::min (source.width, destination.width);
-    const int h = std::min (source.height, destination.height);
-    // Windows are clamped to the mask, so a radius beyond its size changes nothing.
-    const int g = std::min (truncToInt (radius + 0.5f), std::max (w, h));
+    Byte* row (int y) const noexcept { return pixels + (size_t) (y - top) * (size_t) stride; }
+};
 
-    int x0, y0, x1, y1;
-    if (! outputArea (rect, w, h, x0, y0, x1, y1))
-        return;
-
-    const int stride = source.width;
-    std::vector<std::uint8_t> copy;
-    const std::uint8_t* src = source.pixels;
-    if (sameBuffer (source, destination))
-    {
-        copy.assign (source.pixels, source.pixels + (size_t) source.width * (size_t) source.height);
-        src = copy.data();
-    }
-
+// The box average of window g over columns x0..x1 and rows y0..y1 inside the w x h mask; the source window
+// holds those pixels grown by g inside the mask, the destination window those pixels.
+void boxBlurWindows (MaskWindow<const std::uint8_t> source, MaskWindow<std::uint8_t> destination, int w, int h, int g,
+                     int x0, int y0, int x1, int y1)
+{
     // Integer sums are exact; the average is the float division of the exact sum by the count. So a
     // band of rows that starts its own column sums gives the same bytes, and the bands run at once.
     const int cx0 = std::max (x0 - g, 0);
     const int cx1 = std::min (x1 + g, w - 1);
-    auto line = [src, stride] (int row) { return src + (size_t) row * (size_t) stride; };
+    // Column cx0 of a source row.
+    auto line = [source, cx0] (int row) { return source.row (row) + (cx0 - source.left); };
 
     forEachRowBand (y0, y1, rowBandCount (y0, y1, 32),
-                    [=, &destination] (int, int firstRow, int endRow)
+                    [=] (int, int firstRow, int endRow)
                     {
                         std::vector<std::int32_t> columnSums ((size_t) (cx1 - cx0 + 1), 0);
                         std::int32_t* sums = columnSums.data() - cx0;
@@ -105,7 +95,7 @@ void boxBlurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination,
                         {
                             const std::uint8_t* in = line (row);
                             for (int c = cx0; c <= cx1; ++c)
-                                sums[c] += in[c];
+                                sums[c] += in[c - cx0];
                         }
 
                         for (int y = firstRow; y < endRow; ++y)
@@ -118,19 +108,19 @@ void boxBlurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination,
                                     const std::uint8_t* in = line (y + g);
                                     const std::uint8_t* out = line (y - g - 1);
                                     for (int c = cx0; c <= cx1; ++c)
-                                        sums[c] += (int) in[c] - (int) out[c];
+                                        sums[c] += (int) in[c - cx0] - (int) out[c - cx0];
                                 }
                                 else if (enters)
                                 {
                                     const std::uint8_t* in = line (y + g);
                                     for (int c = cx0; c <= cx1; ++c)
-                                        sums[c] += in[c];
+                                        sums[c] += in[c - cx0];
                                 }
                                 else if (leaves)
                                 {
                                     const std::uint8_t* out = line (y - g - 1);
                                     for (int c = cx0; c <= cx1; ++c)
-                                        sums[c] -= out[c];
+                                        sums[c] -= out[c - cx0];
                                 }
                             }
                             const std::int64_t rows = std::min (y + g, h - 1) - std::max (y - g, 0) + 1;
@@ -139,7 +129,7 @@ void boxBlurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination,
                             for (int c = std::max (x0 - g, 0); c <= std::min (x0 + g, w - 1); ++c)
                                 running += sums[c];
 
-                            std::uint8_t* out = destination.getRow (y);
+                            std::uint8_t* out = destination.row (y) + (x0 - destination.left);
                             for (int x = x0; x <= x1; ++x)
                             {
                                 if (x > x0)
@@ -151,10 +141,42 @@ void boxBlurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination,
                                 }
                                 const std::int64_t columns = std::min (x + g, w - 1) - std::max (x - g, 0) + 1;
                                 // An average of bytes: 0 to 255, so the plain conversion is safe.
-                                out[x] = (std::uint8_t) (int) ((float) running / (float) (rows * columns));
+                                out[x - x0] = (std::uint8_t) (int) ((float) running / (float) (rows * columns));
                             }
                         }
                     });
+}
+
+// Windows are clamped to the mask, so a radius beyond its size changes nothing.
+int boxWindow (float radius, int w, int h) noexcept { return std::min (truncToInt (radius + 0.5f), std::max (w, h)); }
+} // namespace
+
+void boxBlurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination, const PixelRect* rect, float radius)
+{
+    if (! (radius >= 1.0f) || ! std::isfinite (radius))
+    {
+        copyMask (source, destination);
+        return;
+    }
+    if (! hasBytes (source) || ! hasBytes (destination))
+        return;
+
+    const int w = std::min (source.width, destination.width);
+    const int h = std::min (source.height, destination.height);
+
+    int x0, y0, x1, y1;
+    if (! outputArea (rect, w, h, x0, y0, x1, y1))
+        return;
+
+    std::vector<std::uint8_t> copy;
+    const std::uint8_t* src = source.pixels;
+    if (sameBuffer (source, destination))
+    {
+        copy.assign (source.pixels, source.pixels + (size_t) source.width * (size_t) source.height);
+        src = copy.data();
+    }
+    boxBlurWindows ({ src, source.width, 0, 0 }, { destination.pixels, destination.width, 0, 0 }, w, h,
+                    boxWindow (radius, w, h), x0, y0, x1, y1);
 }
 
 //==============================================================================
@@ -203,23 +225,51 @@ void blurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination, fl
     }
 }
 
+int blurMaskReach (float radius, int width, int height) noexcept
+{
+    if (! (radius > 0.0f) || ! std::isfinite (radius))
+        return 0;
+    if (radius >= 3.0f)
+        return 2 * boxWindow (radius / 2.0f, width, height);
+    const float whole = std::floor (radius);
+    return boxWindow (radius == whole ? radius : std::ceil (radius), width, height);
+}
+
 void blurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination, const PixelRect& rect, float radius)
+{
+    blurMaskWindow (source, 0, 0, destination, 0, 0, std::min (source.width, destination.width),
+                    std::min (source.height, destination.height), rect, radius);
+}
+
+void blurMaskWindow (const SxImageAlphaByte& source, int sourceLeft, int sourceTop, SxImageAlphaByte& destination,
+                     int destinationLeft, int destinationTop, int width, int height, const PixelRect& rect,
+                     float radius)
 {
     if (! hasBytes (source) || ! hasBytes (destination) || sameBuffer (source, destination))
         return;
-    const int w = std::min (source.width, destination.width);
-    const int h = std::min (source.height, destination.height);
+    const int w = width, h = height;
     int x0, y0, x1, y1;
     if (! outputArea (&rect, w, h, x0, y0, x1, y1))
         return;
-    const auto copyRect = [&] (const SxImageAlphaByte& from, SxImageAlphaByte& to)
+    const MaskWindow<const std::uint8_t> from { source.pixels, source.width, sourceLeft, sourceTop };
+    const MaskWindow<std::uint8_t> to { destination.pixels, destination.width, destinationLeft, destinationTop };
+    {
+        const int reach = blurMaskReach (radius, w, h);
+        juce::ignoreUnused (reach);
+        jassert (sourceLeft <= std::max (x0 - reach, 0) && sourceTop <= std::max (y0 - reach, 0) &&
+                 sourceLeft + source.width > std::min (x1 + reach, w - 1) &&
+                 sourceTop + source.height > std::min (y1 + reach, h - 1));
+        jassert (destinationLeft <= x0 && destinationTop <= y0 && destinationLeft + destination.width > x1 &&
+                 destinationTop + destination.height > y1);
+    }
+    const auto copyRect = [&] (MaskWindow<const std::uint8_t> in, MaskWindow<std::uint8_t> out)
     {
         for (int y = y0; y <= y1; ++y)
-            std::memcpy (to.getRow (y) + x0, from.getRow (y) + x0, (size_t) (x1 - x0 + 1));
+            std::memcpy (out.row (y) + (x0 - out.left), in.row (y) + (x0 - in.left), (size_t) (x1 - x0 + 1));
     };
     if (! (radius > 0.0f) || ! std::isfinite (radius))
     {
-        copyRect (source, destination);
+        copyRect (from, to);
         return;
     }
 
@@ -227,35 +277,36 @@ void blurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination, co
     {
         // The second box reads the first one's result up to its own radius beyond rect.
         const float half = radius / 2.0f;
-        const int g = std::min (truncToInt (half + 0.5f), std::max (w, h));
-        const PixelRect wider ((float) (x0 - g), (float) (y0 - g), (float) (x1 + g), (float) (y1 + g));
-        SxImageAlphaByte first (source.width, source.height);
-        boxBlurMask (source, first, &wider, half);
-        boxBlurMask (first, destination, &rect, half);
+        const int g = boxWindow (half, w, h);
+        const int fx0 = std::max (x0 - g, 0), fy0 = std::max (y0 - g, 0);
+        const int fx1 = std::min (x1 + g, w - 1), fy1 = std::min (y1 + g, h - 1);
+        SxImageAlphaByte first (fx1 - fx0 + 1, fy1 - fy0 + 1);
+        const MaskWindow<std::uint8_t> firstWindow { first.pixels, first.width, fx0, fy0 };
+        boxBlurWindows (from, firstWindow, w, h, g, fx0, fy0, fx1, fy1);
+        boxBlurWindows ({ first.pixels, first.width, fx0, fy0 }, to, w, h, g, x0, y0, x1, y1);
         return;
     }
 
     const float whole = std::floor (radius);
     if (radius == whole)
     {
-        boxBlurMask (source, destination, &rect, radius);
+        boxBlurWindows (from, to, w, h, boxWindow (radius, w, h), x0, y0, x1, y1);
         return;
     }
 
     const int weight = truncToInt ((radius - whole) * 256.0f);
-    SxImageAlphaByte wider (source.width, source.height);
-    boxBlurMask (source, wider, &rect, std::ceil (radius));
+    SxImageAlphaByte wider (x1 - x0 + 1, y1 - y0 + 1);
+    boxBlurWindows (from, { wider.pixels, wider.width, x0, y0 }, w, h, boxWindow (std::ceil (radius), w, h), x0, y0, x1,
+                    y1);
     if (whole >= 1.0f)
-        boxBlurMask (source, destination, &rect, whole);
+        boxBlurWindows (from, to, w, h, boxWindow (whole, w, h), x0, y0, x1, y1);
     else
-        copyRect (source, destination);
-    const int bx1 = std::min (x1, std::min (wider.width, destination.width) - 1);
-    const int by1 = std::min (y1, std::min (wider.height, destination.height) - 1);
-    for (int y = y0; y <= by1; ++y)
+        copyRect (from, to);
+    for (int y = y0; y <= y1; ++y)
     {
-        std::uint8_t* out = destination.getRow (y);
-        const std::uint8_t* in = wider.getRow (y);
-        for (int x = x0; x <= bx1; ++x)
+        std::uint8_t* out = to.row (y) + (x0 - to.left);
+        const std::uint8_t* in = wider.getRow (y - y0);
+        for (int x = 0; x <= x1 - x0; ++x)
             out[x] = (std::uint8_t) (((int) out[x] * (256 - weight) + (int) in[x] * weight + 127) / 256);
     }
 }

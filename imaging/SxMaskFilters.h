@@ -33,6 +33,17 @@ void blurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination, fl
     source only near rect. The source and destination must be different masks of one size. */
 void blurMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination, const PixelRect& rect, float radius);
 
+/** How far beyond its rectangle the blur of a width x height mask reads the source. */
+int blurMaskReach (float radius, int width, int height) noexcept;
+
+/** The rectangle blur of a width x height mask held in parts: the source holds the mask's pixels from
+    (sourceLeft, sourceTop) on, at least rect grown by blurMaskReach inside the mask, the destination
+    those from (destinationLeft, destinationTop) on, at least rect. The borders are the whole mask's, so
+    the bytes are those of the whole-mask blur. */
+void blurMaskWindow (const SxImageAlphaByte& source, int sourceLeft, int sourceTop, SxImageAlphaByte& destination,
+                     int destinationLeft, int destinationTop, int width, int height, const PixelRect& rect,
+                     float radius);
+
 /** Separable raised-cosine weighted average of radius trunc(radius + 0.5), normalised at the borders. */
 void blurFloatMap (const FloatMap& source, FloatMap& destination, const PixelRect* rect, float radius);
 

@@ -682,15 +682,20 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
     const auto imageBounds = PixelRect::wholeImage (W, H);
     PixelRect area = region != nullptr ? *region : imageBounds;
     clipRectToBounds (area, imageBounds);
+    // Every pixel drawn lies in the area.
+    int ax0, ay0, ax1, ay1;
+    if (! pixelRange (area, W, H, ax0, ay0, ax1, ay1))
+        return;
 
     const int f = shadowSupersampleFactor (scale, supersample);
 
     const bool severalLights = lights.size() >= 2;
-    const int areaLeft = truncToInt (area.left), areaTop = truncToInt (area.top);
+    // The lights' shadows of the area's pixels, by the pixels the walk visits: a fractional area can
+    // visit one column or row more than its float width.
+    const int areaLeft = ax0, areaTop = ay0;
     std::unique_ptr<SxImageRgbaBytes> collected;
     if (severalLights)
-        collected = std::make_unique<SxImageRgbaBytes> (truncToInt (area.right - area.left + 1.0f),
-                                                        truncToInt (area.bottom - area.top + 1.0f));
+        collected = std::make_unique<SxImageRgbaBytes> (ax1 - ax0 + 1, ay1 - ay0 + 1);
 
     // Each light's casters lie in the area grown by its blur reach, at f times the mask's resolution.
     const float ff = (float) f;
@@ -704,6 +709,13 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         return R;
     };
 
+    // The coverage of pixel (x, y) is coverage.row (y)[x - coverage.left].
+    struct CoverageWindow
+    {
+        const juce::uint8* pixels;
+        int stride, left, top;
+        const juce::uint8* row (int y) const noexcept { return pixels + (size_t) (y - top) * (size_t) stride; }
+    } coverage { mask != nullptr ? mask->pixels : nullptr, W, 0, 0 };
     std::unique_ptr<SxImageAlphaByte> madeMask;
     if (mask == nullptr)
     {
@@ -721,9 +733,7 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
                 cx1 = std::max (cx1, clampTo (x1, 0, W - 1));
                 cy1 = std::max (cy1, clampTo (y1, 0, H - 1));
             };
-            int ax0, ay0, ax1, ay1;
-            if (pixelRange (area, W, H, ax0, ay0, ax1, ay1))
-                include (ax0, ay0, ax1, ay1);
+            include (ax0, ay0, ax1, ay1);
             for (const auto* light : lights)
             {
                 int rx0, ry0, rx1, ry1;
@@ -732,20 +742,22 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
                              truncToInt ((float) rx1 / ff) + 1, truncToInt ((float) ry1 / ff) + 1);
             }
         }
-        madeMask = std::make_unique<SxImageAlphaByte> (W, H);
+        // The copy holds just that box; nothing outside it is read.
+        madeMask = std::make_unique<SxImageAlphaByte> (cx1 - cx0 + 1, cy1 - cy0 + 1);
         auto* made = madeMask.get();
-        if (cx0 <= cx1 && cy0 <= cy1)
-            forEachRowBand (cy0, cy1, rowBandCount (cy0, cy1, 16),
-                            [&image, made, W, cx0, cx1] (int, int firstRow, int endRow)
+        forEachRowBand (cy0, cy1, rowBandCount (cy0, cy1, 16),
+                        [&image, made, W, cx0, cx1, cy0] (int, int firstRow, int endRow)
+                        {
+                            for (int y = firstRow; y < endRow; ++y)
                             {
-                                for (int y = firstRow; y < endRow; ++y)
-                                    for (size_t i = (size_t) y * (size_t) W + (size_t) cx0,
-                                                end = (size_t) y * (size_t) W + (size_t) cx1 + 1;
-                                         i < end; ++i)
-                                        made->pixels[i] = image.pixels[i * 4];
-                            });
+                                const juce::uint8* from = image.pixels + ((size_t) y * (size_t) W + (size_t) cx0) * 4;
+                                juce::uint8* to = made->getRow (y - cy0);
+                                for (int i = 0; i <= cx1 - cx0; ++i)
+                                    to[i] = from[(size_t) i * 4];
+                            }
+                        });
+        coverage = { made->pixels, made->width, cx0, cy0 };
     }
-    const SxImageAlphaByte& coverage = mask != nullptr ? *mask : *madeMask;
 
     PixelRect united = PixelRect::empty();
 
@@ -756,8 +768,14 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         const juce::uint8 shadow[4] { 0, light->shadowColor.red, light->shadowColor.green, light->shadowColor.blue };
         const float bpx = geometry.blur * scale;
 
-        // The light's shadow coverage, splatted at f times the mask's resolution.
-        SxImageAlphaByte splat (SW, SH);
+        // The light's shadow coverage, splatted at f times the mask's resolution. Only the pixels that the
+        // blur of the area reads are kept: the window around the area, from (wx0, wy0), f x f splat
+        // pixels for each of its pixels; writes outside it are dropped.
+        const int reach = blurMaskReach (bpx, W, H);
+        const int wx0 = std::max (ax0 - reach, 0), wy0 = std::max (ay0 - reach, 0);
+        const int wx1 = std::min (ax1 + reach, W - 1), wy1 = std::min (ay1 + reach, H - 1);
+        const int sx0 = wx0 * f, sy0 = wy0 * f, sx1 = (wx1 + 1) * f, sy1 = (wy1 + 1) * f;
+        SxImageAlphaByte splat (sx1 - sx0, sy1 - sy0);
         const PixelRect R = casterArea (geometry);
 
         const float shiftX = geometry.cosA * light->shadowHeight * scale * geometry.T * ff;
@@ -770,27 +788,27 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         if (pixelRange (R, SW, SH, rx0, ry0, rx1, ry1))
         {
             // Scalars by value: the byte writes below could alias anything captured by reference.
-            auto splatRows = [=, &splat, &coverage, &heights] (int firstRow, int endRow, SplatBox& result)
+            auto splatRows = [=, &splat, &heights] (int firstRow, int endRow, SplatBox& result)
             {
                 SplatBox box;
                 for (int y = firstRow; y < endRow; ++y)
                 {
                     const int my = clampTo (truncToInt ((float) y / ff), 0, H - 1);
                     const int myAbove = clampTo (truncToInt ((float) y / ff - 1.0f), 0, H - 1);
-                    const juce::uint8* maskRow = coverage.getRow (my);
-                    const juce::uint8* maskRowAbove = coverage.getRow (myAbove);
+                    const juce::uint8* maskRow = coverage.row (my);
+                    const juce::uint8* maskRowAbove = coverage.row (myAbove);
                     const float* heightRow = heights.getRow (my);
                     const float* heightRowAbove = heights.getRow (myAbove);
                     for (int x = rx0; x <= rx1; ++x)
                     {
                         const int mx = clampTo (truncToInt ((float) x / ff), 0, W - 1);
-                        const int m = maskRow[mx];
+                        const int m = maskRow[mx - coverage.left];
                         if (m == 0)
                             continue;
                         const int mxLeft = clampTo (truncToInt ((float) x / ff - 1.0f), 0, W - 1);
                         const float za = heightRow[mx];
-                        const float zb = maskRowAbove[mxLeft] != 0 ? heightRowAbove[mxLeft] : za;
-                        const float zc = maskRowAbove[mx] != 0 ? heightRowAbove[mx] : za;
+                        const float zb = maskRowAbove[mxLeft - coverage.left] != 0 ? heightRowAbove[mxLeft] : za;
+                        const float zc = maskRowAbove[mx - coverage.left] != 0 ? heightRowAbove[mx] : za;
 
                         float minX = std::numeric_limits<float>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
                         for (float z : { za, zb, zc })
@@ -814,13 +832,13 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
                         box.right = std::max ({ box.right, loX, hiX });
                         box.bottom = std::max ({ box.bottom, loY, hiY });
 
-                        if (hiX > loX && hiY > loY)
-                            for (int sy = loY; sy < hiY; ++sy)
-                            {
-                                juce::uint8* line = splat.getRow (sy);
-                                for (int sx = loX; sx < hiX; ++sx)
-                                    line[sx] = (juce::uint8) std::max ((int) line[sx], m);
-                            }
+                        const int fromX = std::max (loX, sx0) - sx0, toX = std::min (hiX, sx1) - sx0;
+                        for (int sy = std::max (loY, sy0); sy < std::min (hiY, sy1); ++sy)
+                        {
+                            juce::uint8* line = splat.getRow (sy - sy0);
+                            for (int sx = fromX; sx < toX; ++sx)
+                                line[sx] = (juce::uint8) std::max ((int) line[sx], m);
+                        }
                     }
                 }
                 result = box;
@@ -848,8 +866,9 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
             continue;
 
         PixelRect box { (float) boxLeft / ff, (float) boxTop / ff, (float) boxRight / ff, (float) boxBottom / ff };
+        // The window is whole blocks of f x f, so its box average is that of the whole splat.
         if (f != 1)
-            resizeAlphaImage (splat, W, H, 3);
+            resizeAlphaImage (splat, wx1 - wx0 + 1, wy1 - wy0 + 1, 3);
         growBy (box, truncToInt (bpx * 1.125f + 4.0f));
         clipRectToBounds (box, imageBounds);
         clipRectToBounds (box, area);
@@ -862,22 +881,23 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         if (! pixelRange (box, W, H, bx0, by0, bx1, by1))
             continue;
         // Only the box is drawn, so only the box is blurred.
-        SxImageAlphaByte blurred (W, H);
-        blurMask (splat, blurred, PixelRect ((float) bx0, (float) by0, (float) bx1, (float) by1), bpx);
+        SxImageAlphaByte blurred (bx1 - bx0 + 1, by1 - by0 + 1);
+        blurMaskWindow (splat, wx0, wy0, blurred, bx0, by0, W, H,
+                        PixelRect ((float) bx0, (float) by0, (float) bx1, (float) by1), bpx);
         forEachRowBand (by0, by1, rowBandCount (by0, by1, 16),
                         [&] (int, int firstRow, int endRow)
                         {
                             for (int y = firstRow; y < endRow; ++y)
                             {
-                                const juce::uint8* maskRow = coverage.getRow (y);
-                                const juce::uint8* blurRow = blurred.getRow (y);
+                                const juce::uint8* maskRow = coverage.row (y);
+                                const juce::uint8* blurRow = blurred.getRow (y - by0);
                                 juce::uint8* row = image.getRow (y);
                                 for (int x = bx0; x <= bx1; ++x)
                                 {
-                                    const int m0 = maskRow[x];
+                                    const int m0 = maskRow[x - coverage.left];
                                     if (m0 == 255)
                                         continue;
-                                    const auto aS = div255 ((std::uint32_t) blurRow[x] * (std::uint32_t) sA);
+                                    const auto aS = div255 ((std::uint32_t) blurRow[x - bx0] * (std::uint32_t) sA);
                                     if (! severalLights)
                                     {
                                         juce::uint8* p = row + (size_t) x * 4;
@@ -910,11 +930,11 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
                     {
                         for (int y = firstRow; y < endRow; ++y)
                         {
-                            const juce::uint8* maskRow = coverage.getRow (y);
+                            const juce::uint8* maskRow = coverage.row (y);
                             juce::uint8* row = image.getRow (y);
                             for (int x = ux0; x <= ux1; ++x)
                             {
-                                const int m0 = maskRow[x];
+                                const int m0 = maskRow[x - coverage.left];
                                 if (m0 == 255)
                                     continue;
                                 juce::uint8* p = row + (size_t) x * 4;

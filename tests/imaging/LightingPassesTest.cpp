@@ -470,6 +470,85 @@ TEST (ShadowPass, SecondLightWithoutStrengthChangesNothing)
     }
 }
 
+TEST (ShadowPass, RegionGivesTheWholeImageBytesInsideIt)
+{
+    // Soft-edged pieces with uneven heights on a wide image, so rows and columns cannot be mixed up.
+    const int W = 150, H = 110;
+    SxImageRgbaBytes scene (W, H);
+    SxImageAlphaByte mask (W, H);
+    FloatMap heights (W, H);
+    const int pieces[][4] { { 4, 3, 40, 30 }, { 60, 20, 110, 70 }, { 115, 75, 149, 109 }, { 10, 80, 45, 105 } };
+    for (const auto& p : pieces)
+        for (int y = p[1]; y <= p[3]; ++y)
+            for (int x = p[0]; x <= p[2]; ++x)
+            {
+                const int edge = std::min ({ x - p[0], p[2] - x, y - p[1], p[3] - y });
+                const int a = std::min (255, 60 + 50 * edge);
+                scene.setPixel (pixelValue (a, 30 + x, 200 - y, (x * y) % 256), x, y);
+                mask.pixels[y * W + x] = (juce::uint8) a;
+                heights.setValue (x, y, 0.2f + 0.05f * (float) ((x * 7 + y * 3) % 13));
+            }
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::array<float, 4>> lights; // azimuth, elevation, radius, shadow height
+        float scale;
+        bool supersample;
+        int factor;
+    };
+    const Case cases[] {
+        { "one light", { { 0.1f, 0.5f, 6.0f, 3.0f } }, 1.0f, true, 1 },
+        { "one light, 3x", { { 0.6f, 0.45f, 1.0f, 4.0f } }, 1.0f, true, 3 },
+        { "two lights, 2x", { { 0.3f, 0.6f, 0.0f, 2.0f }, { 0.85f, 0.5f, 0.2f, 5.0f } }, 2.2f, true, 2 },
+        { "three lights, 3x",
+          { { 0.0f, 0.5f, 1.5f, 3.0f }, { 0.4f, 0.4f, 4.0f, 1.0f }, { 0.7f, 0.7f, 2.0f, 6.0f } },
+          0.8f,
+          true,
+          3 },
+        { "fractional blur", { { 0.2f, 0.55f, 0.5f, 2.0f } }, 0.9f, false, 1 },
+    };
+    const PixelRect regions[] {
+        { 50.0f, 30.0f, 99.0f, 79.0f },   { 0.0f, 0.0f, 29.0f, 24.0f },     { 120.0f, 85.0f, 149.0f, 109.0f },
+        { 0.0f, 60.0f, 149.0f, 75.0f },   { -20.0f, -15.0f, 40.0f, 30.0f }, { 130.0f, 90.0f, 200.0f, 160.0f },
+        { 30.5f, 40.25f, 70.75f, 90.5f }, { 2.75f, 14.5f, 46.25f, 60.25f }, { 75.0f, 50.0f, 75.0f, 50.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SxShading shading = bareShading();
+        for (const auto& l : c.lights)
+        {
+            auto* light = shadowLight (l[0], l[1], l[2], pixelValue (255, 20, 40, 60));
+            light->shadowHeight = l[3];
+            shading.addLight (light);
+        }
+        shading.prepareLights (scene, true);
+        ASSERT_EQ (shading.shadowSupersampleFactor (c.scale, c.supersample), c.factor) << c.name;
+        for (bool ownMask : { true, false })
+        {
+            const SxImageAlphaByte* m = ownMask ? &mask : nullptr;
+            SxImageRgbaBytes whole (scene);
+            shading.renderShadows (whole, m, heights, nullptr, c.supersample, c.scale, 1.0f);
+            ASSERT_NE (bytesOf (whole), bytesOf (scene)) << c.name;
+            for (const auto& region : regions)
+            {
+                SCOPED_TRACE (testing::Message()
+                              << c.name << (ownMask ? ", mask" : ", alpha") << ", region " << region.left << ", "
+                              << region.top << ", " << region.right << ", " << region.bottom);
+                SxImageRgbaBytes part (scene);
+                shading.renderShadows (part, m, heights, &region, c.supersample, c.scale, 1.0f);
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x)
+                    {
+                        const bool inside = x >= std::max ((int) region.left, 0) && x <= region.right &&
+                                            y >= std::max ((int) region.top, 0) && y <= region.bottom;
+                        ASSERT_EQ (part.getPixel (x, y), (inside ? whole : scene).getPixel (x, y)) << x << "," << y;
+                    }
+            }
+        }
+    }
+}
+
 TEST (ShadowPass, ChangesStayInsideTheShadowBounds)
 {
     juce::Random random (1107);

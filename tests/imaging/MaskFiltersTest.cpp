@@ -238,6 +238,39 @@ TEST (BlurMask, IsBuiltFromBoxBlurs)
     }
 }
 
+TEST (BlurMask, WindowsGiveTheWholeMaskBytes)
+{
+    // The rectangle blur from a source window of exactly rect grown by the reach into a destination
+    // window of exactly rect: the whole-mask blur's bytes there, borders included.
+    const int W = 47, H = 31;
+    const auto noise = randomMask (W, H, 11);
+    const PixelRect rects[] { { 10.0f, 8.0f, 30.0f, 20.0f },
+                              { 0.0f, 0.0f, 6.0f, 4.0f },
+                              { 40.0f, 25.0f, 46.0f, 30.0f },
+                              { 0.0f, 12.0f, 46.0f, 12.0f },
+                              { 23.0f, 0.0f, 23.0f, 30.0f } };
+    for (float radius : { 0.0f, 0.75f, 1.0f, 1.5f, 2.0f, 2.25f, 3.0f, 4.6f, 9.0f, 80.0f })
+    {
+        SxImageAlphaByte whole (W, H);
+        blurMask (noise, whole, radius);
+        const int reach = blurMaskReach (radius, W, H);
+        for (const auto& rect : rects)
+        {
+            SCOPED_TRACE (testing::Message() << "radius " << radius << ", rect " << rect.left << ", " << rect.top);
+            const int x0 = (int) rect.left, y0 = (int) rect.top, x1 = (int) rect.right, y1 = (int) rect.bottom;
+            const int sx0 = std::max (x0 - reach, 0), sy0 = std::max (y0 - reach, 0);
+            const int sx1 = std::min (x1 + reach, W - 1), sy1 = std::min (y1 + reach, H - 1);
+            SxImageAlphaByte source (sx1 - sx0 + 1, sy1 - sy0 + 1), out (x1 - x0 + 1, y1 - y0 + 1);
+            for (int y = sy0; y <= sy1; ++y)
+                std::copy (noise.getRow (y) + sx0, noise.getRow (y) + sx1 + 1, source.getRow (y - sy0));
+            blurMaskWindow (source, sx0, sy0, out, x0, y0, W, H, rect, radius);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    ASSERT_EQ (out.getRow (y - y0)[x - x0], whole.getRow (y)[x]) << x << "," << y;
+        }
+    }
+}
+
 TEST (BlurFloatMap, WeightedAverageNormalisedAtTheBorders)
 {
     FloatMap ramp (23, 17);
