@@ -289,8 +289,8 @@ static void BM_PuzzleDragFrame (benchmark::State& state)
     auto& manager = document.stack.manager;
     PhotoJoinerPlacement* dragged = nullptr;
     for (auto* tile : document.puzzle->tiles)
-        if (tile->getBounds().left <= 650.0f && tile->getBounds().right >= 650.0f &&
-            tile->getBounds().top <= 450.0f && tile->getBounds().bottom >= 450.0f)
+        if (tile->getBounds().left <= 650.0f && tile->getBounds().right >= 650.0f && tile->getBounds().top <= 450.0f &&
+            tile->getBounds().bottom >= 450.0f)
             dragged = tile;
     if (dragged == nullptr)
     {
