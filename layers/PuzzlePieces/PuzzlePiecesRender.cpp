@@ -98,6 +98,17 @@ void uniteRect (PixelRect& into, const PixelRect& rect)
                       std::max (into.bottom, rect.bottom));
 }
 
+/** What a partial render keeps of its region: the region shrunk by 2, except on the sides at the image's
+    edges, where the pixels are drawn as a full render draws them (a region clipped to the image would
+    otherwise leave the image's outer pixels as they were until the next full render). */
+PixelRect keptOfRegion (const PixelRect& region, int width, int height)
+{
+    return PixelRect (region.left <= 0.0f ? region.left : region.left + 2.0f,
+                      region.top <= 0.0f ? region.top : region.top + 2.0f,
+                      region.right >= (float) (width - 1) ? region.right : region.right - 2.0f,
+                      region.bottom >= (float) (height - 1) ? region.bottom : region.bottom - 2.0f);
+}
+
 void clearFloatRect (FloatMap& map, const PixelRect& rect)
 {
     std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
@@ -820,12 +831,12 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
         renderer.neededTop = truncToInt (std::floor (context.region.top - margin.bottom - slack));
         renderer.neededRight = truncToInt (std::ceil (context.region.right - margin.left + slack));
         renderer.neededBottom = truncToInt (std::ceil (context.region.bottom - margin.top + slack));
-        // The image keeps the region shrunk by 2, and a pixel's colour and lighting mask feed only that
-        // pixel.
-        renderer.colourLeft = truncToInt (std::floor (context.region.left + 2.0f));
-        renderer.colourTop = truncToInt (std::floor (context.region.top + 2.0f));
-        renderer.colourRight = truncToInt (std::ceil (context.region.right - 2.0f));
-        renderer.colourBottom = truncToInt (std::ceil (context.region.bottom - 2.0f));
+        // A pixel's colour and lighting mask feed only that pixel, so they are needed only where it is kept.
+        const auto kept = keptOfRegion (context.region, W, H);
+        renderer.colourLeft = truncToInt (std::floor (kept.left));
+        renderer.colourTop = truncToInt (std::floor (kept.top));
+        renderer.colourRight = truncToInt (std::ceil (kept.right));
+        renderer.colourBottom = truncToInt (std::ceil (kept.bottom));
     }
     const auto touchesRegion = [&] (const PhotoJoinerPlacement& piece)
     { return fullRegion || intersectRect (context.region, getPieceReach (piece, margin)); };
@@ -869,8 +880,7 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
 
     if (before.previous != nullptr && ! isEmptyRect (context.region))
     {
-        const PixelRect kept (context.region.left + 2.0f, context.region.top + 2.0f, context.region.right - 2.0f,
-                              context.region.bottom - 2.0f);
+        const auto kept = keptOfRegion (context.region, W, H);
         if (kept.left <= kept.right && kept.top <= kept.bottom)
             before.previous->copyRect (*workImage, kept, kept.left, kept.top);
     }

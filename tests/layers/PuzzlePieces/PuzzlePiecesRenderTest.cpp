@@ -879,3 +879,92 @@ TEST (PuzzlePiecesPinned, PreviewAndFullSizeRenders)
         original->decRef();
     }
 }
+
+// A drag on a real puzzle: regions rendered between moves of one piece keep what a full render of the same
+// layout draws there, near the piece and at the image's edges alike.
+TEST (PuzzlePiecesPinned, DragRegionsKeepTheFullRender)
+{
+    ProductPack pack;
+    ASSERT_TRUE (pack.isValid());
+    const auto decoded = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("building.jpg"));
+    ASSERT_TRUE (decoded.isValid());
+    auto* working = new SxImageRgbaBytes (1401, 934);
+    {
+        SxImageRgbaBytes original (decoded);
+        working->resampleRect (original, PixelRect::wholeImage (original.getWidth(), original.getHeight()),
+                               PixelRect::wholeImage (1401, 934), 1);
+    }
+
+    TestLayerHost host;
+    host.photo = working;
+    host.originalImage = working;
+    LayerManager manager;
+    manager.callback = &host;
+    auto* photoLayer = new StaticImageLayer();
+    photoLayer->sourceImage = working;
+    manager.appendLayer (photoLayer);
+    manager.appendLayer (new BackgroundLayer());
+    seedSystemRandom (7);
+    auto* puzzle = new PuzzlePiecesPro();
+    puzzle->settings->tileSize = 0.4f;
+    puzzle->settings->seed = 0.375f;
+    manager.appendLayer (puzzle);
+    for (auto* layer : manager.getLayers())
+        layer->layerCallback = &host;
+
+    ASSERT_NE (manager.renderLayers (nullptr, false, false), nullptr);
+    ASSERT_GT (puzzle->tiles.size(), 50u);
+    auto* dragged = puzzle->tiles[puzzle->tiles.size() / 2];
+
+    struct Step
+    {
+        float dx, dy;
+        PixelRect region;
+    };
+    const auto c = dragged->center;
+    std::unique_ptr<SxImageRgbaBytes> lastRegion, lastFull;
+    int index = 0;
+    for (const auto& step :
+         { Step { 0.0f, 0.0f, PixelRect (c.x - 150.0f, c.y - 150.0f, c.x + 149.0f, c.y + 149.0f) },
+           Step { 7.0f, 3.0f, PixelRect (c.x - 143.0f, c.y - 147.0f, c.x + 156.0f, c.y + 152.0f) },
+           Step { 40.0f, -25.0f, PixelRect (c.x - 110.0f, c.y - 175.0f, c.x + 189.0f, c.y + 124.0f) },
+           Step { 40.0f, -25.0f, PixelRect (0.0f, 0.0f, 299.0f, 299.0f) },
+           Step { 40.0f, -25.0f, PixelRect (1101.0f, 634.0f, 1400.0f, 933.0f) } })
+    {
+        dragged->center = QuadPoint (c.x + step.dx, c.y + step.dy);
+        dragged->imagePlacement.center = dragged->center;
+        dragged->update();
+        dragged->imagePlacement.update();
+        manager.invalidateFromLayer (puzzle, false);
+        auto* region = manager.renderLayers (&step.region, true, false);
+        ASSERT_NE (region, nullptr);
+        lastRegion = std::make_unique<SxImageRgbaBytes> (*region);
+
+        manager.invalidateFromLayer (puzzle, false);
+        lastFull = std::make_unique<SxImageRgbaBytes> (*manager.renderLayers (nullptr, false, false));
+        // Kept: the region shrunk by 2, but to the image's edge on the sides that reach it.
+        const auto& r = step.region;
+        const int top = r.top <= 0.0f ? 0 : (int) std::ceil (r.top + 2.0f);
+        const int left = r.left <= 0.0f ? 0 : (int) std::ceil (r.left + 2.0f);
+        const int bottom = r.bottom >= 933.0f ? 933 : (int) std::floor (r.bottom - 2.0f);
+        const int right = r.right >= 1400.0f ? 1400 : (int) std::floor (r.right - 2.0f);
+        int differing = 0, compared = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x, ++compared)
+                differing += lastRegion->getPixel (x, y) != lastFull->getPixel (x, y) ? 1 : 0;
+        EXPECT_GT (compared, 10000);
+        EXPECT_EQ (differing, 0) << "region at " << step.region.left << ", " << step.region.top;
+
+        // The long move at the image's top: the region drawn over what the drag showed before, and the
+        // full render, for a person to compare.
+        if (index++ == 2)
+        {
+            tessaly::test::writeImageForReview (lastRegion->createJuceImage(), "puzzle-drag-region.png");
+            tessaly::test::writeImageForReview (lastFull->createJuceImage(), "puzzle-drag-full.png");
+        }
+    }
+
+    tessaly::test::pumpFor (20);
+    manager.clearLayers (true, true);
+    working->decRef();
+}
