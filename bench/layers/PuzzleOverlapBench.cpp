@@ -13,27 +13,54 @@
 #include <memory>
 #include <vector>
 
-static void BM_PuzzleOverlapsLowerPieces (benchmark::State& state)
+namespace
 {
-    const int count = (int) state.range (0);
-    const int width = 1401, height = 934;
-    const int columns = (int) std::ceil (std::sqrt ((double) count * width / height));
-    const int rows = (count + columns - 1) / columns;
-    const float cellW = (float) width / (float) columns, cellH = (float) height / (float) rows;
+/** That many pieces laid out as a sheet over the working image, each reaching into its neighbours. */
+struct Sheet
+{
+    static constexpr int width = 1401, height = 934;
 
-    // A piece mask: solid body, clear margin where the neighbours' knobs reach, so a fresh sheet has no
-    // piece on a lower one and every pair is asked.
+    explicit Sheet (int count)
+        : columns ((int) std::ceil (std::sqrt ((double) count * width / height))),
+          rows ((count + columns - 1) / columns), cellW ((float) width / (float) columns),
+          cellH ((float) height / (float) rows)
+    {
+    }
+
+    QuadPoint centre (int i) const
+    {
+        return { ((float) (i % columns) + 0.5f) * cellW, ((float) (i / columns) + 0.5f) * cellH };
+    }
+    QuadPoint pieceSize() const { return { cellW * 1.4f, cellH * 1.4f }; }
+
+    int columns, rows;
+    float cellW, cellH;
+};
+
+/** A piece mask: solid body, clear margin where the neighbours' knobs reach, so a fresh sheet has no piece
+    on a lower one and every pair is asked. */
+SxImageAlphaByte* makeSheetMask()
+{
     auto* mask = new SxImageAlphaByte (64, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             mask->getRow (y)[x] = (x >= 12 && x < 52 && y >= 12 && y < 52) ? 255 : 0;
+    return mask;
+}
+} // namespace
+
+static void BM_PuzzleOverlapsLowerPieces (benchmark::State& state)
+{
+    const int count = (int) state.range (0);
+    const Sheet sheet (count);
+    auto* mask = makeSheetMask();
 
     std::vector<SxTransform> pieces ((size_t) count);
     for (int i = 0; i < count; ++i)
     {
         auto& quad = pieces[(size_t) i];
-        quad.center = { ((float) (i % columns) + 0.5f) * cellW, ((float) (i / columns) + 0.5f) * cellH };
-        quad.scale = { cellW * 1.4f, cellH * 1.4f };
+        quad.center = sheet.centre (i);
+        quad.scale = sheet.pieceSize();
         quad.update();
     }
 
@@ -45,7 +72,8 @@ static void BM_PuzzleOverlapsLowerPieces (benchmark::State& state)
             for (int j = 0; j < i; ++j)
             {
                 ++pairs;
-                if (piecesOverlapThroughMasks (pieces[(size_t) i], mask, pieces[(size_t) j], mask, width, height))
+                if (piecesOverlapThroughMasks (pieces[(size_t) i], mask, pieces[(size_t) j], mask, Sheet::width,
+                                               Sheet::height))
                 {
                     ++onLower;
                     break;
@@ -69,15 +97,8 @@ BENCHMARK (BM_PuzzleOverlapsLowerPieces)
 static void BM_PuzzleOverlapsLowerPiecesCachedDrag (benchmark::State& state)
 {
     const int count = (int) state.range (0);
-    const int width = 1401, height = 934;
-    const int columns = (int) std::ceil (std::sqrt ((double) count * width / height));
-    const int rows = (count + columns - 1) / columns;
-    const float cellW = (float) width / (float) columns, cellH = (float) height / (float) rows;
-
-    auto* mask = new SxImageAlphaByte (64, 64);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            mask->getRow (y)[x] = (x >= 12 && x < 52 && y >= 12 && y < 52) ? 255 : 0;
+    const Sheet sheet (count);
+    auto* mask = makeSheetMask();
 
     std::vector<std::unique_ptr<PuzzlePiecesPlacement>> pieces;
     std::vector<PhotoJoinerPlacement*> tiles;
@@ -85,8 +106,8 @@ static void BM_PuzzleOverlapsLowerPiecesCachedDrag (benchmark::State& state)
     {
         pieces.push_back (std::make_unique<PuzzlePiecesPlacement>());
         auto& piece = *pieces.back();
-        piece.center = { ((float) (i % columns) + 0.5f) * cellW, ((float) (i / columns) + 0.5f) * cellH };
-        piece.scale = { cellW * 1.4f, cellH * 1.4f };
+        piece.center = sheet.centre (i);
+        piece.scale = sheet.pieceSize();
         piece.SxTransform::update();
         piece.setPieceMask (mask);
         tiles.push_back (&piece);
@@ -101,7 +122,7 @@ static void BM_PuzzleOverlapsLowerPiecesCachedDrag (benchmark::State& state)
         dragged.SxTransform::update();
         int onLower = 0;
         for (const auto* tile : tiles)
-            onLower += cache.overlapsLowerPieces (tiles, *tile, width, height) ? 1 : 0;
+            onLower += cache.overlapsLowerPieces (tiles, *tile, Sheet::width, Sheet::height) ? 1 : 0;
         benchmark::DoNotOptimize (onLower);
     }
     mask->decRef();

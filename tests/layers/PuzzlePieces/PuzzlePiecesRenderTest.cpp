@@ -810,6 +810,29 @@ juce::uint64 fnv1a (const SxImageRgbaBytes& image)
         hash = (hash ^ bytes[i]) * 1099511628211ull;
     return hash;
 }
+
+/** photo + background + Pro puzzle as the controller builds them, on the working image (the host gets the
+    original), seeded as the pinned renders are. */
+PuzzlePiecesPro* buildControllerStack (LayerManager& manager, TestLayerHost& host, SxImageRgbaBytes* working,
+                                       SxImageRgbaBytes* original, int style)
+{
+    host.photo = working;
+    host.originalImage = original;
+    manager.callback = &host;
+    auto* photoLayer = new StaticImageLayer();
+    photoLayer->sourceImage = working;
+    manager.appendLayer (photoLayer);
+    manager.appendLayer (new BackgroundLayer());
+    seedSystemRandom (7);
+    auto* puzzle = new PuzzlePiecesPro();
+    puzzle->settings->tileRatio = style;
+    puzzle->settings->tileSize = 0.4f;
+    puzzle->settings->seed = 0.375f;
+    manager.appendLayer (puzzle);
+    for (auto* layer : manager.getLayers())
+        layer->layerCallback = &host;
+    return puzzle;
+}
 } // namespace
 
 // Regression pins of whole renders: building.jpg at 1200 x 800 with the product pack, photo + background +
@@ -835,22 +858,10 @@ TEST (PuzzlePiecesPinned, PreviewAndFullSizeRenders)
         working->resampleRect (*original, PixelRect::wholeImage (1200, 800), PixelRect::wholeImage (1401, 934), 1);
 
         TestLayerHost host;
-        host.photo = working;
-        host.originalImage = original;
         LayerManager manager;
-        manager.callback = &host;
-        auto* photoLayer = new StaticImageLayer();
-        photoLayer->sourceImage = working;
-        manager.appendLayer (photoLayer);
-        manager.appendLayer (new BackgroundLayer());
-        seedSystemRandom (7);
-        auto* puzzle = new PuzzlePiecesPro();
-        puzzle->settings->tileRatio = pin.style;
-        puzzle->settings->tileSize = 0.4f;
-        puzzle->settings->seed = 0.375f;
-        manager.appendLayer (puzzle);
-        for (auto* layer : manager.getLayers())
-            layer->layerCallback = &host;
+        auto* puzzle = buildControllerStack (manager, host, working, original, pin.style);
+        auto* photoLayer = dynamic_cast<StaticImageLayer*> (manager.getLayers().front());
+        ASSERT_NE (photoLayer, nullptr);
 
         auto* preview = manager.renderLayers (nullptr, false, false);
         ASSERT_NE (preview, nullptr);
@@ -896,21 +907,8 @@ TEST (PuzzlePiecesPinned, DragRegionsKeepTheFullRender)
     }
 
     TestLayerHost host;
-    host.photo = working;
-    host.originalImage = working;
     LayerManager manager;
-    manager.callback = &host;
-    auto* photoLayer = new StaticImageLayer();
-    photoLayer->sourceImage = working;
-    manager.appendLayer (photoLayer);
-    manager.appendLayer (new BackgroundLayer());
-    seedSystemRandom (7);
-    auto* puzzle = new PuzzlePiecesPro();
-    puzzle->settings->tileSize = 0.4f;
-    puzzle->settings->seed = 0.375f;
-    manager.appendLayer (puzzle);
-    for (auto* layer : manager.getLayers())
-        layer->layerCallback = &host;
+    auto* puzzle = buildControllerStack (manager, host, working, working, 0);
 
     ASSERT_NE (manager.renderLayers (nullptr, false, false), nullptr);
     ASSERT_GT (puzzle->tiles.size(), 50u);
