@@ -5,39 +5,11 @@
 #include "layers/PhotoJoinerPlacement.h"
 #include "layers/PuzzlePieces/PuzzleRenderRegion.h"
 
-#include <cstring>
 #include <functional>
 #include <unordered_set>
 
 PieceOverlapCache::PieceOverlapCache() = default;
 PieceOverlapCache::~PieceOverlapCache() = default;
-
-//==============================================================================
-PieceOverlapCache::MaskRef::MaskRef (const SxImageAlphaByte* m) : mask (const_cast<SxImageAlphaByte*> (m))
-{
-    if (mask != nullptr)
-        mask->incRef();
-}
-
-PieceOverlapCache::MaskRef::MaskRef (MaskRef&& other) noexcept : mask (other.mask) { other.mask = nullptr; }
-
-PieceOverlapCache::MaskRef& PieceOverlapCache::MaskRef::operator= (MaskRef&& other) noexcept
-{
-    if (this != &other)
-    {
-        if (mask != nullptr)
-            mask->decRef();
-        mask = other.mask;
-        other.mask = nullptr;
-    }
-    return *this;
-}
-
-PieceOverlapCache::MaskRef::~MaskRef()
-{
-    if (mask != nullptr)
-        mask->decRef();
-}
 
 bool PieceOverlapCache::Slot::operator== (const Slot& other) const
 {
@@ -55,22 +27,6 @@ size_t PieceOverlapCache::SlotHash::operator() (const Slot& slot) const
 }
 
 //==============================================================================
-PieceOverlapCache::QuadBits PieceOverlapCache::quadBitsOf (const SxTransform& quad)
-{
-    // Every field the bounds, the polygon test, the inside tests and the unit map read.
-    float values[21] = { quad.center.x,      quad.center.y,     quad.scale.x,      quad.scale.y,
-                         quad.corners[0].x,  quad.corners[0].y, quad.corners[1].x, quad.corners[1].y,
-                         quad.corners[2].x,  quad.corners[2].y, quad.corners[3].x, quad.corners[3].y,
-                         quad.mapOrigin.x,   quad.mapOrigin.y,  quad.mapAxis[0],   quad.mapAxis[1],
-                         quad.mapInvLength,  quad.mapInvCross,  quad.mapShear,     quad.mapCorrectionU,
-                         quad.mapCorrectionV };
-    QuadBits bits {};
-    static_assert (sizeof (values) + sizeof (quad.orientation) == sizeof (bits), "every word is a field");
-    std::memcpy (bits.data(), values, sizeof (values));
-    std::memcpy (bits.data() + 21, &quad.orientation, sizeof (quad.orientation));
-    return bits;
-}
-
 bool PieceOverlapCache::pairOverlaps (const PhotoJoinerPlacement& piece, const SxImageAlphaByte* pieceMask,
                                       const PhotoJoinerPlacement& lower, const SxImageAlphaByte* lowerMask,
                                       int imageWidth, int imageHeight)
@@ -98,8 +54,8 @@ bool PieceOverlapCache::pairOverlaps (const PhotoJoinerPlacement& piece, const S
     auto& e = found != entries.end() ? found->second : entries[slot];
     e.pieceQuad = pieceQuad;
     e.lowerQuad = lowerQuad;
-    e.pieceMask = MaskRef (pieceMask);
-    e.lowerMask = MaskRef (lowerMask);
+    e.pieceMask = HeldReference (pieceMask);
+    e.lowerMask = HeldReference (lowerMask);
     e.pieceMaskWidth = pieceMask->getWidth();
     e.pieceMaskHeight = pieceMask->getHeight();
     e.lowerMaskWidth = lowerMask->getWidth();

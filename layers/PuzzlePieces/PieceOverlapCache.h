@@ -1,8 +1,9 @@
 #pragma once
 
+#include "layers/PuzzlePieces/PieceCacheKeys.h"
+
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -49,27 +50,7 @@ public:
     /** How many pair tests ran because no stored answer fitted (read by tests). */
     std::int64_t getPairTestsRun() const { return pairTestsRun; }
 
-    /** The bits of every field of a quad that the overlap test reads. */
-    using QuadBits = std::array<std::uint32_t, 23>;
-    static QuadBits quadBitsOf (const SxTransform& quad);
-
 private:
-    /** One reference to a mask, dropped with the holder. */
-    class MaskRef
-    {
-    public:
-        MaskRef() = default;
-        explicit MaskRef (const SxImageAlphaByte* mask);
-        MaskRef (MaskRef&& other) noexcept;
-        MaskRef& operator= (MaskRef&& other) noexcept;
-        ~MaskRef();
-        const SxImageAlphaByte* get() const { return mask; }
-
-    private:
-        SxImageAlphaByte* mask = nullptr;
-        JUCE_DECLARE_NON_COPYABLE (MaskRef)
-    };
-
     struct Slot
     {
         const PhotoJoinerPlacement* piece;
@@ -84,7 +65,7 @@ private:
     struct Entry
     {
         QuadBits pieceQuad {}, lowerQuad {};
-        MaskRef pieceMask, lowerMask;
+        HeldReference pieceMask, lowerMask;
         int pieceMaskWidth = 0, pieceMaskHeight = 0, lowerMaskWidth = 0, lowerMaskHeight = 0;
         bool overlaps = false;
     };

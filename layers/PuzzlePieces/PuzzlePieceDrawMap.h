@@ -2,6 +2,7 @@
 
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxTransform.h"
+#include "layers/PuzzlePieces/PieceCacheKeys.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,12 +21,11 @@ public:
         leavesImage = 4
     };
 
-    /** Everything the flags were worked out from. The quads are compared by the fields their unit maps,
-        coverage and bounds read; the mask and the photo are known by address, a reference held. */
+    /** Everything the flags were worked out from. The quads are compared bit for bit; the mask and the photo
+        are known by address, a reference held while the map keeps them. */
     struct Key
     {
-        float piece[19] {};
-        float image[9] {};
+        QuadBits piece {}, image {};
         const SxImageAlphaByte* mask = nullptr;
         int maskWidth = 0, maskHeight = 0;
         const SxImageRgbaBytes* source = nullptr;
@@ -41,7 +41,6 @@ public:
                         int left, int top, int right, int bottom);
 
     PuzzlePieceDrawMap() = default;
-    ~PuzzlePieceDrawMap();
 
     /** Starts over for that key when it differs from the one held (every row unknown again). */
     void use (const Key& key);
@@ -57,9 +56,8 @@ public:
     const Key& getKey() const noexcept { return key; }
 
 private:
-    void release() noexcept;
-
     Key key;
+    HeldReference heldMask, heldSource;
     std::vector<std::uint8_t> flags, known;
 
     PuzzlePieceDrawMap (const PuzzlePieceDrawMap&) = delete;
