@@ -274,14 +274,15 @@ struct PieceRenderer
                 // The pixel's point in the piece's unit square, mapped once for everything below that reads it.
                 float u = (float) x, v = (float) y;
                 bool mapped = false;
+                juce::uint32 inlineCover = 0;
 
                 // The union mask lights the region, with every piece's coverage screened in, in order.
                 if (rowInColour && x >= colourLeft && x <= colourRight)
                 {
                     piece.mapToUnit (u, v);
                     mapped = true;
-                    const juce::uint32 cover = coverageOf (x, y, u, v);
-                    unionRow[x] = (juce::uint8) (unionRow[x] + (255u - unionRow[x]) * cover / 255u);
+                    inlineCover = coverageOf (x, y, u, v);
+                    unionRow[x] = (juce::uint8) (unionRow[x] + (255u - unionRow[x]) * inlineCover / 255u);
                 }
 
                 if (rowKnown)
@@ -316,7 +317,8 @@ struct PieceRenderer
 
                 if (! inMask)
                     continue;
-                const juce::uint32 cover = coverageInline ? coverageOf (x, y, u, v) : coverRow[x];
+                const juce::uint32 cover =
+                    ! coverageInline ? coverRow[x] : (mapped ? inlineCover : coverageOf (x, y, u, v));
                 const juce::uint32 alpha =
                     div255 ((juce::uint32) PuzzleSheetPasses::sampleBilinear8 (*m, mx, my) * cover);
                 if (alpha == 0)
