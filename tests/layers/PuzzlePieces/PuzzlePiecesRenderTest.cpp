@@ -33,7 +33,6 @@ juce::uint32 px (juce::uint32 a, juce::uint32 r, juce::uint32 g, juce::uint32 b)
     return a | (r << 8) | (g << 16) | (b << 24);
 }
 
-juce::uint32 pixelAt (const SxImageRgbaBytes& image, int x, int y) { return image.getPixel (x, y); }
 
 int luminance (const SxImageRgbaBytes& image, int x, int y)
 {
