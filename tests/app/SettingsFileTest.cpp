@@ -496,3 +496,24 @@ TEST_F (SettingsTest, ASettingsFolderThatIsAFileLeavesTheValuesInMemory)
     EXPECT_TRUE (logLines[0].contains ("Tessaly Pro.plist"));
     EXPECT_TRUE (logLines[1].contains ("Tessaly Pro_DefaultLayerSettings.plist"));
 }
+
+TEST_F (SettingsTest, AnUnreadableFileInAnUnwritableFolderIsNeitherParsedNorReplaced)
+{
+    ASSERT_TRUE (settingsFolder().createDirectory());
+    const juce::String hostile ("<!DOCTYPE PROPERTIES [<!ENTITY a \"0\">]><PROPERTIES><VALUE name=\"showToolTips\" "
+                                "val=\"&a;\"/></PROPERTIES>");
+    ASSERT_TRUE (appSettingsFile().replaceWithText (hostile));
+
+    ScopedReadOnlyFolder readOnly (settingsFolder());
+    if (! readOnly.isReadOnly())
+        GTEST_SKIP() << "this machine cannot make a folder read-only";
+
+    auto app = SettingsFile::openAppSettings();
+    EXPECT_TRUE (app->isMemoryOnly());
+    EXPECT_TRUE (keys::showToolTips.read (*app)); // the entity was never expanded
+    keys::showToolTips.write (*app, false);
+    EXPECT_FALSE (app->saveIfNeeded());
+    EXPECT_FALSE (keys::showToolTips.read (*app));
+    EXPECT_EQ (appSettingsFile().loadFileAsString(), hostile);
+    EXPECT_EQ (logLines.size(), 2) << logLines.joinIntoString ("\n"); // not read; not saved
+}
