@@ -1,0 +1,242 @@
+// What the canvas paints, and in which order: shadow, checkerboard and background colour, the picture
+// or its replacement, overlay, mask tint, the selected layer's drawing, the tool and the paint callback.
+
+#include "CanvasTestSupport.h"
+
+#include "layers/LayerManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaly::test;
+
+namespace
+{
+/** A 100 x 50 gradient whose top-left 10 x 10 corner is transparent, in a 300 x 200 canvas at zoom 1
+    and pan (100, 75): the picture covers view (100, 75) to (199, 124). */
+struct PaintFixture
+{
+    PaintFixture() : image (makeGradientImage (100, 50))
+    {
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                image->setPixel (0, x, y);
+
+        host.canvas = &canvas;
+        canvas.setSize (300, 200);
+        canvas.setImage (image.get());
+        canvas.setView (1.0f, { 100.0f, 75.0f });
+    }
+
+    juce::Image paintOnWhite() { return paintCanvas (canvas, juce::Colours::white); }
+
+    CanvasTestHost host;
+    RecordingCanvas canvas;
+    ImageHandle image;
+};
+
+struct LoggingLayer : public Layer
+{
+    explicit LoggingLayer (juce::StringArray& l) : log (l) {}
+
+    void paintOnDocument (juce::Graphics&, juce::Component* canvas, juce::Rectangle<float> visibleArea,
+                          juce::Rectangle<float> imageBounds) override
+    {
+        log.add ("layer");
+        lastCanvas = canvas;
+        lastVisibleArea = visibleArea;
+        lastImageBounds = imageBounds;
+    }
+
+    juce::StringArray& log;
+    juce::Component* lastCanvas = nullptr;
+    juce::Rectangle<float> lastVisibleArea, lastImageBounds;
+};
+
+struct LoggingPaintCallback : public GenericAppDocumentPaintCallback
+{
+    explicit LoggingPaintCallback (juce::StringArray& l) : log (l) {}
+    void paintOnDocument (GenericAppDocument*, juce::Graphics&) override { log.add ("callback"); }
+    juce::StringArray& log;
+};
+
+bool isDarker (juce::Colour c, juce::Colour than) { return c.getBrightness() < than.getBrightness() - 0.02f; }
+} // namespace
+
+TEST (CanvasPaint, ShadowLiesJustOutsideThePictureNotFurther)
+{
+    PaintFixture f;
+    const auto out = f.paintOnWhite();
+    const auto white = juce::Colours::white;
+
+    // Frame: L = 105, T = 80, R = 196, B = 121; pieces reach 22 px outwards from it.
+    EXPECT_TRUE (isDarker (out.getPixelAt (201, 100), white)) << "just right of the picture";
+    EXPECT_TRUE (isDarker (out.getPixelAt (150, 126), white)) << "just below the picture";
+    EXPECT_TRUE (isDarker (out.getPixelAt (201, 126), white)) << "beside the bottom-right corner";
+    EXPECT_TRUE (isDarker (out.getPixelAt (98, 100), white)) << "just left of the picture";
+    EXPECT_EQ (out.getPixelAt (196 + 23, 100), white) << "23 px right of the frame line";
+    EXPECT_EQ (out.getPixelAt (150, 121 + 23), white) << "23 px below the frame line";
+    EXPECT_EQ (out.getPixelAt (105 - 23, 100), white);
+    EXPECT_EQ (out.getPixelAt (10, 10), white) << "nothing far away";
+
+    // Darkest at the frame, fading outwards.
+    EXPECT_LT (out.getPixelAt (201, 100).getBrightness(), out.getPixelAt (212, 100).getBrightness());
+}
+
+TEST (CanvasPaint, CheckerboardShowsThroughUntilTheBackgroundColourCoversIt)
+{
+    PaintFixture f;
+    auto out = f.paintOnWhite();
+
+    // The transparent corner shows two checks of different grey (x 100..107 and 108..115).
+    const auto a = out.getPixelAt (101, 76), b = out.getPixelAt (109, 76), c = out.getPixelAt (101, 84);
+    EXPECT_NE (a, b);
+    EXPECT_NE (a, c);
+    EXPECT_EQ (a.getRed(), a.getGreen()) << "grey";
+    EXPECT_GE (f.host.backgroundColourCount, 1) << "asked on every paint";
+
+    f.host.backgroundColour = juce::Colour (10, 200, 30);
+    const int asked = f.host.backgroundColourCount;
+    out = f.paintOnWhite();
+    EXPECT_EQ (f.host.backgroundColourCount, asked + 1);
+    EXPECT_EQ (out.getPixelAt (101, 76), juce::Colour (10, 200, 30));
+    EXPECT_EQ (out.getPixelAt (109, 76), juce::Colour (10, 200, 30));
+
+    // The picture itself is drawn over it.
+    EXPECT_EQ (wordOf (out.getPixelAt (150, 100)), f.image->getPixel (50, 25));
+
+    // A host of group 5-7 that hides the checkerboard: the white behind shows through the corner
+    // (inside the shadow's frame, which starts 5 px in).
+    f.host.hostType = 6;
+    f.host.checkerboard = false;
+    out = f.paintOnWhite();
+    EXPECT_EQ (out.getPixelAt (107, 82), juce::Colours::white);
+    f.host.hostType = 2;
+    out = f.paintOnWhite();
+    EXPECT_NE (out.getPixelAt (107, 82), juce::Colours::white) << "only group 5-7 may hide it";
+}
+
+TEST (CanvasPaint, ReplacementOverlayAndMaskTint)
+{
+    PaintFixture f;
+
+    ImageHandle replacement (new SxImageRgbaBytes (100, 50));
+    replacement->fill (0xff0000ffu); // opaque blue
+    f.canvas.setReplacementImage (replacement.get());
+    auto out = f.paintOnWhite();
+    EXPECT_EQ (out.getPixelAt (150, 100), juce::Colour (0, 0, 255)) << "the replacement replaces the picture";
+
+    // The overlay lies over the replacement where it is opaque, and lets it through elsewhere.
+    ImageHandle overlay (new SxImageRgbaBytes (100, 50));
+    PixelRect lower { 0.0f, 25.0f, 99.0f, 49.0f };
+    overlay->fillRect (lower, 0x00ff00ffu); // opaque green
+    f.canvas.setOverlayImage (overlay.get(), nullptr);
+    out = f.paintOnWhite();
+    EXPECT_EQ (out.getPixelAt (150, 110), juce::Colour (0, 255, 0));
+    EXPECT_EQ (out.getPixelAt (150, 80), juce::Colour (0, 0, 255));
+
+    // Mask tint: red at 0x59 where the mask is 255, the truncated half at 128, nothing at 0.
+    f.canvas.setOverlayImage (nullptr, nullptr);
+    f.canvas.setReplacementImage (nullptr);
+    SxImageAlphaByte mask (100, 50);
+    mask.getRow (5)[20] = 255;
+    mask.getRow (5)[21] = 128;
+    f.canvas.setMaskOverlay (&mask, nullptr);
+    ASSERT_NE (f.canvas.getMaskTint(), nullptr);
+    EXPECT_EQ (f.canvas.getMaskTint()->getPixel (20, 5), 0x0000ff59u);
+    EXPECT_EQ (f.canvas.getMaskTint()->getPixel (21, 5), 0x0000ff00u | (juce::uint32) (89 * 128 / 255));
+    EXPECT_EQ (f.canvas.getMaskTint()->getPixel (22, 5), 0u);
+
+    out = f.paintOnWhite();
+    const auto tinted = out.getPixelAt (120, 80), plain = out.getPixelAt (122, 80);
+    const auto picture = juce::Colour (20, 5, 25);
+    EXPECT_EQ (plain, juce::Colour (22, 5, 27)) << "mask 0 leaves the picture";
+    EXPECT_GT (tinted.getRed(), picture.getRed() + 60) << "mask 255 tints it red";
+    EXPECT_LT (tinted.getGreen(), 5);
+}
+
+TEST (CanvasPaint, PaintOrderToolLayerToolCallback)
+{
+    PaintFixture f;
+    juce::StringArray log;
+    RecordingTool tool (&log);
+    tool.active = true;
+    f.canvas.setCurrentTool (&tool);
+
+    LayerManager layers;
+    auto* layer = new LoggingLayer (log);
+    ASSERT_TRUE (layers.appendLayer (layer));
+    layers.selectLayer (layer, true);
+    f.host.layers = &layers;
+
+    LoggingPaintCallback callback (log);
+    f.canvas.paintCallback = &callback;
+
+    f.paintOnWhite();
+    EXPECT_EQ (log.joinIntoString (", "), "paintUnder, layer, paintOver, callback");
+    EXPECT_EQ (tool.getDocument(), &f.canvas);
+    EXPECT_EQ (layer->lastCanvas, &f.canvas);
+    EXPECT_EQ (layer->lastVisibleArea, juce::Rectangle<float>::leftTopRightBottom (0.0f, 0.0f, 299.0f, 199.0f));
+    EXPECT_EQ (layer->lastImageBounds, juce::Rectangle<float>::leftTopRightBottom (100.0f, 75.0f, 199.0f, 124.0f));
+    EXPECT_EQ (tool.lastImageViewBounds, PixelRect (100.0f, 75.0f, 199.0f, 124.0f));
+
+    // Hiding the tool overlay skips both tool calls, nothing else.
+    log.clear();
+    f.canvas.setHideToolOverlay (true);
+    f.paintOnWhite();
+    EXPECT_EQ (log.joinIntoString (", "), "layer, callback");
+    f.canvas.setHideToolOverlay (false);
+
+    // Two selected top-level layers: no layer drawing. An inactive tool: no tool calls.
+    auto* second = new LoggingLayer (log);
+    ASSERT_TRUE (layers.appendLayer (second));
+    layers.selectLayer (second, false);
+    tool.active = false;
+    log.clear();
+    f.paintOnWhite();
+    EXPECT_EQ (log.joinIntoString (", "), "callback");
+
+    // No picture: nothing at all is drawn, not even the callback.
+    tool.active = true;
+    layers.selectLayer (layer, true);
+    f.canvas.setImage (nullptr);
+    log.clear();
+    const auto out = paintCanvas (f.canvas);
+    EXPECT_TRUE (log.isEmpty()) << log.joinIntoString (", ");
+    for (int y = 0; y < out.getHeight(); y += 7)
+        for (int x = 0; x < out.getWidth(); x += 7)
+            ASSERT_EQ (out.getPixelAt (x, y).getAlpha(), 0);
+
+    f.canvas.paintCallback = nullptr;
+    f.host.layers = nullptr;
+}
+
+TEST (CanvasPaint, ToolMarkersLieUnderAndOverThePicture)
+{
+    PaintFixture f;
+    RecordingTool tool;
+    tool.active = true;
+    tool.underColour = juce::Colours::yellow;
+    f.canvas.setCurrentTool (&tool);
+
+    auto out = f.paintOnWhite();
+    EXPECT_EQ (out.getPixelAt (10, 10), juce::Colours::yellow) << "under: visible beside the picture";
+    EXPECT_EQ (wordOf (out.getPixelAt (150, 100)), f.image->getPixel (50, 25)) << "the picture covers it";
+
+    tool.overColour = juce::Colours::magenta.withAlpha ((juce::uint8) 255);
+    out = f.paintOnWhite();
+    EXPECT_EQ (out.getPixelAt (150, 100), juce::Colours::magenta) << "over: on top of the picture";
+}
+
+TEST (CanvasPaint, PaintUsesTheTruncatedPan)
+{
+    PaintFixture f;
+    f.canvas.setView (1.0f, { 100.7f, 75.9f });
+
+    const auto r = f.canvas.getImageViewBounds();
+    EXPECT_FLOAT_EQ (r.left, 100.7f);
+    EXPECT_FLOAT_EQ (r.top, 75.9f);
+
+    const auto out = f.paintOnWhite();
+    EXPECT_EQ (wordOf (out.getPixelAt (110, 85)), f.image->getPixel (10, 10)) << "drawn from column 100, row 75";
+    EXPECT_EQ (wordOf (out.getPixelAt (199, 124)), f.image->getPixel (99, 49));
+}
