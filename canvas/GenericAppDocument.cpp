@@ -160,6 +160,48 @@ bool hasPixels (const SxImageRgbaBytes* image)
     return image != nullptr && image->pixels != nullptr && image->width >= 1 && image->height >= 1;
 }
 
+/** True when every pixel of the rectangle (clipped to the image) is opaque. */
+bool hasNoTransparentPixel (const SxImageRgbaBytes& image, const PixelRect* area)
+{
+    PixelRect rect = area != nullptr ? *area : PixelRect::empty();
+    clipRectToBounds (rect, PixelRect::wholeImage (image.width, image.height));
+    int32_t x0, y0, x1, y1;
+
+    if (! pixelRange (rect, image.width, image.height, x0, y0, x1, y1))
+        return true;
+
+    for (int32_t y = y0; y <= y1; ++y)
+    {
+        const juce::uint8* p = image.getRow (y) + (size_t) x0 * 4;
+
+        for (int32_t x = x0; x <= x1; ++x, p += 4)
+            if (p[0] != 255)
+                return false;
+    }
+
+    return true;
+}
+
+/** Two checks each way of the checkerboard over its grey, composited exactly as filling the grey and
+    then the checks would; drawn as a tiled fill, it gives the same pixels far faster than the checks
+    one by one. */
+const juce::Image& getCheckerTile()
+{
+    static const juce::Image tile = []
+    {
+        juce::Image image (juce::Image::ARGB, 16, 16, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.setColour (juce::Colour (120, 120, 120));
+        g.fillAll();
+        g.fillCheckerBoard (image.getBounds().toFloat(), 8.0f, 8.0f,
+                            juce::Colour::fromFloatRGBA (0.9f, 0.9f, 0.9f, 0.4f),
+                            juce::Colour::fromFloatRGBA (0.5f, 0.5f, 0.5f, 0.4f));
+        return image;
+    }();
+
+    return tile;
+}
+
 juce::Rectangle<float> toJuceRect (const PixelRect& r)
 {
     return juce::Rectangle<float>::leftTopRightBottom (r.left, r.top, r.right, r.bottom);
@@ -628,6 +670,7 @@ void GenericAppDocument::setImage (SxImageRgbaBytes* image)
     {
         imageSource = nullptr;
         displayImage = {};
+        displayIsOpaque = false;
         repaintView (before);
         return;
     }
@@ -635,6 +678,7 @@ void GenericAppDocument::setImage (SxImageRgbaBytes* image)
     // The same buffer again has been rendered into: it is copied all the same.
     imageSource = image;
     refreshFrameworkImage (*image, displayImage, nullptr);
+    displayIsOpaque = hasNoTransparentPixel (*image, nullptr);
     repaintView (before.getUnion (getPictureArea()));
 }
 
@@ -658,6 +702,10 @@ void GenericAppDocument::refreshImageRegion (const PixelRect& region)
     auto clipped = region;
     clipRectToBounds (clipped, PixelRect::wholeImage (w, h));
     refreshFrameworkImage (*imageSource, displayImage, &clipped);
+
+    // Once a transparent pixel was seen it stays assumed until the next whole picture.
+    if (displayIsOpaque)
+        displayIsOpaque = hasNoTransparentPixel (*imageSource, &clipped);
 
     // From the rectangle as given, so the view pixels its fractional edges touch are covered.
     const auto& r = isUnsetRect (region) ? PixelRect::wholeImage (w, h) : region;
@@ -831,13 +879,38 @@ void GenericAppDocument::paintBackground (juce::Graphics& g, juce::Rectangle<int
         return;
 
     const juce::Graphics::ScopedSaveState state (g);
-    g.setColour (juce::Colour (120, 120, 120));
+    // Grey (120, 120, 120) with 8 px checks of grey 0.9 and 0.5 at alpha 0.4, anchored at the picture.
+    g.setTiledImageFill (getCheckerTile(), area.getX(), area.getY(), 1.0f);
     g.fillRect (area);
-    g.fillCheckerBoard (area.toFloat(), 8.0f, 8.0f, juce::Colour::fromFloatRGBA (0.9f, 0.9f, 0.9f, 0.4f),
-                        juce::Colour::fromFloatRGBA (0.5f, 0.5f, 0.5f, 0.4f));
     // Settings default to white at alpha 0: the checkerboard shows.
     g.setColour (host != nullptr ? host->getCanvasBackgroundColour() : juce::Colours::transparentWhite);
     g.fillRect (area);
+}
+
+void GenericAppDocument::paintBackgroundAtClipEdges (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    // Where a scaled picture runs on past the clip, the renderer leaves its last pixel row or column
+    // there slightly translucent: the background goes under those lines so the pixels stay the same.
+    const auto clip = g.getClipBounds();
+    juce::RectangleList<int> lines;
+
+    if (area.getX() < clip.getX())
+        lines.add ({ clip.getX(), area.getY(), 1, area.getHeight() });
+    if (area.getRight() > clip.getRight())
+        lines.add ({ clip.getRight() - 1, area.getY(), 1, area.getHeight() });
+    if (area.getY() < clip.getY())
+        lines.add ({ area.getX(), clip.getY(), area.getWidth(), 1 });
+    if (area.getBottom() > clip.getBottom())
+        lines.add ({ area.getX(), clip.getBottom() - 1, area.getWidth(), 1 });
+
+    lines.clipTo (area);
+
+    if (lines.isEmpty())
+        return;
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (lines);
+    paintBackground (g, area);
 }
 
 void GenericAppDocument::paint (juce::Graphics& g)
@@ -858,7 +931,14 @@ void GenericAppDocument::paint (juce::Graphics& g)
 
     const juce::Rectangle<int> area ((int) r.left, (int) r.top, (int) (r.right - r.left + 1.0f),
                                      (int) (r.bottom - r.top + 1.0f));
-    paintBackground (g, area);
+    // Under an opaque picture the background cannot show: skipping it leaves the same pixels.
+    const bool pictureHidesBackground =
+        replacementSource == nullptr && displayIsOpaque && skipsBackgroundUnderOpaquePictures;
+
+    if (! pictureHidesBackground)
+        paintBackground (g, area);
+    else
+        paintBackgroundAtClipEdges (g, area);
 
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
 

@@ -165,6 +165,10 @@ public:
     /** The millisecond counter the view animation reads (tests set their own clock). */
     std::function<juce::uint32()> millisecondCounter;
 
+    /** Leaves out the checkerboard and background colour under a picture without transparent pixels,
+        where they cannot show (on by default; tests compare both ways). */
+    bool skipsBackgroundUnderOpaquePictures = true;
+
     /** Takes every mouse event while set (the colour picker's eyedropper); not owned. */
     GenericAppDocumentMouseInterceptCallback* mouseIntercept = nullptr;
     /** Paints last, over everything else; not owned. */
@@ -198,6 +202,7 @@ private:
     SxTool* activeToolForEvents();
     void paintShadow (juce::Graphics& g, const PixelRect& r);
     void paintBackground (juce::Graphics& g, juce::Rectangle<int> area);
+    void paintBackgroundAtClipEdges (juce::Graphics& g, juce::Rectangle<int> area);
 
     //==============================================================================
     SxTool* currentTool = nullptr;
@@ -207,6 +212,8 @@ private:
 
     SxImageRgbaBytes* imageSource = nullptr;
     juce::Image displayImage;
+    /** No pixel of the display image is transparent, as far as the copies so far have shown. */
+    bool displayIsOpaque = false;
     std::unique_ptr<juce::ImageComponent> placeholder;
 
     SxImageRgbaBytes* replacementSource = nullptr;

@@ -240,3 +240,65 @@ TEST (CanvasPaint, PaintUsesTheTruncatedPan)
     EXPECT_EQ (wordOf (out.getPixelAt (110, 85)), f.image->getPixel (10, 10)) << "drawn from column 100, row 75";
     EXPECT_EQ (wordOf (out.getPixelAt (199, 124)), f.image->getPixel (99, 49));
 }
+
+TEST (CanvasPaint, CheckerboardMatchesCheckByCheckDrawingAtAnyOffset)
+{
+    PaintFixture f;
+    f.image->fill (0); // wholly transparent: only the background shows inside the frame
+
+    for (auto pan :
+         { juce::Point<float> (100.0f, 75.0f), juce::Point<float> (-3.0f, 13.0f), juce::Point<float> (37.0f, 41.0f) })
+    {
+        f.canvas.setImage (f.image.get());
+        f.canvas.setView (1.3f, pan);
+        const auto out = f.paintOnWhite();
+        const auto r = f.canvas.getImageViewBounds();
+        const juce::Rectangle<int> area ((int) r.left, (int) r.top, (int) (r.right - r.left + 1),
+                                         (int) (r.bottom - r.top + 1));
+
+        juce::Image reference (juce::Image::ARGB, out.getWidth(), out.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (reference);
+            g.setColour (juce::Colour (120, 120, 120));
+            g.fillRect (area);
+            g.fillCheckerBoard (area.toFloat(), 8.0f, 8.0f, juce::Colour::fromFloatRGBA (0.9f, 0.9f, 0.9f, 0.4f),
+                                juce::Colour::fromFloatRGBA (0.5f, 0.5f, 0.5f, 0.4f));
+        }
+
+        // Inside the shadow's frame (5 px in), where nothing else is drawn.
+        int differing = 0;
+        for (int y = juce::jmax (0, area.getY() + 6); y < juce::jmin (out.getHeight(), area.getBottom() - 4); ++y)
+            for (int x = juce::jmax (0, area.getX() + 6); x < juce::jmin (out.getWidth(), area.getRight() - 4); ++x)
+                differing += out.getPixelAt (x, y) != reference.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << pan.toString();
+    }
+}
+
+TEST (CanvasPaint, LeavingTheBackgroundOutUnderAnOpaquePictureChangesNoPixel)
+{
+    PaintFixture f;
+    auto opaque = makeGradientImage (100, 50);
+    f.canvas.setImage (opaque.get());
+    f.host.backgroundColour = juce::Colours::red;
+
+    for (float zoom : { 0.37f, 1.0f, 2.5f, 7.3f })
+    {
+        f.canvas.setView (zoom, { 20.4f, 11.7f });
+        f.canvas.skipsBackgroundUnderOpaquePictures = false;
+        const auto drawn = f.paintOnWhite();
+        f.canvas.skipsBackgroundUnderOpaquePictures = true;
+        const auto skipped = f.paintOnWhite();
+
+        int differing = 0;
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+                differing += drawn.getPixelAt (x, y) != skipped.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "zoom " << zoom;
+    }
+
+    // A partial render that brings a transparent pixel: the background shows there again.
+    f.canvas.setView (1.0f, { 100.0f, 75.0f });
+    opaque->setPixel (0, 40, 20);
+    f.canvas.refreshImageRegion ({ 40.0f, 20.0f, 40.0f, 20.0f });
+    EXPECT_EQ (f.paintOnWhite().getPixelAt (140, 95), juce::Colours::red);
+}
