@@ -411,6 +411,11 @@ juce::Rectangle<int> GenericAppDocument::getToolOverlayArea() const
     return currentTool != nullptr ? currentTool->getOverlayViewBounds() : juce::Rectangle<int>();
 }
 
+juce::Rectangle<int> GenericAppDocument::getViewChangeArea() const
+{
+    return getPictureArea().getUnion (getToolOverlayArea());
+}
+
 void GenericAppDocument::repaintViewChange (juce::Rectangle<int> before)
 {
     repaintView (before.getUnion (getPictureArea()).getUnion (getToolOverlayArea()));
@@ -434,27 +439,24 @@ void GenericAppDocument::viewChanged (juce::Rectangle<int> before)
 //==============================================================================
 // View
 
-void GenericAppDocument::zoomOut()
+void GenericAppDocument::zoomKeepingCentre (float newZoom, bool withPanLimits)
 {
-    const auto before = getPictureArea().getUnion (getToolOverlayArea());
+    const auto before = getViewChangeArea();
     const float vw = (float) getWidth(), vh = (float) getHeight();
     const float cx = (pan.x - vw / 2.0f) / zoom, cy = (pan.y - vh / 2.0f) / zoom;
 
-    zoom = zoomOutStep (zoom);
+    zoom = newZoom;
     pan = { vw / 2.0f + cx * zoom, vh / 2.0f + cy * zoom };
+
+    if (withPanLimits)
+        applyPanLimits();
+
     viewChanged (before);
 }
 
-void GenericAppDocument::zoomIn()
-{
-    const auto before = getPictureArea().getUnion (getToolOverlayArea());
-    const float vw = (float) getWidth(), vh = (float) getHeight();
-    const float cx = (pan.x - vw / 2.0f) / zoom, cy = (pan.y - vh / 2.0f) / zoom;
+void GenericAppDocument::zoomOut() { zoomKeepingCentre (zoomOutStep (zoom), false); }
 
-    zoom = zoomInStep (zoom);
-    pan = { vw / 2.0f + cx * zoom, vh / 2.0f + cy * zoom };
-    viewChanged (before);
-}
+void GenericAppDocument::zoomIn() { zoomKeepingCentre (zoomInStep (zoom), false); }
 
 void GenericAppDocument::applyPanLimits()
 {
@@ -478,12 +480,7 @@ void GenericAppDocument::setZoom (bool animated, float newZoom)
         return;
     }
 
-    const auto before = getPictureArea().getUnion (getToolOverlayArea());
-    const float cx = (pan.x - vw / 2.0f) / zoom, cy = (pan.y - vh / 2.0f) / zoom;
-    zoom = target;
-    pan = { vw / 2.0f + cx * zoom, vh / 2.0f + cy * zoom };
-    applyPanLimits();
-    viewChanged (before);
+    zoomKeepingCentre (target, true);
 }
 
 QuadPoint GenericAppDocument::getPanOffsetForZoom (float forZoom)
@@ -526,7 +523,7 @@ void GenericAppDocument::fitToView (bool animated)
         return;
     }
 
-    const auto before = getPictureArea().getUnion (getToolOverlayArea());
+    const auto before = getViewChangeArea();
     zoom = f;
     pan = { targetX, targetY };
     viewChanged (before);
@@ -537,7 +534,7 @@ void GenericAppDocument::showActualSize()
     if (! hasImage())
         return;
 
-    const auto before = getPictureArea().getUnion (getToolOverlayArea());
+    const auto before = getViewChangeArea();
     zoom = 1.0f;
     pan = { ((float) getWidth() - (float) imageSource->width) / 2.0f,
             ((float) getHeight() - (float) imageSource->height) / 2.0f };
@@ -549,7 +546,7 @@ void GenericAppDocument::panBy (QuadPoint& delta)
     if (! hasImage())
         return;
 
-    const auto before = getPictureArea().getUnion (getToolOverlayArea());
+    const auto before = getViewChangeArea();
     pan.x = limitPanAxis (pan.x, delta.x, (float) getWidth(), (float) imageSource->width * zoom);
     pan.y = limitPanAxis (pan.y, delta.y, (float) getHeight(), (float) imageSource->height * zoom);
     repaintViewChange (before);
@@ -560,7 +557,7 @@ void GenericAppDocument::setView (float newZoom, juce::Point<float> newPan)
     if (! std::isfinite (newZoom) || newZoom <= 0.0f)
         return;
 
-    const auto before = getPictureArea().getUnion (getToolOverlayArea());
+    const auto before = getViewChangeArea();
     zoom = newZoom;
     pan = newPan;
     viewChanged (before);
@@ -598,7 +595,7 @@ void GenericAppDocument::timerCallback (int timerID)
 
     animation.elapsed = (int) juce::jmin ((juce::uint32) animation.duration, now - animation.startTime);
 
-    const auto before = getPictureArea().getUnion (getToolOverlayArea());
+    const auto before = getViewChangeArea();
     const auto t = (float) animation.elapsed, d = (float) animation.duration;
 
     if (animation.elapsed >= animation.duration)

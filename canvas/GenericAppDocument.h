@@ -186,6 +186,9 @@ private:
     /** The view area the picture and its shadow cover now. */
     juce::Rectangle<int> getPictureArea() const;
     juce::Rectangle<int> getToolOverlayArea() const;
+    /** What a view change repaints of the view as it is now: the picture with its shadow, the tool. */
+    juce::Rectangle<int> getViewChangeArea() const;
+    void zoomKeepingCentre (float newZoom, bool withPanLimits);
     /** Repaints what a view change touched: the picture and shadow before and after, and the tool. */
     void repaintViewChange (juce::Rectangle<int> before);
     void viewChanged (juce::Rectangle<int> before);

@@ -126,7 +126,7 @@ namespace
                       juce::PathStrokeType (14.0f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
         g.setColour (juce::Colour (196, 198, 204));
-        g.setFont (placeholderFont (54.0f * unit));
+        g.setFont (placeholderFont (46.0f * unit));
         g.drawText ("Drag Image Here", juce::Rectangle<float> (0.0f, 340.0f * unit, (float) w, 80.0f * unit),
                     juce::Justification::centred, false);
     }

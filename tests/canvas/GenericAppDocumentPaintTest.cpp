@@ -4,6 +4,7 @@
 #include "CanvasTestSupport.h"
 
 #include "layers/LayerManager.h"
+#include "toolkit/SxUiImages.h"
 
 #include <gtest/gtest.h>
 
@@ -301,4 +302,46 @@ TEST (CanvasPaint, LeavingTheBackgroundOutUnderAnOpaquePictureChangesNoPixel)
     opaque->setPixel (0, 40, 20);
     f.canvas.refreshImageRegion ({ 40.0f, 20.0f, 40.0f, 20.0f });
     EXPECT_EQ (f.paintOnWhite().getPixelAt (140, 95), juce::Colours::red);
+}
+
+TEST (CanvasPaint, EmbeddedShadowPiecesFadeOutwardsFromTheFrameLine)
+{
+    const auto placeholder = SxUiImages::get ("canvas.placeholder");
+    EXPECT_EQ (placeholder.getWidth(), 544);
+    EXPECT_EQ (placeholder.getHeight(), 544);
+
+    // Where the frame line lies in each piece (its inner side), as (x, y) of the pixel nearest to it.
+    struct Piece
+    {
+        const char* role;
+        int innerX, innerY, outerX, outerY;
+    };
+    const Piece pieces[] = {
+        { "canvas.shadow.top.left", 43, 43, 0, 0 },    { "canvas.shadow.top.right", 0, 43, 43, 0 },
+        { "canvas.shadow.bottom.left", 43, 0, 0, 43 }, { "canvas.shadow.bottom.right", 0, 0, 43, 43 },
+        { "canvas.shadow.top", 20, 43, 20, 0 },        { "canvas.shadow.bottom", 20, 0, 20, 43 },
+        { "canvas.shadow.left", 43, 20, 0, 20 },       { "canvas.shadow.right", 0, 20, 43, 20 },
+    };
+
+    for (const auto& p : pieces)
+    {
+        const auto image = SxUiImages::get (p.role);
+        ASSERT_EQ (image.getWidth(), 44) << p.role;
+        ASSERT_EQ (image.getHeight(), 44) << p.role;
+
+        const auto inner = image.getPixelAt (p.innerX, p.innerY), outer = image.getPixelAt (p.outerX, p.outerY);
+        EXPECT_NEAR (inner.getAlpha(), 127, 12) << p.role;
+        EXPECT_LE (outer.getAlpha(), 3) << p.role;
+        EXPECT_EQ (inner.getRed(), 0) << p.role << ": black";
+
+        // Never darker further out, along the line from the inner to the outer pixel.
+        int previous = 255;
+        for (int i = 0; i <= 43; ++i)
+        {
+            const int x = p.innerX + (p.outerX - p.innerX) * i / 43, y = p.innerY + (p.outerY - p.innerY) * i / 43;
+            const int alpha = image.getPixelAt (x, y).getAlpha();
+            EXPECT_LE (alpha, previous) << p.role << " at " << x << ", " << y;
+            previous = alpha;
+        }
+    }
 }
