@@ -333,6 +333,12 @@ QuadPoint GenericAppDocument::viewToImagePoint (const QuadPoint& viewPoint) cons
     return p;
 }
 
+juce::Point<float> GenericAppDocument::viewToImagePoint (juce::Point<float> viewPoint) const
+{
+    const auto p = viewToImagePoint (QuadPoint (viewPoint.x, viewPoint.y));
+    return { p.x, p.y };
+}
+
 QuadPoint GenericAppDocument::imageToViewPoint (const QuadPoint& imagePoint) const
 {
     auto p = imagePoint;

@@ -105,6 +105,8 @@ public:
 
     //==============================================================================
     QuadPoint viewToImagePoint (const QuadPoint& viewPoint) const;
+    /** The same for a framework point (what SxToolkitHost::viewToImagePoint forwards). */
+    juce::Point<float> viewToImagePoint (juce::Point<float> viewPoint) const;
     QuadPoint imageToViewPoint (const QuadPoint& imagePoint) const;
     PixelRect imageToViewRect (const PixelRect& imageRect) const;
 

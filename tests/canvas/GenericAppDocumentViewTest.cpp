@@ -36,8 +36,7 @@ struct ViewFixture
 /** The image point under a view point. */
 juce::Point<float> imagePointUnder (const GenericAppDocument& c, juce::Point<float> view)
 {
-    const auto p = c.viewToImagePoint (QuadPoint (view.x, view.y));
-    return { p.x, p.y };
+    return c.viewToImagePoint (view);
 }
 } // namespace
 
@@ -374,7 +373,9 @@ TEST (CanvasAnimation, RealTimeRunEndsWithinTheDuration)
         3000);
 
     ASSERT_NE (end, 0u);
-    EXPECT_LE (end - start, (juce::uint32) (400 + 30 + 30 + 50)) << "400 ms, one period and some slack";
+    // 400 ms from the first tick, which comes one period after the start, then at most one more period;
+    // 40 ms more for a loaded machine.
+    EXPECT_LE (end - start, (juce::uint32) (400 + 30 + 30 + 40));
     ASSERT_GE (zooms.size(), 3u);
     for (size_t i = 1; i < zooms.size(); ++i)
         EXPECT_LT (zooms[i], zooms[i - 1]) << "zoom moves one way only";
@@ -405,31 +406,61 @@ TEST (CanvasResize, HalfTheSizeChangeAfterTheFirstResize)
 TEST (CanvasRepaint, ViewChangesRepaintOnlyWhatChangedAndMatchAFullRepaint)
 {
     // The dirty area of each change, painted over the old frame, gives the same pixels as a full paint.
-    ViewFixture f (400, 300, 100, 50);
-    f.tool.overlayBounds = { 5, 5, 10, 10 };
-    f.canvas.setView (1.0f, { 40.0f, 30.0f });
-
-    auto before = paintCanvas (f.canvas, juce::Colours::darkgrey);
-    f.canvas.repaints.clear();
-
-    QuadPoint d (17.0f, 9.0f);
-    f.canvas.panBy (d);
-    const auto area = f.canvas.repaintedArea();
-    EXPECT_FALSE (area.contains (juce::Rectangle<int> (0, 0, 400, 300))) << "not a full repaint";
-    EXPECT_TRUE (area.contains (juce::Rectangle<int> (5, 5, 10, 10))) << "the tool's handles are repainted";
-
-    // Redraw only the dirty area over the old frame.
+    struct Change
     {
-        juce::Graphics g (before);
-        g.reduceClipRegion (area);
-        g.fillAll (juce::Colours::darkgrey);
-        f.canvas.paintEntireComponent (g, true);
-    }
+        const char* name;
+        std::function<void (GenericAppDocument&)> apply;
+    };
+    const Change changes[] = {
+        { "panBy",
+          [] (GenericAppDocument& c)
+          {
+              QuadPoint d (17.0f, 9.0f);
+              c.panBy (d);
+          } },
+        { "zoomOut", [] (GenericAppDocument& c) { c.zoomOut(); } },
+        { "zoomIn", [] (GenericAppDocument& c) { c.zoomIn(); } },
+        { "tick",
+          [] (GenericAppDocument& c)
+          {
+              auto now = std::make_shared<juce::uint32> (1000u);
+              c.millisecondCounter = [now] { return *now; };
+              c.zoomAboutPoint (QuadPoint (200.0f, 150.0f), 0.5f, true);
+              c.timerCallback (GenericAppDocument::animationTimer);
+              *now += 200;
+              c.timerCallback (GenericAppDocument::animationTimer);
+              c.stopTimer (GenericAppDocument::animationTimer);
+          } },
+    };
 
-    const auto full = paintCanvas (f.canvas, juce::Colours::darkgrey);
-    int differing = 0;
-    for (int y = 0; y < full.getHeight(); ++y)
-        for (int x = 0; x < full.getWidth(); ++x)
-            differing += full.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
-    EXPECT_EQ (differing, 0);
+    for (const auto& change : changes)
+    {
+        ViewFixture f (400, 300, 100, 50);
+        f.tool.overlayBounds = { 5, 5, 10, 10 };
+        f.canvas.setView (1.0f, { 140.0f, 110.0f });
+
+        auto before = paintCanvas (f.canvas, juce::Colours::darkgrey);
+        f.canvas.repaints.clear();
+        change.apply (f.canvas);
+
+        const auto area = f.canvas.repaintedArea();
+        SCOPED_TRACE (change.name);
+        EXPECT_FALSE (area.contains (juce::Rectangle<int> (0, 0, 400, 300))) << "not a full repaint";
+        EXPECT_TRUE (area.contains (juce::Rectangle<int> (5, 5, 10, 10))) << "the tool's handles are repainted";
+
+        // Redraw only the dirty area over the old frame.
+        {
+            juce::Graphics g (before);
+            g.reduceClipRegion (area);
+            g.fillAll (juce::Colours::darkgrey);
+            f.canvas.paintEntireComponent (g, true);
+        }
+
+        const auto full = paintCanvas (f.canvas, juce::Colours::darkgrey);
+        int differing = 0;
+        for (int y = 0; y < full.getHeight(); ++y)
+            for (int x = 0; x < full.getWidth(); ++x)
+                differing += full.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
 }

@@ -28,11 +28,7 @@ public:
         RecordingHost::setCanvasMouseIntercept (intercept);
         canvas->mouseIntercept = intercept;
     }
-    juce::Point<float> viewToImagePoint (juce::Point<float> p) override
-    {
-        const auto q = canvas->viewToImagePoint (QuadPoint (p.x, p.y));
-        return { q.x, q.y };
-    }
+    juce::Point<float> viewToImagePoint (juce::Point<float> p) override { return canvas->viewToImagePoint (p); }
     juce::uint32 getColourAtViewPoint (juce::Point<int> p) override
     {
         return canvas->getColourAtViewPoint (p.toFloat());
