@@ -237,12 +237,8 @@ GenericAppDocument::~GenericAppDocument()
     if (currentCanvas == this)
         currentCanvas = nullptr;
 
-    if (replacementSource != nullptr)
-        replacementSource->decRef();
-
-    if (overlaySource != nullptr)
-        overlaySource->decRef();
-
+    replacementSource.reset();
+    overlaySource.reset();
     tint.reset();
     deletePlaceholder();
 }
@@ -719,22 +715,21 @@ void GenericAppDocument::refreshImageRegion (const PixelRect& region)
     repaintView ({ x, y, width, height });
 }
 
-void GenericAppDocument::holdPicture (SxImageRgbaBytes*& held, juce::Image& heldImage, SxImageRgbaBytes* image,
-                                      const PixelRect* dirty)
+void GenericAppDocument::holdPicture (SxImageRef<SxImageRgbaBytes>& held, juce::Image& heldImage,
+                                      SxImageRgbaBytes* image, const PixelRect* dirty)
 {
     if (image == nullptr)
     {
         if (held == nullptr)
             return;
 
-        held->decRef();
-        held = nullptr;
+        held.reset();
         heldImage = {};
         repaintView (getPictureArea());
         return;
     }
 
-    if (image == held)
+    if (image == held.get())
     {
         if (dirty != nullptr)
         {
@@ -753,12 +748,7 @@ void GenericAppDocument::holdPicture (SxImageRgbaBytes*& held, juce::Image& held
         return;
     }
 
-    image->incRef();
-
-    if (held != nullptr)
-        held->decRef();
-
-    held = image;
+    held = SxImageRef<SxImageRgbaBytes>::retain (image);
 
     if (hasPixels (image))
         refreshFrameworkImage (*image, heldImage, nullptr);
@@ -824,7 +814,7 @@ void GenericAppDocument::setMaskOverlay (SxImageAlphaByte* newMask, const PixelR
     else
     {
         if (! tintFits)
-            tint = std::make_unique<SxImageRgbaBytes> (juce::jmax (0, newMask->width), juce::jmax (0, newMask->height));
+            tint = makeSxImage<SxImageRgbaBytes> (juce::jmax (0, newMask->width), juce::jmax (0, newMask->height));
 
         mask = newMask;
         tint->clear();

@@ -5,6 +5,7 @@
 #include "canvas/SxPointerEvent.h"
 #include "imaging/PixelRect.h"
 #include "imaging/QuadPoint.h"
+#include "imaging/SxImageRef.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -146,8 +147,8 @@ public:
 
     /** The working image shown, or none. */
     SxImageRgbaBytes* getImage() const noexcept { return imageSource; }
-    SxImageRgbaBytes* getReplacementImage() const noexcept { return replacementSource; }
-    SxImageRgbaBytes* getOverlayImage() const noexcept { return overlaySource; }
+    SxImageRgbaBytes* getReplacementImage() const noexcept { return replacementSource.get(); }
+    SxImageRgbaBytes* getOverlayImage() const noexcept { return overlaySource.get(); }
     SxImageAlphaByte* getMaskOverlay() const noexcept { return mask; }
 
     /** The framework images drawn (premultiplied copies refreshed in place). */
@@ -201,7 +202,8 @@ private:
     void deletePlaceholder();
 
     /** Sets (or with none releases) a held picture and its framework image. */
-    void holdPicture (SxImageRgbaBytes*& held, juce::Image& heldImage, SxImageRgbaBytes* image, const PixelRect* dirty);
+    void holdPicture (SxImageRef<SxImageRgbaBytes>& held, juce::Image& heldImage, SxImageRgbaBytes* image,
+                      const PixelRect* dirty);
     void rebuildTint (const PixelRect* dirty);
 
     SxTool* activeToolForEvents();
@@ -221,12 +223,12 @@ private:
     bool displayIsOpaque = false;
     std::unique_ptr<juce::ImageComponent> placeholder;
 
-    SxImageRgbaBytes* replacementSource = nullptr;
+    SxImageRef<SxImageRgbaBytes> replacementSource;
     juce::Image replacementImage;
-    SxImageRgbaBytes* overlaySource = nullptr;
+    SxImageRef<SxImageRgbaBytes> overlaySource;
     juce::Image overlayImage;
     SxImageAlphaByte* mask = nullptr;
-    std::unique_ptr<SxImageRgbaBytes> tint;
+    SxImageRef<SxImageRgbaBytes> tint;
     juce::Image tintImage;
 
     struct Animation

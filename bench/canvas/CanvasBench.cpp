@@ -4,6 +4,7 @@
 // in the same run and reports its own time over the reference's as "vs_reference".
 
 #include "canvas/GenericAppDocument.h"
+#include "imaging/SxImageRef.h"
 #include "imaging/SxImageRgbaBytes.h"
 
 #include <benchmark/benchmark.h>
@@ -19,10 +20,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int viewWidth = 1600, viewHeight = 1000, side = 1401;
 
-std::unique_ptr<SxImageRgbaBytes> makePicture()
+SxImageRef<SxImageRgbaBytes> makePicture()
 {
     const auto photo = juce::ImageFileFormat::loadFrom (juce::File (TESSALY_PHOTOS_DIR).getChildFile ("retina.jpg"));
-    auto buffer = std::make_unique<SxImageRgbaBytes> (photo);
+    auto buffer = makeSxImage<SxImageRgbaBytes> (photo);
     buffer->resizeImage (side, side, 1);
     return buffer;
 }
@@ -62,19 +63,16 @@ void runAgainst (benchmark::State& state, double referenceSeconds, F&& body)
 /** A canvas of the view size showing its own copy of the picture (the tests below write into it). */
 struct CanvasSetup
 {
-    explicit CanvasSetup (float zoom) : image (new SxImageRgbaBytes (picture()))
+    explicit CanvasSetup (float zoom) : image (makeSxImage<SxImageRgbaBytes> (picture()))
     {
         canvas.setSize (viewWidth, viewHeight);
-        canvas.setImage (image);
+        canvas.setImage (image.get());
         canvas.setView (zoom, { ((float) viewWidth - (float) side * zoom) / 2.0f,
                                 ((float) viewHeight - (float) side * zoom) / 2.0f });
     }
 
-    ~CanvasSetup()
-    {
-        canvas.setImage (nullptr);
-        image->decRef();
-    }
+    // The canvas lets go of the picture before the picture goes.
+    ~CanvasSetup() { canvas.setImage (nullptr); }
 
     /** Paints the canvas into the frame, clipped to the area. */
     void paint (juce::Rectangle<int> area)
@@ -93,8 +91,8 @@ struct CanvasSetup
             .getSmallestIntegerContainer();
     }
 
+    SxImageRef<SxImageRgbaBytes> image;
     GenericAppDocument canvas { false };
-    SxImageRgbaBytes* image;
     juce::Image frame { juce::Image::ARGB, viewWidth, viewHeight, true, juce::SoftwareImageType() };
 };
 
@@ -178,7 +176,7 @@ void BM_CanvasSetImage (benchmark::State& state)
     runAgainst (state, reference,
                 [&]
                 {
-                    setup.canvas.setImage (setup.image);
+                    setup.canvas.setImage (setup.image.get());
                     benchmark::DoNotOptimize (setup.canvas.getDisplayImage().getPixelData());
                 });
 }

@@ -115,9 +115,9 @@ juce::Rectangle<int> RecordingCanvas::repaintedArea() const
     return area;
 }
 
-ImageHandle makeGradientImage (int width, int height)
+SxImageRef<SxImageRgbaBytes> makeGradientImage (int width, int height)
 {
-    ImageHandle image (new SxImageRgbaBytes (width, height));
+    auto image = makeSxImage<SxImageRgbaBytes> (width, height);
 
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)

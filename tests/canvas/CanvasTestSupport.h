@@ -3,6 +3,7 @@
 #include "canvas/CanvasHost.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
+#include "imaging/SxImageRef.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
 #include "layers_support/TestLayerHost.h"
@@ -119,15 +120,8 @@ public:
 };
 
 //==============================================================================
-/** An image buffer released through its count. */
-struct ReleaseImage
-{
-    void operator() (SxImageRgbaBytes* image) const { image->decRef(); }
-};
-using ImageHandle = std::unique_ptr<SxImageRgbaBytes, ReleaseImage>;
-
 /** A w x h buffer whose pixel (x, y) is opaque with red x, green y, blue (x + y) (each mod 256). */
-ImageHandle makeGradientImage (int width, int height);
+SxImageRef<SxImageRgbaBytes> makeGradientImage (int width, int height);
 
 /** Paints the canvas (and its children) into a fresh ARGB image with the software renderer. */
 juce::Image paintCanvas (juce::Component& canvas, juce::Colour background = juce::Colours::transparentBlack);

@@ -32,7 +32,7 @@ struct PaintFixture
 
     CanvasTestHost host;
     RecordingCanvas canvas;
-    ImageHandle image;
+    SxImageRef<SxImageRgbaBytes> image;
 };
 
 struct LoggingLayer : public Layer
@@ -120,14 +120,14 @@ TEST (CanvasPaint, ReplacementOverlayAndMaskTint)
 {
     PaintFixture f;
 
-    ImageHandle replacement (new SxImageRgbaBytes (100, 50));
+    auto replacement = makeSxImage<SxImageRgbaBytes> (100, 50);
     replacement->fill (0xff0000ffu); // opaque blue
     f.canvas.setReplacementImage (replacement.get());
     auto out = f.paintOnWhite();
     EXPECT_EQ (out.getPixelAt (150, 100), juce::Colour (0, 0, 255)) << "the replacement replaces the picture";
 
     // The overlay lies over the replacement where it is opaque, and lets it through elsewhere.
-    ImageHandle overlay (new SxImageRgbaBytes (100, 50));
+    auto overlay = makeSxImage<SxImageRgbaBytes> (100, 50);
     PixelRect lower { 0.0f, 25.0f, 99.0f, 49.0f };
     overlay->fillRect (lower, 0x00ff00ffu); // opaque green
     f.canvas.setOverlayImage (overlay.get(), nullptr);

@@ -27,7 +27,7 @@ struct PictureFixture
 
     CanvasTestHost host;
     RecordingCanvas canvas;
-    ImageHandle image;
+    SxImageRef<SxImageRgbaBytes> image;
 };
 
 /** Counts the change messages of a framework image. */
@@ -106,7 +106,7 @@ TEST (CanvasPictures, RefreshImageRegionCopiesAndRepaintsOnlyTheRegion)
     EXPECT_EQ (unchangedInside, 0);
 
     // The replacement goes before the copy.
-    ImageHandle replacement (new SxImageRgbaBytes (100, 60));
+    auto replacement = makeSxImage<SxImageRgbaBytes> (100, 60);
     f.canvas.setReplacementImage (replacement.get());
     f.canvas.refreshImageRegion ({ 0.0f, 0.0f, 3.0f, 3.0f });
     EXPECT_EQ (f.canvas.getReplacementImage(), nullptr);
@@ -146,8 +146,8 @@ TEST (CanvasPictures, DirtyRectanglesOutsideTheImageCopyNothing)
 TEST (CanvasPictures, ReplacementHoldsOneReference)
 {
     PictureFixture f;
-    ImageHandle a (new SxImageRgbaBytes (100, 60));
-    ImageHandle b (new SxImageRgbaBytes (50, 30));
+    auto a = makeSxImage<SxImageRgbaBytes> (100, 60);
+    auto b = makeSxImage<SxImageRgbaBytes> (50, 30);
     a->fill (0x00007fffu);
 
     f.canvas.setReplacementImage (a.get());
@@ -195,7 +195,7 @@ TEST (CanvasPictures, ReplacementHoldsOneReference)
 TEST (CanvasPictures, OverlayDirtyRectangleCopiesOnlyThatPart)
 {
     PictureFixture f;
-    ImageHandle overlay (new SxImageRgbaBytes (100, 60));
+    auto overlay = makeSxImage<SxImageRgbaBytes> (100, 60);
     overlay->fill (0x000000ffu);
     f.canvas.setOverlayImage (overlay.get(), nullptr);
     EXPECT_EQ (overlay->getReferenceCount(), 2);
@@ -378,7 +378,7 @@ TEST (CanvasPicturesThreads, SetImageFromAWorkerThreadPaintsTheNewPicture)
     PictureFixture f;
     auto next = makeGradientImage (100, 60);
     next->fill (0x7f3f1fffu);
-    ImageHandle overlay (new SxImageRgbaBytes (100, 60));
+    auto overlay = makeSxImage<SxImageRgbaBytes> (100, 60);
     SxImageAlphaByte mask (100, 60);
 
     std::atomic<bool> done { false };
@@ -410,7 +410,7 @@ TEST (CanvasPicturesThreads, ALockNotGainedChangesNothing)
 {
     PictureFixture f;
     auto next = makeGradientImage (30, 30);
-    ImageHandle replacement (new SxImageRgbaBytes (100, 60));
+    auto replacement = makeSxImage<SxImageRgbaBytes> (100, 60);
     const auto shown = f.canvas.getDisplayImage();
 
     std::atomic<bool> done { false };

@@ -59,7 +59,7 @@ struct RoutingFixture
 
     CanvasTestHost host;
     GenericAppDocument canvas { false };
-    ImageHandle image;
+    SxImageRef<SxImageRgbaBytes> image;
     RecordingTool tool;
 };
 } // namespace

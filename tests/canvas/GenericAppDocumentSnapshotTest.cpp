@@ -22,7 +22,7 @@ struct SnapshotFixture
         window.setSize (800, 600);
         window.addAndMakeVisible (canvas);
         canvas.setBounds (window.getLocalBounds());
-        image.reset (loadImageFile (getPhoto (photo).getFullPathName()));
+        image = SxImageRef<SxImageRgbaBytes>::adopt (loadImageFile (getPhoto (photo).getFullPathName()));
         if (image != nullptr)
             canvas.setImage (image.get());
     }
@@ -35,7 +35,7 @@ struct SnapshotFixture
     CanvasTestHost host;
     Window window;
     GenericAppDocument canvas { false };
-    ImageHandle image;
+    SxImageRef<SxImageRgbaBytes> image;
 };
 } // namespace
 
@@ -72,7 +72,7 @@ TEST (CanvasSnapshot, OverlayAndMaskOverThePicture)
     f.canvas.fitToView (false);
 
     const int w = f.image->width, h = f.image->height;
-    ImageHandle overlay (new SxImageRgbaBytes (w, h));
+    auto overlay = makeSxImage<SxImageRgbaBytes> (w, h);
     PixelRect band { 0.0f, (float) h * 0.7f, (float) w - 1.0f, (float) h * 0.8f };
     overlay->fillRect (band, 0x3f7fffc0u); // a translucent orange band
     f.canvas.setOverlayImage (overlay.get(), nullptr);

@@ -29,7 +29,7 @@ struct ViewFixture
 
     CanvasTestHost host;
     RecordingCanvas canvas;
-    ImageHandle image;
+    SxImageRef<SxImageRgbaBytes> image;
     RecordingTool tool;
 };
 
@@ -158,7 +158,7 @@ TEST (CanvasZoom, BadInputChangesNothing)
     EXPECT_FALSE (f.canvas.isAnimating());
 
     // A buffer with a side below 1 is no image.
-    ImageHandle flat (new SxImageRgbaBytes (0, 10));
+    auto flat = makeSxImage<SxImageRgbaBytes> (0, 10);
     f.canvas.setImage (flat.get());
     EXPECT_EQ (f.canvas.getImage(), nullptr);
     EXPECT_EQ (f.canvas.getImageViewBounds(), PixelRect (0.0f, 0.0f, 0.0f, 0.0f));

@@ -92,7 +92,7 @@ protected:
     }
 
     CanvasTestHost layerHost;
-    ImageHandle image = makeGradientImage (200, 150);
+    SxImageRef<SxImageRgbaBytes> image = makeGradientImage (200, 150);
     GenericAppDocument canvas { false };
     RecordingTool tool;
     std::unique_ptr<CanvasDesktopHost> host;
