@@ -647,7 +647,8 @@ void GenericAppDocument::setHideToolOverlay (bool shouldHide)
         return;
 
     hideToolOverlay = shouldHide;
-    repaintView (getToolOverlayArea());
+    // What the tool draws under the picture may lie anywhere in the view.
+    repaintView (getLocalBounds());
 }
 
 //==============================================================================
