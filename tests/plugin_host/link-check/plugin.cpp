@@ -1,0 +1,2 @@
+// Never compiled: the link check runs at configure time.
+extern "C" void PluginMain() {}
