@@ -347,6 +347,63 @@ TEST (FilterHostRefusals, UnsupportedImageModeIsRefused)
     EXPECT_EQ (run.run (0)["advanceState"].size(), 0);
 }
 
+TEST (FilterHostDescriptor, ProfileAndSignatureReachTheFilterAndTheFolderIsListed)
+{
+    const auto work = hostWorkFolder ("profile");
+    juce::MemoryBlock profile;
+    uint32_t sum = 0;
+    for (int i = 0; i < 3001; ++i)
+    {
+        const auto byte = (uint8_t) ((i * 7 + 3) & 0xff);
+        profile.append (&byte, 1);
+        sum += byte;
+    }
+    const auto iccFile = work.getChildFile ("profile.icc");
+    iccFile.replaceWithData (profile.getData(), profile.getSize());
+    // The exchange folder of this environment, with one file the listing must show.
+    const auto exchange = getTemporaryHome().getChildFile (".local/share/KorvaLabCommon");
+    exchange.createDirectory();
+    exchange.getChildFile (".KorvaActionData.dat").replaceWithText ("abc");
+
+    const auto run =
+        runSampleHost ("profile-run", { "--image", getPhoto ("chelsea.png").getFullPathName().toStdString(), "--icc",
+                                        iccFile.getFullPathName().toStdString(), "--sig", "AffP" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (notesValue (run, 0, "icc"), "3001:" + juce::String (sum));
+    EXPECT_EQ (notesValue (run, 0, "sig"), "AffP");
+    const auto& folder = run.run (0)["exchangeFolder"];
+    EXPECT_EQ (folder["path"].toString(), exchange.getFullPathName());
+    ASSERT_EQ (folder["entries"].size(), 1);
+    EXPECT_EQ (folder["entries"][0]["name"].toString(), ".KorvaActionData.dat");
+    EXPECT_EQ ((int) folder["entries"][0]["size"], 3);
+    exchange.deleteRecursively();
+}
+
+//==============================================================================
+TEST (FilterHostDriver, ContinueStopsAtTheCapAndAnAbortCancels)
+{
+    const auto photo = getPhoto ("chelsea.png").getFullPathName().toStdString();
+
+    // A filter that never empties its rectangles is called every 10 ms until the cap, then finished.
+    const auto stalled = runSampleHost ("stall", { "--image", photo, "--playback", "stall", "--continue-limit", "1" });
+    EXPECT_EQ (stalled.exitCode, 1);
+    EXPECT_TRUE ((bool) stalled.run (0)["timedOut"]);
+    int continues = 0;
+    for (const auto& call : *stalled.run (0)["calls"].getArray())
+        continues += call["name"].toString() == "continue" ? 1 : 0;
+    EXPECT_GT (continues, 20);
+    EXPECT_LT (continues, 110);
+    EXPECT_EQ ((int) stalled.callResult (0, "finish"), 0);
+
+    // The user's abort at the second band: cancelled, finished, and only the first band was taken back.
+    const auto aborted = runSampleHost ("abort", { "--image", photo, "--abort-from", "2" });
+    EXPECT_EQ (aborted.exitCode, 1);
+    EXPECT_EQ ((int) aborted.callResult (0, "continue"), kFilterErrUserCanceled);
+    EXPECT_EQ ((int) aborted.callResult (0, "finish"), 0);
+    auto document = documentFor (readPhoto ("chelsea.png"), "rgb8");
+    EXPECT_TRUE (readRaw (aborted.rawOut) == invertedReference (document, Rect { 0, 0, 64, 451 }, false));
+}
+
 //==============================================================================
 TEST (FilterHostGuards, WritingPastTheOutputIsReported)
 {

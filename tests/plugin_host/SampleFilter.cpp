@@ -1,6 +1,6 @@
 // A filter plug-in for the host's own tests: inverts the filter rectangle band by band through
 // advanceState, where the mask selects, and records what it saw in the host's descriptor. Some playback
-// texts make it misuse the host on purpose: "leak", "double-dispose", "overrun".
+// texts make it misuse the host on purpose: "leak", "double-dispose", "overrun", or never finish: "stall".
 
 #include "plugin/hostapi/FilterHostApi.h"
 
@@ -26,7 +26,7 @@ struct RunState
     std::string received;
     OSErr refused = 0;
     int band = 0, bands = 0, displayed = 0;
-    bool overrun = false;
+    bool overrun = false, stall = false;
 } state;
 
 bool handleProcsComplete (const HandleProcs* procs)
@@ -104,6 +104,7 @@ void misuseHandles (FilterRecord& r)
         r.handleProcs->disposeProc (handle);
     }
     state.overrun = state.received == "overrun";
+    state.stall = state.received == "stall";
 }
 
 void putText (FilterRecord& r, PIWriteDescriptor writer, DescriptorKeyID key, const std::string& text)
@@ -125,11 +126,24 @@ void recordSettings (FilterRecord& r, const SampleGlobals& globals)
     if (writer == nullptr)
         return;
     const auto& f = r.filterRect;
+    // The colour profile as its size and byte sum, the host as its signature.
+    uint32 iccSum = 0;
+    if (r.iCCprofileData != nullptr && r.iCCprofileSize > 0)
+    {
+        const auto* bytes = reinterpret_cast<const uint8*> (r.handleProcs->lockProc (r.iCCprofileData, false));
+        for (int32 i = 0; i < r.iCCprofileSize; ++i)
+            iccSum += bytes[i];
+        r.handleProcs->unlockProc (r.iCCprofileData);
+    }
+    const char sig[] = { (char) (r.hostSig >> 24), (char) (r.hostSig >> 16), (char) (r.hostSig >> 8), (char) r.hostSig,
+                         0 };
     const std::string notes = "runs=" + std::to_string (globals.runs) + ";planes=" + std::to_string (r.planes) +
                               ";refused=" + std::to_string (state.refused) + ";bands=" + std::to_string (state.bands) +
                               ";mask=" + std::to_string (r.haveMask ? 1 : 0) + ";filter=" + std::to_string (f.top) +
                               "," + std::to_string (f.left) + "," + std::to_string (f.bottom) + "," +
-                              std::to_string (f.right) + ";displayed=" + std::to_string (state.displayed);
+                              std::to_string (f.right) + ";displayed=" + std::to_string (state.displayed) +
+                              ";icc=" + std::to_string (r.iCCprofileSize) + ":" + std::to_string (iccSum) +
+                              ";sig=" + sig;
     putText (r, writer, kFilterActionTextKey, "sample run " + std::to_string (globals.runs));
     putText (r, writer, receivedKey, state.received);
     putText (r, writer, notesKey, notes);
@@ -242,6 +256,8 @@ void start (FilterRecord& r, SampleGlobals& globals, int16* result)
 
 void advanceBands (FilterRecord& r, int16* result)
 {
+    if (state.stall)
+        return;
     while (r.inData != nullptr && r.outData != nullptr)
     {
         if (bytesPerSample (r) == 2)

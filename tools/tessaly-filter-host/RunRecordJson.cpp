@@ -1,33 +1,47 @@
 #include "RunRecordJson.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace tessaly::filterhost
 {
 
 namespace
 {
-    /** A small JSON writer: objects and arrays open and close in order, commas are placed for us. */
+    /** A small JSON writer for a person to read: every key of an object and every object in an array
+        on a line of its own, arrays of plain values on one line; commas are placed for us. */
     class Json
     {
     public:
         Json& key (const std::string& name)
         {
             separate();
+            newLine (frames.size());
+            frames.back().broken = true;
             string (name);
-            text += ':';
+            text += ": ";
             pendingValue = true;
             return *this;
         }
         Json& open (char bracket)
         {
+            const bool inArray = ! frames.empty() && ! frames.back().object;
             separate();
+            if (inArray && bracket == '{')
+            {
+                newLine (frames.size());
+                frames.back().broken = true;
+            }
             text += bracket;
+            frames.push_back ({ bracket == '{', false });
             first = true;
             return *this;
         }
         Json& close (char bracket)
         {
+            if (frames.back().broken)
+                newLine (frames.size() - 1);
+            frames.pop_back();
             text += bracket;
             first = false;
             return *this;
@@ -91,9 +105,21 @@ namespace
             if (pendingValue)
                 pendingValue = false;
             else if (! first)
-                text += ',';
+                text += frames.empty() || frames.back().broken ? "," : ", ";
             first = false;
         }
+
+        void newLine (size_t depth)
+        {
+            text += '\n';
+            text.append (depth * 2, ' ');
+        }
+
+        struct Frame
+        {
+            bool object, broken;
+        };
+        std::vector<Frame> frames;
 
         void string (const std::string& s)
         {
