@@ -184,6 +184,7 @@ OSErr requestBand (FilterRecord& r, int band)
     return error;
 }
 
+/** Rows may start at any byte (the host pads them as it likes), so 16-bit samples are copied, not cast. */
 template <typename Sample>
 void invertBand (FilterRecord& r)
 {
@@ -192,10 +193,8 @@ void invertBand (FilterRecord& r)
     const int colour = colourPlanes (r);
     for (int y = r.inRect.top; y < r.inRect.bottom; ++y)
     {
-        const auto* in = reinterpret_cast<const Sample*> (static_cast<const uint8*> (r.inData) +
-                                                          (size_t) (y - r.inRect.top) * (size_t) r.inRowBytes);
-        auto* out = reinterpret_cast<Sample*> (static_cast<uint8*> (r.outData) +
-                                               (size_t) (y - r.outRect.top) * (size_t) r.outRowBytes);
+        const auto* in = static_cast<const uint8*> (r.inData) + (size_t) (y - r.inRect.top) * (size_t) r.inRowBytes;
+        auto* out = static_cast<uint8*> (r.outData) + (size_t) (y - r.outRect.top) * (size_t) r.outRowBytes;
         const auto* mask = r.maskData != nullptr ? static_cast<const uint8*> (r.maskData) +
                                                        (size_t) (y - r.maskRect.top) * (size_t) r.maskRowBytes
                                                  : nullptr;
@@ -204,8 +203,12 @@ void invertBand (FilterRecord& r)
             const bool selected = mask == nullptr || mask[x] >= 128;
             for (int p = 0; p < planes; ++p)
             {
-                const Sample v = in[x * planes + p];
-                out[x * planes + p] = selected && r.inLoPlane + p < colour ? (Sample) (full - std::min (v, full)) : v;
+                const size_t at = ((size_t) x * (size_t) planes + (size_t) p) * sizeof (Sample);
+                Sample v;
+                std::memcpy (&v, in + at, sizeof (Sample));
+                if (selected && r.inLoPlane + p < colour)
+                    v = (Sample) (full - std::min (v, full));
+                std::memcpy (out + at, &v, sizeof (Sample));
             }
         }
     }

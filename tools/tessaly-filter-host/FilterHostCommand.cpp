@@ -91,6 +91,11 @@ int runFilterHostCommand (const std::vector<std::string>& arguments, std::string
     for (size_t i = 0; i < arguments.size(); ++i)
     {
         const auto& a = arguments[i];
+        if (a == "--help")
+        {
+            errorLine = usage;
+            return 0;
+        }
         if (a == "--no-abort")
             options.offerAbort = false;
         else if (a == "--no-progress")
@@ -181,6 +186,7 @@ int runFilterHostCommand (const std::vector<std::string>& arguments, std::string
     if (imageMode != 0)
         document.imageMode = imageMode;
     loadPixels (document, image);
+    image = PngPixels {}; // the document holds the pixels now
 
     if (values.count ("--filter-rect") != 0)
     {

@@ -10,6 +10,6 @@ int main (int argc, char* argv[])
     std::string errorLine;
     const int status = tessaly::filterhost::runFilterHostCommand (arguments, errorLine);
     if (! errorLine.empty())
-        std::fprintf (stderr, "%s\n", errorLine.c_str());
+        std::fprintf (status == 0 ? stdout : stderr, "%s\n", errorLine.c_str());
     return status;
 }
