@@ -404,6 +404,31 @@ TEST (FilterHostDriver, ContinueStopsAtTheCapAndAnAbortCancels)
     EXPECT_TRUE (readRaw (aborted.rawOut) == invertedReference (document, Rect { 0, 0, 64, 451 }, false));
 }
 
+TEST (FilterHostDriver, FileSizeLimitBindsThePluginsWritesOnly)
+{
+    const auto photo = getPhoto ("chelsea.png").getFullPathName().toStdString();
+    const auto exchange = getTemporaryHome().getChildFile (".local/share/KorvaLabCommon");
+    struct Case
+    {
+        const char* limit;
+        const char* wrote;
+    };
+    // The partial write stops at the limit and the next one fails with EFBIG; the host's own output
+    // (record, PNG) is written after the limit is lifted.
+    for (const auto& c : { Case { nullptr, "4096" }, Case { "1000", "-27" } })
+    {
+        std::vector<std::string> arguments { "--image", photo, "--playback", "write-file" };
+        if (c.limit != nullptr)
+            arguments.insert (arguments.end(), { "--file-size-limit", c.limit });
+        const auto run = runSampleHost ("file-limit", arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (notesValue (run, 0, "wrote"), c.wrote);
+        EXPECT_EQ ((int) run.run (0)["exchangeFolder"]["entries"][0]["size"], c.limit != nullptr ? 1000 : 4096);
+        EXPECT_TRUE (run.out.existsAsFile());
+    }
+    exchange.deleteRecursively();
+}
+
 //==============================================================================
 TEST (FilterHostGuards, WritingPastTheOutputIsReported)
 {

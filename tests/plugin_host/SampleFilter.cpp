@@ -1,10 +1,16 @@
 // A filter plug-in for the host's own tests: inverts the filter rectangle band by band through
 // advanceState, where the mask selects, and records what it saw in the host's descriptor. Some playback
-// texts make it misuse the host on purpose: "leak", "double-dispose", "overrun", or never finish: "stall".
+// texts make it misuse the host on purpose: "leak", "double-dispose", "overrun", never finish: "stall", or
+// write a file of 4096 bytes into the exchange folder: "write-file".
 
 #include "plugin/hostapi/FilterHostApi.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 
@@ -27,6 +33,7 @@ struct RunState
     OSErr refused = 0;
     int band = 0, bands = 0, displayed = 0;
     bool overrun = false, stall = false;
+    long wrote = 0; // bytes written by "write-file", or -errno of the write that failed
 } state;
 
 bool handleProcsComplete (const HandleProcs* procs)
@@ -107,6 +114,34 @@ void misuseHandles (FilterRecord& r)
     state.stall = state.received == "stall";
 }
 
+/** Writes 4096 bytes into the exchange folder as far as the process may. */
+void writeExchangeFile()
+{
+    const char* data = std::getenv ("XDG_DATA_HOME");
+    const std::string folder = std::string (data != nullptr ? data : "") + "/KorvaLabCommon";
+    ::mkdir (folder.c_str(), 0700);
+    const int fd = ::open ((folder + "/.sample.dat").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+    {
+        state.wrote = -errno;
+        return;
+    }
+    const std::string bytes (4096, 'x');
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const auto n = ::write (fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+        {
+            state.wrote = -errno;
+            break;
+        }
+        done += (size_t) n;
+        state.wrote = (long) done;
+    }
+    ::close (fd);
+}
+
 void putText (FilterRecord& r, PIWriteDescriptor writer, DescriptorKeyID key, const std::string& text)
 {
     Handle handle = r.handleProcs->newProc ((int32) text.size());
@@ -143,7 +178,7 @@ void recordSettings (FilterRecord& r, const SampleGlobals& globals)
                               "," + std::to_string (f.left) + "," + std::to_string (f.bottom) + "," +
                               std::to_string (f.right) + ";displayed=" + std::to_string (state.displayed) +
                               ";icc=" + std::to_string (r.iCCprofileSize) + ":" + std::to_string (iccSum) +
-                              ";sig=" + sig;
+                              ";sig=" + sig + ";wrote=" + std::to_string (state.wrote);
     putText (r, writer, kFilterActionTextKey, "sample run " + std::to_string (globals.runs));
     putText (r, writer, receivedKey, state.received);
     putText (r, writer, notesKey, notes);
@@ -248,6 +283,8 @@ void start (FilterRecord& r, SampleGlobals& globals, int16* result)
     }
     readPlayback (r);
     misuseHandles (r);
+    if (state.received == "write-file")
+        writeExchangeFile();
     const int rows = r.filterRect.bottom - r.filterRect.top;
     state.bands = (rows + bandRows - 1) / bandRows;
     if (const OSErr error = requestBand (r, 0); error != 0)

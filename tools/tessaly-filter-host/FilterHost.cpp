@@ -425,14 +425,8 @@ struct FilterHost::Session
     }
 
     //==========================================================================
-    template <typename Reader>
-    bool validReader (Reader* reader) const
-    {
-        if constexpr (std::is_same_v<Reader, PIOpaqueReadDescriptor>)
-            return readers.count (reader) != 0;
-        else
-            return writers.count (reader) != 0;
-    }
+    bool isOpen (PIOpaqueReadDescriptor* reader) const { return readers.count (reader) != 0; }
+    bool isOpen (PIOpaqueWriteDescriptor* writer) const { return writers.count (writer) != 0; }
 };
 
 namespace
@@ -488,7 +482,7 @@ namespace
 
     OSErr hostCloseReader (PIReadDescriptor reader)
     {
-        if (! active->validReader (reader))
+        if (! active->isOpen (reader))
             return kFilterErrBadRequest;
         active->readers.erase (reader);
         delete reader;
@@ -497,7 +491,7 @@ namespace
 
     Boolean hostGetKey (PIReadDescriptor reader, DescriptorKeyID* key, DescType* type, int32* flags)
     {
-        if (! active->validReader (reader))
+        if (! active->isOpen (reader))
             return false;
         while (reader->next < reader->items.size())
         {
@@ -524,7 +518,7 @@ namespace
         if (text == nullptr)
             return kFilterErrBadRequest;
         *text = nullptr;
-        if (! active->validReader (reader) || reader->current < 0)
+        if (! active->isOpen (reader) || reader->current < 0)
             return kFilterErrBadRequest;
         const auto& value = reader->items[(size_t) reader->current].second;
         *text = activeRegistry->makeForHost (value.data(), value.size(), "getTextProc", active->call());
@@ -547,7 +541,7 @@ namespace
         const auto bytes = activeRegistry->bytesOf (text);
         if (live)
             activeRegistry->dispose (text, call);
-        if (! active->validReader (writer) || ! live)
+        if (! active->isOpen (writer) || ! live)
             return kFilterErrBadRequest;
         putItem (writer->items, key, std::string (bytes.begin(), bytes.end()));
         return kFilterNoErr;
@@ -555,7 +549,7 @@ namespace
 
     OSErr hostCloseWriter (PIWriteDescriptor writer, PIDescriptorHandle* descriptor)
     {
-        if (! active->validReader (writer))
+        if (! active->isOpen (writer))
             return kFilterErrBadRequest;
         const auto bytes = serialise (writer->items);
         active->writers.erase (writer);
@@ -678,7 +672,7 @@ RunRecord FilterHost::run (HostDocument& document, const HostOptions& options)
         const auto bytes = serialise ({ { kFilterActionTextKey, *options.playback } });
         descriptor = registry.makeForHost (bytes.data(), bytes.size(), "host", "playback");
     }
-    if (descriptor != nullptr)
+    if (descriptor != nullptr && options.descriptorProcs != HostOptions::DescriptorProcs::none)
         record.descriptorSent = parse (registry.bytesOf (descriptor));
     record.playInfo =
         options.playInfo ? *options.playInfo : (options.playback ? kFilterPlaySilent : kFilterPlayDisplayDialog);

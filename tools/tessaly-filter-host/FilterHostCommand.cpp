@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <sys/resource.h>
 
 namespace tessaly::filterhost
 {
@@ -21,7 +23,7 @@ namespace
         "[--in-padding N] [--out-padding N] [--mask-padding N] [--refuse-planes-above N] [--refuse-code N] "
         "[--fail-new N] [--abort-from N] [--no-abort] [--no-progress] [--no-advance] [--no-display] "
         "[--descriptor-procs complete|incomplete|none] [--struct-size N] [--runs N] [--continue-limit S] "
-        "[--record r.json] [--raw-out doc.raw]";
+        "[--file-size-limit BYTES] [--record r.json] [--raw-out doc.raw]";
 
     bool toInt (const std::string& text, long low, long high, long& value)
     {
@@ -81,7 +83,8 @@ int runFilterHostCommand (const std::vector<std::string>& arguments, std::string
                                           "--runs",
                                           "--continue-limit",
                                           "--record",
-                                          "--raw-out" };
+                                          "--raw-out",
+                                          "--file-size-limit" };
     auto fail = [&] (const std::string& line, int status)
     {
         errorLine = "tessaly-filter-host: " + line;
@@ -222,6 +225,23 @@ int runFilterHostCommand (const std::vector<std::string>& arguments, std::string
     if (host == nullptr)
         return fail ("cannot load plug-in " + pluginPath + ": " + error, 2);
 
+    // A limit on the files written during the runs (a full disk for the plug-in), lifted before the
+    // host writes its own output.
+    struct rlimit previousLimit
+    {
+    };
+    const bool limitFiles = values.count ("--file-size-limit") != 0;
+    if (limitFiles)
+    {
+        long bytes = 0;
+        if (! toInt (values["--file-size-limit"], 0, LONG_MAX, bytes))
+            return fail ("--file-size-limit takes a byte count", 2);
+        ::getrlimit (RLIMIT_FSIZE, &previousLimit);
+        struct rlimit limited = previousLimit;
+        limited.rlim_cur = (rlim_t) bytes;
+        ::signal (SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG instead of ending the host
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
     std::vector<RunRecord> records;
     bool clean = true;
     for (int i = 0; i < runs; ++i)
@@ -229,6 +249,8 @@ int runFilterHostCommand (const std::vector<std::string>& arguments, std::string
         records.push_back (host->run (document, options));
         clean = clean && records.back().clean();
     }
+    if (limitFiles)
+        ::setrlimit (RLIMIT_FSIZE, &previousLimit);
 
     if (values.count ("--record") != 0)
     {

@@ -1,6 +1,7 @@
 #include "RunRecordJson.h"
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 namespace tessaly::filterhost
@@ -273,6 +274,11 @@ std::string runRecordToJson (const std::string& plugin, const HostDocument& docu
     for (const auto& run : runs)
         writeRun (json, run);
     json.close (']');
+    struct rusage usage
+    {
+    };
+    ::getrusage (RUSAGE_SELF, &usage);
+    json.key ("peakResidentKiB").value ((long long) usage.ru_maxrss);
     json.close ('}');
     return json.text + "\n";
 }
