@@ -464,6 +464,15 @@ TEST (FilterHostBadInput, RefusesWithOneLineAndWritesNothing)
         std::string error;
         ASSERT_TRUE (tessaly::filterhost::writePng (wide.getFullPathName().toStdString(), image, error));
     }
+    // A valid header of 32767 x 32767 RGBA 16-bit and an empty data chunk: refused before anything is allocated.
+    const auto huge = work.getChildFile ("huge.png");
+    {
+        const uint8_t bytes[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0,    0, 0,    13,
+                                  'I',  'H', 'D', 'R', 0,    0,    0x7f, 0xff, 0,    0, 0x7f, 0xff,
+                                  16,   6,   0,   0,   0,    0x19, 0x62, 0xda, 0x7e, 0, 0,    0,
+                                  0,    'I', 'D', 'A', 'T',  0x35, 0xaf, 0x06, 0x1e };
+        huge.replaceWithData (bytes, sizeof (bytes));
+    }
     const auto notPlugin = work.getChildFile ("not-a-plugin.so");
     notPlugin.replaceWithText ("not an ELF file\n");
     const auto coffee = getPhoto ("coffee.png").getFullPathName().toStdString();
@@ -487,6 +496,7 @@ TEST (FilterHostBadInput, RefusesWithOneLineAndWritesNothing)
         { "no PluginMain", { "--plugin", TESSALY_NO_ENTRY_LIBRARY, "--image", coffee }, 2, "PluginMain" },
         { "truncated PNG", { "--image", truncated.getFullPathName().toStdString() }, 3, "truncated.png" },
         { "too wide", { "--image", wide.getFullPathName().toStdString() }, 3, "wide.png" },
+        { "too large", { "--image", huge.getFullPathName().toStdString() }, 3, "larger than 2 GiB" },
         { "missing PNG", { "--image", work.getChildFile ("none.png").getFullPathName().toStdString() }, 3, "none.png" },
     };
     for (const auto& c : cases)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +116,81 @@ std::string layoutForPng (int channels, int bitDepth)
     return std::string (base) + (bitDepth == 16 ? "16" : "8");
 }
 
+namespace
+{
+    /** Whatever decoding allocates lives here, in the caller's frame, so a longjmp out of libpng
+        skips no destructor. */
+    struct PngBuffers
+    {
+        std::vector<uint8_t> raw;
+        std::vector<png_bytep> rows;
+    };
+
+    /** The libpng calls; any error longjmps back to readPng, so this frame holds only plain values. */
+    __attribute__ ((noinline)) bool decodePng (PngReadState& state, std::FILE* file, PngBuffers& buffers,
+                                               PngPixels& image, std::string& error)
+    {
+        png_init_io (state.png, file);
+        png_set_sig_bytes (state.png, 8);
+        png_set_user_limits (state.png, 32767, 32767);
+        png_read_info (state.png, state.info);
+
+        const auto width = png_get_image_width (state.png, state.info);
+        const auto height = png_get_image_height (state.png, state.info);
+        if (width == 0 || height == 0 || width > 32767 || height > 32767)
+        {
+            error = "image of " + std::to_string (width) + " x " + std::to_string (height) +
+                    " pixels: a side must be 1 to 32767 pixels";
+            return false;
+        }
+        png_set_expand (state.png); // palette to RGB, low grey depths to 8 bits, tRNS to alpha
+        png_set_interlace_handling (state.png);
+        const int depth = png_get_bit_depth (state.png, state.info) == 16 ? 16 : 8;
+        if (depth == 16)
+            png_set_swap (state.png); // samples read straight into native little-endian uint16
+        png_read_update_info (state.png, state.info);
+        const int channels = png_get_channels (state.png, state.info);
+
+        const size_t rowBytes = png_get_rowbytes (state.png, state.info);
+        // A filter record addresses a block of at most 2^31 - 1 bytes; a larger document cannot be handed
+        // out (and a small file must not make us allocate gigabytes before its data runs out).
+        if (rowBytes * height > (size_t) INT32_MAX)
+        {
+            error = "image of " + std::to_string (width) + " x " + std::to_string (height) + " pixels with " +
+                    std::to_string (channels) + " channels is larger than 2 GiB";
+            return false;
+        }
+        try
+        {
+            buffers.raw.resize (rowBytes * height);
+            buffers.rows.resize (height);
+            image.samples.resize ((size_t) width * (size_t) channels * height);
+        }
+        catch (const std::bad_alloc&)
+        {
+            error = "image too large for memory";
+            return false;
+        }
+        for (png_uint_32 y = 0; y < height; ++y)
+            buffers.rows[y] = buffers.raw.data() + (size_t) y * rowBytes;
+        png_read_image (state.png, buffers.rows.data());
+        png_read_end (state.png, nullptr);
+
+        for (size_t i = 0; i < image.samples.size(); ++i)
+        {
+            if (depth == 16)
+                std::memcpy (&image.samples[i], buffers.raw.data() + i * 2, 2);
+            else
+                image.samples[i] = buffers.raw[i];
+        }
+        image.width = (int) width;
+        image.height = (int) height;
+        image.channels = channels;
+        image.bitDepth = depth;
+        return true;
+    }
+} // namespace
+
 bool readPng (const std::string& path, PngPixels& image, std::string& error)
 {
     FilePtr file (std::fopen (path.c_str(), "rb"));
@@ -137,66 +213,16 @@ bool readPng (const std::string& path, PngPixels& image, std::string& error)
         error = "out of memory";
         return false;
     }
-    // Everything libpng may leave half done is owned by objects declared before this point.
-    std::vector<png_bytep> rows;
-    std::vector<uint16_t> samples;
-    std::vector<uint8_t> raw;
+    PngBuffers buffers;
+    PngPixels decoded;
     if (setjmp (png_jmpbuf (state.png)))
     {
         error = state.message[0] != 0 ? state.message : "damaged PNG data";
         return false;
     }
-    png_init_io (state.png, file.get());
-    png_set_sig_bytes (state.png, 8);
-    png_set_user_limits (state.png, 32767, 32767);
-    png_read_info (state.png, state.info);
-
-    const auto width = png_get_image_width (state.png, state.info);
-    const auto height = png_get_image_height (state.png, state.info);
-    if (width == 0 || height == 0 || width > 32767 || height > 32767)
-    {
-        error = "image of " + std::to_string (width) + " x " + std::to_string (height) +
-                " pixels: a side must be 1 to 32767 pixels";
+    if (! decodePng (state, file.get(), buffers, decoded, error))
         return false;
-    }
-    png_set_expand (state.png); // palette to RGB, low grey depths to 8 bits, tRNS to alpha
-    png_set_interlace_handling (state.png);
-    const int depth = png_get_bit_depth (state.png, state.info) == 16 ? 16 : 8;
-    if (depth == 16)
-        png_set_swap (state.png); // samples read straight into native little-endian uint16
-    png_read_update_info (state.png, state.info);
-    const int channels = png_get_channels (state.png, state.info);
-
-    const size_t rowSamples = (size_t) width * (size_t) channels;
-    const size_t rowBytes = png_get_rowbytes (state.png, state.info);
-    try
-    {
-        raw.resize (rowBytes * height);
-        samples.resize (rowSamples * height);
-    }
-    catch (const std::bad_alloc&)
-    {
-        error = "image too large for memory";
-        return false;
-    }
-    rows.resize (height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = raw.data() + (size_t) y * rowBytes;
-    png_read_image (state.png, rows.data());
-    png_read_end (state.png, nullptr);
-
-    for (size_t i = 0; i < samples.size(); ++i)
-    {
-        if (depth == 16)
-            std::memcpy (&samples[i], raw.data() + i * 2, 2);
-        else
-            samples[i] = raw[i];
-    }
-    image.width = (int) width;
-    image.height = (int) height;
-    image.channels = channels;
-    image.bitDepth = depth;
-    image.samples = std::move (samples);
+    image = std::move (decoded);
     return true;
 }
 
