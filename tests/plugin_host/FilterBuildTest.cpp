@@ -57,7 +57,7 @@ TEST (FilterPluginBuild, BundleFolderHoldsTheModuleAndAPlistTheProgramReads)
     EXPECT_EQ (values["CFBundleExecutable"], "SampleFilter.so");
 }
 
-TEST (FilterPluginBuild, ConfigureFailsWhenAPluginLinksAProgramLibrary)
+TEST (FilterPluginBuild, LinkCheckRefusesProgramLibrariesAndACleanBundleInstalls)
 {
     struct Case
     {
@@ -78,7 +78,23 @@ TEST (FilterPluginBuild, ConfigureFailsWhenAPluginLinksAProgramLibrary)
             runProgram ({ TESSALY_CMAKE_COMMAND, "-S", TESSALY_LINK_CHECK_DIR, "-B", build.getFullPathName(), "-G",
                           "Ninja", "-DTESSALY_SOURCE_DIR=" TESSALY_SOURCE_DIR, juce::String ("-DLINK=") + c.link });
         EXPECT_EQ (run.exitCode == 0, c.configures) << run.output;
-        if (! c.configures)
+        if (c.configures)
+        {
+            // The bundle installs under the prefix in the layout hosts look for.
+            const auto prefix = build.getChildFile ("prefix");
+            const auto built = runProgram ({ TESSALY_CMAKE_COMMAND, "--build", build.getFullPathName() });
+            ASSERT_EQ (built.exitCode, 0) << built.output;
+            const auto installed = runProgram (
+                { TESSALY_CMAKE_COMMAND, "--install", build.getFullPathName(), "--prefix", prefix.getFullPathName() });
+            ASSERT_EQ (installed.exitCode, 0) << installed.output;
+            const auto contents = prefix.getChildFile ("lib/tessaly-pro/plugins/CheckFilter.plugin/Contents");
+            EXPECT_TRUE (contents.getChildFile ("Linux/CheckFilter.so").existsAsFile());
+            EXPECT_TRUE (
+                contents.getChildFile ("Info.plist").loadFileAsString().contains ("org.tessaly.tests.CheckFilter"));
+            EXPECT_EQ (definedDynamicSymbols (contents.getChildFile ("Linux/CheckFilter.so").getFullPathName()),
+                       juce::StringArray ("PluginMain"));
+        }
+        else
         {
             EXPECT_TRUE (run.output.contains ("filter plug-in check_plugin links the program's own libraries"))
                 << run.output;

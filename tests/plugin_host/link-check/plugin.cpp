@@ -1,2 +1,2 @@
-// Never compiled: the link check runs at configure time.
-extern "C" void PluginMain() {}
+// The smallest plug-in: built and installed when the link check passes.
+extern "C" __attribute__ ((visibility ("default"))) void PluginMain() {}
