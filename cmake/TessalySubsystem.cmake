@@ -1,5 +1,5 @@
-# One static library per subsystem folder. Sources are found by globbing, so an issue that adds a
-# class only adds its files.
+# One static library per subsystem folder. Sources are found by globbing, so a new class only needs
+# its files.
 #
 #   tessaly_add_subsystem(<folder> [DEPENDS <other subsystem targets>...] [LIBRARIES <system libs>...])
 #
