@@ -636,7 +636,8 @@ void PhotoJoiner::tileSelectionChanged (SxPlacementTool* tool, SxPlacement* plac
                                      channel (&SxColourBytes::green), channel (&SxColourBytes::blue) });
     }
 
-    // Only these controls follow the selection: the move-image tool is an SxTool, not a component, with no enabled state.
+    // Only these controls follow the selection: the move-image tool is an SxTool, not a component, and
+    // has no enabled state.
     const bool any = ! selection.empty();
     for (auto* control : { moveImageCheckbox, editImageToolButton, deleteImageButton })
         if (control != nullptr)
