@@ -100,7 +100,19 @@ void CropController::takeFocusWhenShown()
     }
 }
 
-void CropController::parentHierarchyChanged() { takeFocusWhenShown(); }
+void CropController::parentHierarchyChanged()
+{
+    takeFocusWhenShown();
+
+    // A call-out adds the panel before it shows itself: try once more when that is done.
+    if (focusWhenShown && getParentComponent() != nullptr)
+        juce::MessageManager::callAsync (
+            [panel = juce::Component::SafePointer<CropController> (this)]
+            {
+                if (panel != nullptr)
+                    panel->takeFocusWhenShown();
+            });
+}
 
 void CropController::visibilityChanged() { takeFocusWhenShown(); }
 

@@ -336,3 +336,37 @@ TEST (CropController, ASourceWithoutPixelsShowsNothingDisablesApplyAndEscapeStil
     EXPECT_EQ (scene.owner.senders[0], callOut);
     EXPECT_EQ (panelsDeleted, 1);
 }
+
+//==============================================================================
+// Pictures for a person to look at: snapshots/canvas/ in the build tree.
+
+#include "toolkit_support/Snapshot.h"
+
+TEST (CropSnapshot, CustomAndSquareFramesOverCoffee)
+{
+    const std::tuple<const char*, PixelRect, int> shots[] = {
+        { "crop-custom.png", { 0.12f, 0.18f, 0.78f, 0.86f }, 0 },
+        { "crop-square.png", { 0, 0, 0, 0 }, 1 },
+    };
+
+    for (const auto& [file, rect, mode] : shots)
+    {
+        SCOPED_TRACE (file);
+        PanelScene scene;
+        scene.panel().setCropRectangle (rect, mode);
+        const auto written = writeSnapshot (scene.panel(), file, "canvas");
+        ASSERT_TRUE (written.existsAsFile());
+
+        // The frame reads over the photo: the line is white, the dimmed outside darker than the inside.
+        const auto image = juce::ImageFileFormat::loadFrom (written);
+        const auto frame = scene.panel().getCropPicture()->getCropRect();
+        const auto origin = scene.panel().getCropPicture()->getPosition();
+        const int midX = origin.x + (int) ((frame.left + frame.right) / 2);
+        EXPECT_EQ (image.getPixelAt (midX, origin.y + (int) frame.top).getRed(), 255);
+        const auto area = scene.panel().getCropPicture()->getImageArea();
+        const auto outside = image.getPixelAt (origin.x + (int) area.left + 3, origin.y + (int) area.top + 3);
+        const auto inside = scene.panel().getCropPicture()->getDisplayPicture().getPixelAt (
+            (int) ((area.left + 3 - area.left) * 1.5f), (int) (3 * 1.5f));
+        EXPECT_LT (outside.getBrightness(), inside.getBrightness());
+    }
+}
