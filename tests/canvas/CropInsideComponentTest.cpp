@@ -186,6 +186,9 @@ TEST (CropInsideComponent, BadSourcesAndTinyPicturesLayOutNothingAndDragsDoNothi
         { "no source", nullptr, 300, 200 },
         { "a source without pixels", makeSxImage<SxImageRgbaBytes> (0, 0), 300, 200 },
         { "a picture too small even for the fallback", loadPhoto ("coffee.png"), 2, 2 },
+        // The canvas's fit shows such a source unscaled rather than divide by W - 1 = 0.
+        { "a source one pixel wide", makeGradientImage (1, 400), 300, 200 },
+        { "a source one pixel high", makeGradientImage (600, 1), 300, 200 },
     };
 
     for (const auto& c : cases)
