@@ -7,6 +7,8 @@
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxShading.h"
 #include "imaging/SxSharedRandom.h"
+#include "imaging/SxStoredFields.h"
+#include "layers/BackgroundStoredFields.h"
 #include "layers/LayerAppServices.h"
 #include "layers/LayerCallback.h"
 #include "layers/LayerColorValueTarget.h"
@@ -165,37 +167,14 @@ void PhotoJoiner::saveProperties (SxPropertySet& set, const LayerSaveOptions& op
     set.setFloatValue ("tileInset", tileInset);
     set.setBoolValue ("moveImageChecked", moveImageChecked);
 
-    const auto& a = *settings;
-    set.setIntValue ("autoTileData->tileRatio", a.tileRatio);
-    set.setFloatValue ("autoTileData->tileSize", a.tileSize);
-    set.setFloatValue ("autoTileData->seed", a.seed);
-    set.setFloatValue ("autoTileData->tileSizeShift", a.tileSizeShift);
-    set.setFloatValue ("autoTileData->extraTiles", a.extraTiles);
-    set.setFloatValue ("autoTileData->imageVariation", a.imageVariation);
-    set.setFloatValue ("autoTileData->colorVariation", a.colorVariation);
-    set.setFloatValue ("autoTileData->saturateShift", a.saturateShift);
-    set.setFloatValue ("autoTileData->imageShift", a.imageShift);
-    set.setFloatValue ("autoTileData->tileRotation", a.tileRotation);
-    set.setFloatValue ("autoTileData->curl", a.curl);
-    set.setFloatValue ("autoTileData->photoShift", a.photoShift);
-    set.setFloatValue ("autoTileData->paperTexture", a.paperTexture);
-    set.setFloatValue ("autoTileData->paperTextureScale", a.paperTextureScale);
-    set.setStringValue ("autoTileData->tileShape", a.tileShape);
-    set.setFloatValue ("autoTileData->grain", a.grain);
-    set.setFloatValue ("autoTileData->paperFade", a.paperFade);
-    writeColour (set, "autoTileData->paperFadeColor", a.paperFadeColor);
+    writeStoredFields (set, *settings, AutoTileData::storedFields());
 
     shading->saveProperties (set, "SxShading");
 
     set.setFloatValue ("dropShadowHeight", dropShadowHeight);
     set.setFloatValue ("dropShadowStrength", dropShadowStrength);
 
-    set.setIntValue ("backgroundStyleMode", backgroundStyleMode);
-    writeColour (set, "backgroundColor", backgroundColor);
-    set.setFloatValue ("backgroundStrength", backgroundStrength);
-    set.setStringValue ("backgroundPaper", backgroundPaper);
-    writeColour (set, "backgroundPaperColor", backgroundPaperColor);
-    set.setFloatValue ("backgroundPaperTintStrength", backgroundPaperTintStrength);
+    writeStoredFields (set, *this, backgroundStoredFields<PhotoJoiner, SxStoredRead::finite>());
     writeColour (set, "tileBackgroundColor", tileBackgroundColor);
 
     const QuadPoint size = getWorkingSize();
@@ -250,25 +229,7 @@ void PhotoJoiner::loadProperties (SxPropertySet& set, const LayerSaveOptions& op
     tileInset = readFloat (set, "tileInset", 0.0f);
     moveImageChecked = set.getBoolValue ("moveImageChecked", false);
 
-    auto& a = *settings;
-    a.tileRatio = set.getIntValue ("autoTileData->tileRatio", 0);
-    a.tileSize = readFloat (set, "autoTileData->tileSize", 0.0f);
-    a.seed = readFloat (set, "autoTileData->seed", 0.0f);
-    a.tileSizeShift = readFloat (set, "autoTileData->tileSizeShift", 0.0f);
-    a.extraTiles = readFloat (set, "autoTileData->extraTiles", 0.0f);
-    a.imageVariation = readFloat (set, "autoTileData->imageVariation", 0.0f);
-    a.colorVariation = readFloat (set, "autoTileData->colorVariation", 0.0f);
-    a.saturateShift = readFloat (set, "autoTileData->saturateShift", 0.0f);
-    a.imageShift = readFloat (set, "autoTileData->imageShift", 0.0f);
-    a.tileRotation = readFloat (set, "autoTileData->tileRotation", 0.0f);
-    a.curl = readFloat (set, "autoTileData->curl", 0.0f);
-    a.photoShift = readFloat (set, "autoTileData->photoShift", 0.0f);
-    a.paperTexture = readFloat (set, "autoTileData->paperTexture", 0.0f);
-    a.paperTextureScale = readFloat (set, "autoTileData->paperTextureScale", 0.5f);
-    a.tileShape = set.getValue ("autoTileData->tileShape", {});
-    a.grain = readFloat (set, "autoTileData->grain", 0.0f);
-    a.paperFade = readFloat (set, "autoTileData->paperFade", 0.0f);
-    a.paperFadeColor = readColour (set, "autoTileData->paperFadeColor");
+    readStoredFields (set, *settings, AutoTileData::storedFields());
 
     dropShadowHeight = readFloat (set, "dropShadowHeight", 0.0f);
     dropShadowStrength = readFloat (set, "dropShadowStrength", 0.0f);
@@ -277,13 +238,8 @@ void PhotoJoiner::loadProperties (SxPropertySet& set, const LayerSaveOptions& op
     if (auto* light = shading->lights.getFirst())
         light->lightElevationLowerModifier = 0.35f;
 
-    backgroundStyleMode = set.getIntValue ("backgroundStyleMode", 0);
-    backgroundColor = readColour (set, "backgroundColor");
-    backgroundPaperColor = readColour (set, "backgroundPaperColor");
+    readStoredFields (set, *this, backgroundStoredFields<PhotoJoiner, SxStoredRead::finite>());
     tileBackgroundColor = readColour (set, "tileBackgroundColor");
-    backgroundStrength = readFloat (set, "backgroundStrength", 0.0f);
-    backgroundPaperTintStrength = readFloat (set, "backgroundPaperTintStrength", 0.0f);
-    backgroundPaper = set.getValue ("backgroundPaper", {});
 
     deleteAllTiles();
     const QuadPoint size = getWorkingSize();
