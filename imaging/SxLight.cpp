@@ -58,17 +58,11 @@ void SxLight::saveProperties (SxPropertySet& parent, const juce::String& key) co
 {
     SxPropertySet set;
     writeStoredFields (set, *this, storedFields());
-    const auto xml = set.createPlistXml();
-    parent.setValue (key, xml.get());
+    storeNestedRecord (parent, key, set);
 }
 
 void SxLight::loadProperties (const SxPropertySet& parent, const juce::String& key)
 {
-    const auto xml = parent.getXmlValue (key);
-    if (xml == nullptr)
-        return;
-
-    SxPropertySet set;
-    set.restoreFromPlistXml (*xml);
-    readStoredFields (set, *this, storedFields());
+    if (const auto set = fetchNestedRecord (parent, key))
+        readStoredFields (*set, *this, storedFields());
 }

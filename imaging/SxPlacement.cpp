@@ -101,19 +101,14 @@ void SxPlacement::saveProperties (SxPropertySet& parent, const juce::String& key
 
     SxPropertySet record;
     stored.write (record);
-    std::unique_ptr<juce::XmlElement> xml (record.createPlistXml());
-    parent.setValue (key, xml.get());
+    storeNestedRecord (parent, key, record);
 }
 
 void SxPlacement::loadProperties (const SxPropertySet& parent, const juce::String& key, float currentWidth,
                                   float currentHeight, RescaleMode mode)
 {
-    SxPropertySet record;
-    if (auto xml = parent.getXmlValue (key))
-        record.restoreFromPlistXml (*xml);
-
     SxStoredPlacement stored;
-    stored.read (record);
+    stored.read (fetchNestedRecord (parent, key).value_or (SxPropertySet()));
     double cx = stored.centerX, cy = stored.centerY, zx = stored.scaleX, zy = stored.scaleY;
     const double angle = stored.orientation, ox = stored.imageWidth, oy = stored.imageHeight;
     const bool selected = stored.isSelected;

@@ -225,18 +225,16 @@ void SxShading::saveProperties (SxPropertySet& parent, const juce::String& key) 
     for (int i = 0; i < lights.size(); ++i)
         lights.getUnchecked (i)->saveProperties (set, lightKeyPrefix + juce::String (i));
 
-    const auto xml = set.createPlistXml();
-    parent.setValue (key, xml.get());
+    storeNestedRecord (parent, key, set);
 }
 
 void SxShading::loadProperties (const SxPropertySet& parent, const juce::String& key)
 {
-    const auto xml = parent.getXmlValue (key);
-    if (xml == nullptr)
+    const auto record = fetchNestedRecord (parent, key);
+    if (! record)
         return;
 
-    SxPropertySet set;
-    set.restoreFromPlistXml (*xml);
+    const SxPropertySet& set = *record;
     readStoredFields (set, *this, storedFields());
 
     // The count comes from outside: a short record still gets its default lights, a crafted one

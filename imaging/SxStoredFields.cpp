@@ -69,3 +69,26 @@ void readPoint (const SxPropertySet& set, const juce::String& key, double loadDe
     point.y = readFloat (set, key + ".y", loadDefault, read);
 }
 } // namespace SxStoredValues
+
+void storeNestedRecord (SxPropertySet& parent, const juce::String& key, const SxPropertySet& record, bool attach)
+{
+    if (attach)
+    {
+        parent.addChildSet (record, key);
+        return;
+    }
+    const auto xml = record.createPlistXml();
+    parent.setValue (key, xml.get());
+}
+
+std::optional<SxPropertySet> fetchNestedRecord (const SxPropertySet& parent, const juce::String& key, bool attached)
+{
+    if (attached)
+        return parent.getChildSet (key);
+    const auto xml = parent.getXmlValue (key);
+    if (xml == nullptr)
+        return std::nullopt;
+    SxPropertySet record;
+    record.restoreFromPlistXml (*xml);
+    return record;
+}

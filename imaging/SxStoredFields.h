@@ -71,6 +71,17 @@ void readPoint (const SxPropertySet& set, const juce::String& key, double loadDe
 } // namespace SxStoredValues
 
 //==============================================================================
+/** Stores a nested record under the key: attached as a child set (in memory and copies only), else as
+    the text of its PropertyPlistXml. */
+void storeNestedRecord (SxPropertySet& parent, const juce::String& key, const SxPropertySet& record,
+                        bool attach = false);
+
+/** The nested record under the key as storeNestedRecord left it. Attached, an absent record is empty;
+    as text, an absent record or one that is not XML gives none. */
+std::optional<SxPropertySet> fetchNestedRecord (const SxPropertySet& parent, const juce::String& key,
+                                                bool attached = false);
+
+//==============================================================================
 /** Writes every field of the table, in its order, under prefix + key. */
 template <typename Record>
 void writeStoredFields (SxPropertySet& set, const Record& record, const SxStoredFields<Record>& fields,

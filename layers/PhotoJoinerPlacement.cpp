@@ -162,15 +162,7 @@ void PhotoJoinerPlacement::saveProperties (const LayerSaveOptions& options, SxPr
     if (customImage == nullptr)
         record.setStringValue (imageLocationKey, {});
 
-    if (options.inMemory != 0 || options.forCopy != 0)
-    {
-        parent.addChildSet (record, key);
-    }
-    else
-    {
-        std::unique_ptr<juce::XmlElement> xml (record.createPlistXml());
-        parent.setValue (key, xml.get());
-    }
+    storeNestedRecord (parent, key, record, options.inMemory != 0 || options.forCopy != 0);
 }
 
 void PhotoJoinerPlacement::loadProperties (const LayerSaveOptions& options, const SxPropertySet& parent,
@@ -179,11 +171,8 @@ void PhotoJoinerPlacement::loadProperties (const LayerSaveOptions& options, cons
 {
     releaseImage();
 
-    SxPropertySet record;
-    if (options.inMemory != 0 || options.forCopy != 0)
-        record = parent.getChildSet (key);
-    else if (auto xml = parent.getXmlValue (key))
-        record.restoreFromPlistXml (*xml);
+    const auto record =
+        fetchNestedRecord (parent, key, options.inMemory != 0 || options.forCopy != 0).value_or (SxPropertySet());
 
     SxStoredPlacement stored;
     stored.read (record);

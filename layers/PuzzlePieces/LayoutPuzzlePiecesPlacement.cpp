@@ -63,15 +63,7 @@ void LayoutPuzzlePiecesPlacement::saveProperties (const LayerSaveOptions& option
     if (shapeMask != nullptr)
         saveMask (record, shapeMaskKey, *shapeMask, options);
 
-    if (attachesMasks (options))
-    {
-        parent.addChildSet (record, key);
-    }
-    else
-    {
-        std::unique_ptr<juce::XmlElement> xml (record.createPlistXml());
-        parent.setValue (key, xml.get());
-    }
+    storeNestedRecord (parent, key, record, attachesMasks (options));
 }
 
 void LayoutPuzzlePiecesPlacement::loadProperties (const LayerSaveOptions& options, const SxPropertySet& parent,
@@ -80,11 +72,7 @@ void LayoutPuzzlePiecesPlacement::loadProperties (const LayerSaveOptions& option
 {
     setShapeMask (nullptr);
 
-    SxPropertySet record;
-    if (attachesMasks (options))
-        record = parent.getChildSet (key);
-    else if (auto xml = parent.getXmlValue (key))
-        record.restoreFromPlistXml (*xml);
+    const auto record = fetchNestedRecord (parent, key, attachesMasks (options)).value_or (SxPropertySet());
 
     SxStoredPlacement storedPlacement;
     storedPlacement.read (record);
