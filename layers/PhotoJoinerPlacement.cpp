@@ -41,7 +41,7 @@ const SxStoredFields<PhotoJoinerPlacement>& PhotoJoinerPlacement::storedFields()
     using Tile = PhotoJoinerPlacement;
     static const SxStoredFields<Tile> fields {
         { "imagePlacement.center", &imageCenterOf },
-        { "imagePlacement.scale", &imageScaleOf },
+        { "imagePlacement.scale", &imageScaleOf, 0.0, SxStoredRead::finite, 1.0 },
         { "imagePlacement.orientation", &imageOrientationOf },
         { "contrastVariation", &Tile::contrastVariation },
         { "colorVariation", &Tile::colorVariation },
