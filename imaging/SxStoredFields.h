@@ -33,7 +33,7 @@ enum class SxStoredRead
     ".blue", ".alpha" and a QuadPoint as key + ".x", ".y"; loadDefault is then each part's default.
 
     newValue is the value a new record starts with, given where it differs from loadDefault (numbers
-    only); the tests hold each record's constructor to it. */
+    only), so that a table tells both apart. */
 template <typename Record>
 struct SxStoredField
 {
