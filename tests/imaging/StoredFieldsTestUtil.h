@@ -98,4 +98,12 @@ void expectTableHolds (Record& record, const SxStoredFields<Record>& fields)
     expectEveryRowRoundTrips (record, fields);
     expectAbsentKeysLoadTheLoadDefault (record, fields);
 }
+/** The three checks on a new Record, for a table of Record or of a base it stores through. */
+template <typename Record, typename Table = Record>
+void expectTableHoldsOnANew (const char* name, const SxStoredFields<Table>& fields)
+{
+    SCOPED_TRACE (name);
+    Record record;
+    expectTableHolds<Table> (record, fields);
+}
 } // namespace stored_fields_test

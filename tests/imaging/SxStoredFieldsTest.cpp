@@ -110,23 +110,11 @@ TEST (SxStoredFields, NestedRecordsAreFetchedAsTheyWereStored)
 
 TEST (SxStoredFields, EveryImagingTableHolds)
 {
-    {
-        SCOPED_TRACE ("light");
-        SxLight light;
-        expectTableHolds (light, SxLight::storedFields());
-    }
-    {
-        SCOPED_TRACE ("shading");
-        SxShading shading;
-        expectTableHolds (shading, SxShading::storedFields());
-    }
-    for (const auto* fields :
-         { &SxStoredPlacement::sizeFields(), &SxStoredPlacement::quadFields(), &SxStoredPlacement::selectionFields() })
-    {
-        SCOPED_TRACE ("placement");
-        SxStoredPlacement stored;
-        expectTableHolds (stored, *fields);
-    }
+    expectTableHoldsOnANew<SxLight> ("light", SxLight::storedFields());
+    expectTableHoldsOnANew<SxShading> ("shading", SxShading::storedFields());
+    expectTableHoldsOnANew<SxStoredPlacement> ("placement size", SxStoredPlacement::sizeFields());
+    expectTableHoldsOnANew<SxStoredPlacement> ("placement quad", SxStoredPlacement::quadFields());
+    expectTableHoldsOnANew<SxStoredPlacement> ("placement selection", SxStoredPlacement::selectionFields());
 }
 
 TEST (SxStoredFields, APlacementRecordWithNumbersThatAreNotFiniteLoadsThemAsZero)
