@@ -46,10 +46,15 @@ void expectEveryRowRoundTrips (Record& record, const SxStoredFields<Record>& fie
         const auto* row = rowOf (fields, key);
         ASSERT_NE (row, nullptr) << key;
         const auto text = written.getValue (key);
+        const bool flag = text == "1" && (fresh.getValue (key) == "0" || fresh.getValue (key) == "1");
         if (row->read == SxStoredRead::notRead)
+        {
             EXPECT_EQ (text, fresh.getValue (key)) << key;
-        else if (! (text == "1" && (fresh.getValue (key) == "0" || fresh.getValue (key) == "1")))
+        }
+        else if (! flag)
+        {
             EXPECT_EQ (text, stored.getValue (key)) << key;
+        }
     }
 }
 
@@ -65,7 +70,9 @@ void expectAbsentKeysLoadTheLoadDefault (Record& record, const SxStoredFields<Re
         const auto* row = rowOf (fields, key);
         ASSERT_NE (row, nullptr) << key;
         if (row->read != SxStoredRead::notRead)
+        {
             EXPECT_EQ (written.getFloatValue (key), (float) row->loadDefault) << key;
+        }
     }
 }
 
