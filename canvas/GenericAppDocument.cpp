@@ -740,7 +740,16 @@ void GenericAppDocument::holdPicture (SxImageRef<SxImageRgbaBytes>& held, juce::
             auto clipped = *dirty;
             clipRectToBounds (clipped, PixelRect::wholeImage (image->width, image->height));
             refreshFrameworkImage (*image, heldImage, &clipped);
-            repaintView (toJuceRect (imageToViewRect (clipped)).getSmallestIntegerContainer().expanded (1));
+
+            // A picture of the working image's size lies pixel on pixel over it; another is stretched.
+            if (hasImage() && image->width == imageSource->width && image->height == imageSource->height)
+                repaintView (toJuceRect (imageToViewRect ({ clipped.left, clipped.top, clipped.right + 1.0f,
+                                                            clipped.bottom + 1.0f }))
+                                 .getSmallestIntegerContainer()
+                                 .expanded (1));
+            else
+                repaintView (getPictureArea());
+
             return;
         }
 

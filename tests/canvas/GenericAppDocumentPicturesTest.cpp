@@ -202,6 +202,7 @@ TEST (CanvasPictures, OverlayDirtyRectangleCopiesOnlyThatPart)
 
     overlay->fill (0x7f7f7fffu);
     PixelRect dirty { 10.0f, 10.0f, 19.0f, 14.0f };
+    f.canvas.setView (4.0f, { 3.0f, 5.0f });
     f.canvas.repaints.clear();
     f.canvas.setOverlayImage (overlay.get(), &dirty);
 
@@ -212,6 +213,8 @@ TEST (CanvasPictures, OverlayDirtyRectangleCopiesOnlyThatPart)
     EXPECT_EQ (displayWord (shown, 10, 15), 0x000000ffu);
     ASSERT_FALSE (f.canvas.repaints.empty());
     EXPECT_FALSE (f.canvas.repaintedArea().contains (f.canvas.getLocalBounds())) << "only the dirty part";
+    EXPECT_TRUE (f.canvas.repaintedArea().contains (juce::Rectangle<int> (3 + 40, 5 + 40, 40, 20)))
+        << "all of the dirty pixels as the view shows them";
 
     // A dirty rectangle outside copies nothing; no dirty rectangle copies everything.
     PixelRect away { 300.0f, 300.0f, 310.0f, 310.0f };
