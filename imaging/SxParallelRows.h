@@ -2,9 +2,11 @@
 
 #include <functional>
 
-/*  Row bands of image work spread over threads. Each band is a contiguous run of rows handed to one
-    thread; the caller runs the first band itself and returns when every band is done. Only work whose
-    rows are independent of each other belongs here: its result is the same for any number of bands. */
+/*  The one scheduler of image work: row bands and lists of independent items spread over threads kept
+    for the life of the process (none is started per call). The caller works items itself beside the kept
+    threads and returns when every item is done; a call made from inside an item is run the same way.
+    Only work whose items are independent of each other belongs here: its result is the same for any
+    number of threads. */
 
 /** The number of bands forEachRowBand splits rows first..last (inclusive) into: at most the thread limit,
     and none with fewer than minRowsPerBand rows (at least one band when there is a row). */

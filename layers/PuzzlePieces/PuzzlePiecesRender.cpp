@@ -11,6 +11,7 @@
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxMaskFilters.h"
 #include "imaging/SxMaterial.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxShading.h"
 #include "imaging/SxSharedRandom.h"
@@ -118,6 +119,89 @@ void clearFloatRect (FloatMap& map, const PixelRect& rect)
         std::fill (map.getRow (y) + x0, map.getRow (y) + x1 + 1, 0.0f);
 }
 
+/** What one piece's pixel pass leaves at each pixel it visits, worked out by the piece alone (its random
+    draws in its own order, touching no shared buffer) and laid onto the render's buffers afterwards, piece
+    after piece in drawing order, so that every pixel sees the same steps in the same order as if the
+    pieces were drawn one by one. */
+struct PiecePixels
+{
+    /** The steps a pixel takes on the shared buffers. */
+    enum Step : std::uint8_t
+    {
+        colourOver = 1,  // the pixel's colour "over" the piece buffer
+        alphaOver = 2,   // the alpha lane of "over" alone (the colours are not kept)
+        blendHeight = 4, // the piece's rise blended into the heights (first pass)
+        setHeight = 8    // the piece's rise replaces the height (second pass)
+    };
+
+    PuzzlePiecesPlacement* piece = nullptr;
+    bool secondPass = false;
+    PuzzlePieces::PieceRenderTrace trace;
+    /** The rectangle the pass walks (the piece's bounds grown by 5, clipped) and its pixel range. */
+    PixelRect walked;
+    int left = 0, top = 0, right = -1, bottom = -1;
+    std::vector<std::uint8_t> steps, cover;
+    std::vector<juce::uint32> colour;
+    std::vector<float> rise;
+    bool leavesImage = false;
+    /** False for a piece without a shape: it has no pixels. */
+    bool hasShape = false;
+    /** A kept field when one fits; the one made for this render otherwise. */
+    const PuzzlePieces::BevelField* bevel = nullptr;
+    std::unique_ptr<PuzzlePieces::BevelField> madeBevel;
+    PuzzlePieceDrawMap* drawMap = nullptr;
+
+    int columns() const noexcept { return right - left + 1; }
+    size_t indexOf (int x, int y) const noexcept
+    {
+        return (size_t) (y - top) * (size_t) columns() + (size_t) (x - left);
+    }
+    bool isEmpty() const noexcept { return right < left || bottom < top; }
+    size_t pixelCount() const noexcept { return isEmpty() ? 0 : (size_t) columns() * (size_t) (bottom - top + 1); }
+    void release()
+    {
+        std::vector<std::uint8_t>().swap (steps);
+        std::vector<std::uint8_t>().swap (cover);
+        std::vector<juce::uint32>().swap (colour);
+        std::vector<float>().swap (rise);
+        madeBevel.reset();
+    }
+};
+
+/** The piece's mask at the piece's size, and its bevel: the mask as heights 0-1, blurred (no further than
+    the field is large). */
+std::unique_ptr<PuzzlePieces::BevelField> makeBevelField (const PuzzlePiecesPlacement& piece, float radius)
+{
+    const int width = truncToInt (piece.scale.x), height = truncToInt (piece.scale.y);
+    auto made = std::make_unique<PuzzlePieces::BevelField>();
+    made->source = piece.pieceMask;
+    made->source->incRef();
+    made->width = width;
+    made->height = height;
+    made->radius = radius;
+    made->mask = piece.pieceMask->clone();
+    resizeAlphaImage (*made->mask, width, height, 4);
+    const int mw = made->mask->getWidth(), mh = made->mask->getHeight();
+    made->field = std::make_unique<FloatMap> (mw, mh);
+    auto& f = *made->field;
+    for (int y = 0; y < f.height; ++y)
+    {
+        const juce::uint8* row = made->mask->getRow (y);
+        float* out = f.getRow (y);
+        for (int x = 0; x < f.width; ++x)
+            out[x] = (float) row[x] / 255.0f;
+    }
+    if (! f.isEmpty())
+        blurFloatMap (f, f, nullptr, std::min (radius, (float) std::max (f.width, f.height)));
+    return made;
+}
+
+bool bevelFieldFits (const PuzzlePieces::BevelField& field, const PuzzlePiecesPlacement& piece, float radius)
+{
+    return field.source == piece.pieceMask && field.width == truncToInt (piece.scale.x) &&
+           field.height == truncToInt (piece.scale.y) && field.radius == radius;
+}
+
 /** The shared state of one piece render and the per-piece drawing of both passes. */
 struct PieceRenderer
 {
@@ -144,64 +228,115 @@ struct PieceRenderer
     int width() const { return work.getWidth(); }
     int height() const { return work.getHeight(); }
 
-    /** Draws one piece; secondPass gives it its own heights, shadow and lighting inside its shadow bounds. */
-    void drawPiece (PuzzlePiecesPlacement& piece, bool secondPass)
+    /** The piece's pixel pass up to its buffers: the walked rectangle, the kept bevel field and draw map
+        when there are any. Touches the layer's caches, so it runs on the render's own thread. */
+    void preparePiece (PiecePixels& out, PuzzlePiecesPlacement& piece, bool secondPass)
     {
-        PuzzlePieces::PieceRenderTrace trace;
-        trace.piece = &piece;
-        trace.pass = secondPass ? 2 : 1;
-
+        out.piece = &piece;
+        out.secondPass = secondPass;
+        out.trace.piece = &piece;
+        out.trace.pass = secondPass ? 2 : 1;
         // A piece without a shape has no pixels.
         if (piece.pieceMask == nullptr || piece.pieceMask->getWidth() < 1 || piece.pieceMask->getHeight() < 1)
-        {
-            layer.lastPieceTrace.push_back (trace);
             return;
-        }
 
-        const auto& bevel = layer.getBevelField (piece, bevelRadius, ! context.fullSizeRender);
-        const SxImageAlphaByte* m = bevel.mask;
-        const FloatMap& f = *bevel.field;
-        const int mw = m->getWidth(), mh = m->getHeight();
+        const bool keep = ! context.fullSizeRender;
+        if (keep)
+            if (const auto found = layer.bevelFields.find (&piece); found != layer.bevelFields.end())
+                if (bevelFieldFits (*found->second, piece, bevelRadius))
+                    out.bevel = found->second.get();
 
         const int W = width(), H = height();
-        const auto whole = PixelRect::wholeImage (W, H);
-        // The piece as its coverage fill leaves it: the fill updates it again, to the same fields.
         piece.update();
         PixelRect R = piece.getBounds();
         if (! isEmptyRect (R))
             R = PixelRect (R.left - 5.0f, R.top - 5.0f, R.right + 5.0f, R.bottom + 5.0f);
-        clipRectToBounds (R, whole);
-
-        const SxImageRgbaBytes* sourcePtr = piece.customImage != nullptr ? piece.customImage : context.sourceImage;
-
-        // The pixels the loops below visit; first-pass pieces of working-size renders keep what they learn
-        // of them for the next render.
-        PuzzlePieceDrawMap* map = nullptr;
-        const int x0 = std::max (truncToInt (R.left), 0), y0 = std::max (truncToInt (R.top), 0);
-        if (! context.fullSizeRender && ! secondPass && std::isfinite (R.right) && std::isfinite (R.bottom) &&
-            R.right >= 0.0f && R.bottom >= 0.0f && R.left <= R.right && R.top <= R.bottom)
+        clipRectToBounds (R, PixelRect::wholeImage (W, H));
+        out.walked = R;
+        std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        if (pixelRange (R, W, H, x0, y0, x1, y1))
         {
-            const int x1 = std::min (W - 1, truncToInt (std::floor (R.right)));
-            const int y1 = std::min (H - 1, truncToInt (std::floor (R.bottom)));
-            if (x0 <= x1 && y0 <= y1)
+            out.left = x0;
+            out.top = y0;
+            out.right = x1;
+            out.bottom = y1;
+        }
+
+        // First-pass pieces of working-size renders keep what they learn of their pixels for the next render.
+        if (keep && ! secondPass && std::isfinite (R.right) && std::isfinite (R.bottom) && R.right >= 0.0f &&
+            R.bottom >= 0.0f && R.left <= R.right && R.top <= R.bottom)
+        {
+            const int mx0 = std::max (truncToInt (R.left), 0), my0 = std::max (truncToInt (R.top), 0);
+            const int mx1 = std::min (W - 1, truncToInt (std::floor (R.right)));
+            const int my1 = std::min (H - 1, truncToInt (std::floor (R.bottom)));
+            if (mx0 <= mx1 && my0 <= my1)
             {
                 auto& slot = layer.drawMaps[&piece];
                 if (slot == nullptr)
                     slot = std::make_unique<PuzzlePieceDrawMap>();
-                slot->use (PuzzlePieceDrawMap::makeKey (piece, piece.imagePlacement, piece.pieceMask, mw, mh, sourcePtr,
-                                                        W, H, x0, y0, x1, y1));
-                map = slot.get();
+                out.drawMap = slot.get();
             }
         }
+    }
 
-        // A first-pass piece of a partial render works its coverage out only at the pixels that read it, as
-        // the fill would have given it: the quad's soft coverage inside its bounds grown by 2, 0 elsewhere.
-        const bool coverageInline = clipToNeeded && ! secondPass;
+    /** Keeps the bevel fields that the pieces' passes made for the next working-size render. */
+    void keepBevelField (PiecePixels& done)
+    {
+        if (done.madeBevel != nullptr && ! context.fullSizeRender)
+        {
+            auto& slot = layer.bevelFields[done.piece];
+            slot = std::move (done.madeBevel);
+            done.bevel = slot.get();
+        }
+    }
+
+    /** The piece's pixel pass: what each pixel of its walked rectangle comes to, with the piece's random
+        draws, into out alone. Of the shared buffers it reads only the coverage, which a second-pass piece
+        fills first. */
+    void drawPiecePixels (PiecePixels& out)
+    {
+        auto& piece = *out.piece;
+        const bool secondPass = out.secondPass;
+        auto& trace = out.trace;
+        if (piece.pieceMask == nullptr || piece.pieceMask->getWidth() < 1 || piece.pieceMask->getHeight() < 1)
+            return;
+        out.hasShape = true;
+
+        if (out.bevel == nullptr)
+        {
+            out.madeBevel = makeBevelField (piece, bevelRadius);
+            out.bevel = out.madeBevel.get();
+        }
+        const SxImageAlphaByte* m = out.bevel->mask;
+        const FloatMap& f = *out.bevel->field;
+        const int mw = m->getWidth(), mh = m->getHeight();
+
+        const int W = width(), H = height();
+        const PixelRect R = out.walked;
+        const SxImageRgbaBytes* sourcePtr = piece.customImage != nullptr ? piece.customImage : context.sourceImage;
+
+        PuzzlePieceDrawMap* map = out.drawMap;
+        const int x0 = std::max (truncToInt (R.left), 0);
+        if (map != nullptr)
+            map->use (PuzzlePieceDrawMap::makeKey (piece, piece.imagePlacement, piece.pieceMask, mw, mh, sourcePtr, W,
+                                                   H, out.left, out.top, out.right, out.bottom));
+
+        const size_t count = out.pixelCount();
+        out.steps.assign (count, 0);
+        out.colour.resize (count);
+        out.rise.resize (count);
+        if (! secondPass)
+            out.cover.assign (count, 0);
+
+        // A first-pass piece works its coverage out at the pixels that read it, as the fill would have given
+        // it: the quad's soft coverage inside its bounds grown by 2, 0 elsewhere. A second-pass piece fills
+        // the coverage buffer, which its lighting reads afterwards.
+        const bool coverageInline = ! secondPass;
         PixelRect coverBox = piece.getBounds();
         if (! isEmptyRect (coverBox))
             coverBox =
                 PixelRect (coverBox.left - 2.0f, coverBox.top - 2.0f, coverBox.right + 2.0f, coverBox.bottom + 2.0f);
-        clipRectToBounds (coverBox, whole);
+        clipRectToBounds (coverBox, PixelRect::wholeImage (W, H));
         std::int32_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
         if (! pixelRange (coverBox, W, H, cx0, cy0, cx1, cy1))
             cx1 = cy1 = -1;
@@ -211,6 +346,10 @@ struct PieceRenderer
                 return 0;
             return (juce::uint8) truncToInt (piece.coverageAtUnit (true, u, v) * 255.0f);
         };
+        // The union mask takes the piece's coverage where the render keeps colours: everywhere in a full
+        // render, in the kept region in a partial one.
+        const int unionLeft = clipToNeeded ? colourLeft : 0, unionTop = clipToNeeded ? colourTop : 0;
+        const int unionRight = clipToNeeded ? colourRight : W - 1, unionBottom = clipToNeeded ? colourBottom : H - 1;
 
         // The coverage fill updates the piece, and a piece's update reseeds sharedRandom from its own seed:
         // it comes first so that the piece's draws follow the render's seed.
@@ -259,13 +398,13 @@ struct PieceRenderer
             if (clipToNeeded && ! secondPass && y > neededBottom)
                 break;
             const juce::uint8* coverRow = coverage.getRow (y);
-            juce::uint8* bufferRow = pieceBuffer.getRow (y);
-            float* heightRow = heights.getRow (y);
+            // The pixel x of this row in out.
+            const std::ptrdiff_t rowBase = (std::ptrdiff_t) out.indexOf (out.left, y) - out.left;
+            const auto at = [rowBase] (int x) { return (size_t) (rowBase + x); };
             std::uint8_t* flagRow = map != nullptr ? map->row (y) : nullptr; // indexed by x - x0
             const bool rowKnown = map != nullptr && map->isRowKnown (y);
             const bool rowNeeded = ! clipToNeeded || (y >= neededTop && y <= neededBottom);
-            const bool rowInColour = coverageInline && y >= colourTop && y <= colourBottom;
-            juce::uint8* unionRow = coverageInline ? unionMask->getRow (y) : nullptr;
+            const bool rowInUnion = coverageInline && y >= unionTop && y <= unionBottom;
             for (int x = truncToInt (R.left); (float) x <= R.right; ++x)
             {
                 if (x < 0 || x >= W)
@@ -277,12 +416,12 @@ struct PieceRenderer
                 juce::uint32 inlineCover = 0;
 
                 // The union mask lights the region, with every piece's coverage screened in, in order.
-                if (rowInColour && x >= colourLeft && x <= colourRight)
+                if (rowInUnion && x >= unionLeft && x <= unionRight)
                 {
                     piece.mapToUnit (u, v);
                     mapped = true;
                     inlineCover = coverageOf (x, y, u, v);
-                    unionRow[x] = (juce::uint8) (unionRow[x] + (255u - unionRow[x]) * inlineCover / 255u);
+                    out.cover[at (x)] = (std::uint8_t) inlineCover;
                 }
 
                 if (rowKnown)
@@ -295,7 +434,7 @@ struct PieceRenderer
                     if (clipToNeeded && (! rowNeeded || x < neededLeft || x > neededRight))
                     {
                         if ((flag & PuzzlePieceDrawMap::leavesImage) != 0)
-                            layer.tilesLeaveImage = true;
+                            out.leavesImage = true;
                         if ((flag & PuzzlePieceDrawMap::takesDraw) != 0)
                         {
                             random.nextFloat(); // the paper fade's draw
@@ -313,7 +452,10 @@ struct PieceRenderer
                 const bool inMask = mx >= 0.0f && mx < (float) mw && my >= 0.0f && my < (float) mh;
 
                 if (secondPass)
-                    heightRow[x] = 1.75f * sampleFloatMap (f, mx, my) + layer.curlHeightAtUnitPoint (piece, u, v);
+                {
+                    out.rise[at (x)] = 1.75f * sampleFloatMap (f, mx, my) + layer.curlHeightAtUnitPoint (piece, u, v);
+                    out.steps[at (x)] = PiecePixels::setHeight;
+                }
 
                 if (! inMask)
                     continue;
@@ -341,7 +483,7 @@ struct PieceRenderer
                 if (clipToNeeded && (x < neededLeft || x > neededRight || y < neededTop || y > neededBottom))
                 {
                     if (leaves)
-                        layer.tilesLeaveImage = true;
+                        out.leavesImage = true;
                     if (insideSource)
                     {
                         random.nextFloat(); // the paper fade's draw
@@ -358,7 +500,7 @@ struct PieceRenderer
                     juce::uint32 a = backdrop[0];
                     const juce::uint32 p0 = nearest & 0xffu;
                     if (! insideSource || p0 == 0)
-                        layer.tilesLeaveImage = true;
+                        out.leavesImage = true;
                     else if (p0 == 255)
                         a = 255;
                     else
@@ -369,21 +511,16 @@ struct PieceRenderer
                         a = layer.applyPaperFadeToAlphaAtUnitPoint (piece, u, v, (juce::uint8) a);
                         ++trace.fadeDraws;
                     }
-                    juce::uint8* d = bufferRow + x * 4;
-                    if (a == 255)
-                        d[0] = 255;
-                    else if (a != 0)
-                        d[0] = (juce::uint8) (a + div255 ((juce::uint32) d[0] * (255u - a)));
-                    const float h = heightRow[x];
-                    heightRow[x] = h + (1.0f - h) * (1.75f * sampleFloatMap (f, mx, my) +
-                                                     layer.curlHeightAtUnitPoint (piece, u, v));
+                    out.colour[at (x)] = a;
+                    out.rise[at (x)] = 1.75f * sampleFloatMap (f, mx, my) + layer.curlHeightAtUnitPoint (piece, u, v);
+                    out.steps[at (x)] = PiecePixels::alphaOver | PiecePixels::blendHeight;
                     continue;
                 }
                 if (! insideSource)
                 {
                     std::memcpy (px, backdrop, 4);
                     px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * alpha);
-                    layer.tilesLeaveImage = true;
+                    out.leavesImage = true;
                 }
                 else
                 {
@@ -395,7 +532,7 @@ struct PieceRenderer
 
                     std::memcpy (px, backdrop, 4);
                     if (p[0] == 0)
-                        layer.tilesLeaveImage = true;
+                        out.leavesImage = true;
                     else if (p[0] == 255)
                         std::memcpy (px, p, 4);
                     else
@@ -413,50 +550,161 @@ struct PieceRenderer
                     unpack (layer.applyPaperFadeAtUnitPoint (piece, u, v, pack (px)), px);
                     ++trace.fadeDraws;
                 }
-                drawOver (bufferRow + x * 4, px, px[0]);
+                out.colour[at (x)] = pack (px);
+                out.steps[at (x)] = (std::uint8_t) (out.steps[at (x)] | PiecePixels::colourOver);
 
                 if (! secondPass)
                 {
-                    const float h = heightRow[x];
-                    heightRow[x] = h + (1.0f - h) * (1.75f * sampleFloatMap (f, mx, my) +
-                                                     layer.curlHeightAtUnitPoint (piece, u, v));
+                    out.rise[at (x)] = 1.75f * sampleFloatMap (f, mx, my) + layer.curlHeightAtUnitPoint (piece, u, v);
+                    out.steps[at (x)] = (std::uint8_t) (out.steps[at (x)] | PiecePixels::blendHeight);
                 }
             }
             if (map != nullptr && ! rowKnown)
                 map->setRowKnown (y);
         }
+    }
 
-        if (! secondPass)
+    /** Lays the rows begin..end-1 of the pieces' pixels onto the piece buffer, the heights and the union
+        mask, piece after piece in the given order. */
+    void layPiecePixels (const std::vector<PiecePixels>& pieces, size_t first, size_t last, int begin, int end)
+    {
+        for (size_t n = first; n < last; ++n)
         {
+            const auto& p = pieces[n];
+            if (p.steps.empty())
+                continue;
+            const int y0 = std::max (begin, p.top), y1 = std::min (end - 1, p.bottom);
+            for (int y = y0; y <= y1; ++y)
+            {
+                const size_t rowIndex = p.indexOf (p.left, y);
+                const std::uint8_t* steps = p.steps.data() + rowIndex;
+                const juce::uint32* colour = p.colour.data() + rowIndex;
+                const float* rise = p.rise.data() + rowIndex;
+                juce::uint8* bufferRow = pieceBuffer.getRow (y) + p.left * 4;
+                float* heightRow = heights.getRow (y) + p.left;
+                if (! p.cover.empty())
+                {
+                    const std::uint8_t* cover = p.cover.data() + rowIndex;
+                    juce::uint8* un = unionMask->getRow (y) + p.left;
+                    for (int i = 0; i < p.columns(); ++i)
+                        if (cover[i] != 0)
+                            un[i] = (juce::uint8) (un[i] + (255u - un[i]) * cover[i] / 255u);
+                }
+                for (int i = 0; i < p.columns(); ++i)
+                {
+                    const std::uint8_t step = steps[i];
+                    if (step == 0)
+                        continue;
+                    juce::uint8* d = bufferRow + i * 4;
+                    if ((step & PiecePixels::colourOver) != 0)
+                    {
+                        juce::uint8 px[4];
+                        unpack (colour[i], px);
+                        drawOver (d, px, px[0]);
+                    }
+                    else if ((step & PiecePixels::alphaOver) != 0)
+                    {
+                        const juce::uint32 a = colour[i];
+                        if (a == 255)
+                            d[0] = 255;
+                        else if (a != 0)
+                            d[0] = (juce::uint8) (a + div255 ((juce::uint32) d[0] * (255u - a)));
+                    }
+                    if ((step & PiecePixels::blendHeight) != 0)
+                    {
+                        const float h = heightRow[i];
+                        heightRow[i] = h + (1.0f - h) * rise[i];
+                    }
+                    else if ((step & PiecePixels::setHeight) != 0)
+                        heightRow[i] = rise[i];
+                }
+            }
+        }
+    }
+
+    /** The first-pass pieces at once: their pixel passes side by side, then their pixels laid in drawing
+        order, band by band. Batches bound the memory the passes' pixels hold. */
+    void drawFirstPass (const std::vector<PuzzlePiecesPlacement*>& pieces)
+    {
+        const size_t pixelBudget = (size_t) width() * (size_t) height() / 2 + ((size_t) 1 << 22);
+        for (size_t start = 0; start < pieces.size();)
+        {
+            std::vector<PiecePixels> batch;
+            size_t pixels = 0;
+            while (start < pieces.size() && (batch.empty() || pixels < pixelBudget))
+            {
+                batch.emplace_back();
+                preparePiece (batch.back(), *pieces[start++], false);
+                pixels += batch.back().pixelCount();
+            }
+
+            forEachConcurrently ((int) batch.size(), [&] (int i) { drawPiecePixels (batch[(size_t) i]); });
+
+            int top = height(), bottom = -1;
+            for (auto& p : batch)
+            {
+                keepBevelField (p);
+                if (! p.steps.empty())
+                {
+                    top = std::min (top, p.top);
+                    bottom = std::max (bottom, p.bottom);
+                }
+            }
+            if (top <= bottom)
+                forEachRowBand (top, bottom, rowBandCount (top, bottom, 16),
+                                [&] (int, int begin, int end) { layPiecePixels (batch, 0, batch.size(), begin, end); });
+
+            for (auto& p : batch)
+            {
+                finishFirstPassPiece (p);
+                p.release();
+            }
+        }
+    }
+
+    void finishFirstPassPiece (const PiecePixels& p)
+    {
+        if (p.leavesImage)
+            layer.tilesLeaveImage = true;
+        if (p.hasShape)
+        {
+            const PixelRect R = p.walked;
             PixelRect touched = R;
             if (clipToNeeded)
                 touched =
                     PixelRect (std::max (R.left, (float) neededLeft), std::max (R.top, (float) neededTop),
                                std::min (R.right, (float) neededRight), std::min (R.bottom, (float) neededBottom));
             uniteRect (firstPassArea, touched);
-            // The coverage only reaches the piece's bounds grown by 2, so the screen and the clean-up stay
-            // inside R.
-            std::int32_t fx0 = 0, fy0 = 0, fx1 = -1, fy1 = -1;
-            if (! coverageInline && pixelRange (R, W, H, fx0, fy0, fx1, fy1))
-                for (int y = fy0; y <= fy1; ++y)
-                {
-                    juce::uint8* cover = coverage.getRow (y);
-                    juce::uint8* un = unionMask->getRow (y);
-                    for (int x = fx0; x <= fx1; ++x)
-                    {
-                        un[x] = (juce::uint8) (un[x] + (255u - un[x]) * cover[x] / 255u);
-                        cover[x] = 0;
-                    }
-                }
-            layer.lastPieceTrace.push_back (trace);
+        }
+        layer.lastPieceTrace.push_back (p.trace);
+    }
+
+    /** A piece over the others: its own heights, shadow and lighting inside its shadow bounds. */
+    void drawSecondPassPiece (PuzzlePiecesPlacement& piece)
+    {
+        PiecePixels p;
+        preparePiece (p, piece, true);
+        drawPiecePixels (p);
+        keepBevelField (p);
+        if (p.leavesImage)
+            layer.tilesLeaveImage = true;
+        if (! p.hasShape)
+        {
+            layer.lastPieceTrace.push_back (p.trace);
             return;
         }
+        std::vector<PiecePixels> one;
+        one.push_back (std::move (p));
+        forEachRowBand (one[0].top, one[0].bottom, rowBandCount (one[0].top, one[0].bottom, 16),
+                        [&] (int, int begin, int end) { layPiecePixels (one, 0, 1, begin, end); });
+        PixelRect R = one[0].walked;
+        const auto whole = PixelRect::wholeImage (width(), height());
 
         if (layer.heightProbe)
             layer.heightProbe (2, &piece, heights);
         PixelRect S = layer.shading->getShadowBounds (R, heights, context.scale, 1.0f);
         clipRectToBounds (S, whole);
-        trace.shadowBounds = S;
+        one[0].trace.shadowBounds = S;
         const int cw = truncToInt (S.right - S.left + 1.0f), ch = truncToInt (S.bottom - S.top + 1.0f);
         if (cw > 0 && ch > 0)
         {
@@ -472,10 +720,10 @@ struct PieceRenderer
                                           1.0f);
 
             material.textureStrength = layer.paperTexture * 0.25f;
-            trace.draws[4] = sharedRandomFloat();
-            trace.draws[5] = sharedRandomFloat();
-            material.textureOffset[0] = piece.scale.x * trace.draws[4];
-            material.textureOffset[1] = piece.scale.y * trace.draws[5];
+            one[0].trace.draws[4] = sharedRandomFloat();
+            one[0].trace.draws[5] = sharedRandomFloat();
+            material.textureOffset[0] = piece.scale.x * one[0].trace.draws[4];
+            material.textureOffset[1] = piece.scale.y * one[0].trace.draws[5];
             material.textureScale = layer.paperTextureScale * 0.4f + 0.3f;
 
             layer.shading->shadeImage (&pixelCut, pixelCut, &coverCut, heightCut, material, 1.0f, nullptr);
@@ -488,7 +736,7 @@ struct PieceRenderer
             coverage.fillRect (S, 0);
             clearFloatRect (heights, S);
         }
-        layer.lastPieceTrace.push_back (trace);
+        layer.lastPieceTrace.push_back (one[0].trace);
     }
 };
 } // namespace
@@ -536,46 +784,17 @@ PuzzlePieces::BevelField::~BevelField()
 const PuzzlePieces::BevelField& PuzzlePieces::getBevelField (const PuzzlePiecesPlacement& piece, float radius,
                                                              bool keep)
 {
-    const int width = truncToInt (piece.scale.x), height = truncToInt (piece.scale.y);
     if (keep)
     {
         const auto found = bevelFields.find (&piece);
-        if (found != bevelFields.end())
-        {
-            const auto& field = *found->second;
-            if (field.source == piece.pieceMask && field.width == width && field.height == height &&
-                field.radius == radius)
-                return field;
-        }
+        if (found != bevelFields.end() && bevelFieldFits (*found->second, piece, radius))
+            return *found->second;
     }
-
-    // The piece's mask at the piece's size, and its bevel: the mask as heights 0-1, blurred (no further than
-    // the field is large).
-    auto made = std::make_unique<BevelField>();
-    made->source = piece.pieceMask;
-    made->source->incRef();
-    made->width = width;
-    made->height = height;
-    made->radius = radius;
-    made->mask = piece.pieceMask->clone();
-    resizeAlphaImage (*made->mask, width, height, 4);
-    const int mw = made->mask->getWidth(), mh = made->mask->getHeight();
-    made->field = std::make_unique<FloatMap> (mw, mh);
-    auto& f = *made->field;
-    for (int y = 0; y < f.height; ++y)
-    {
-        const juce::uint8* row = made->mask->getRow (y);
-        float* out = f.getRow (y);
-        for (int x = 0; x < f.width; ++x)
-            out[x] = (float) row[x] / 255.0f;
-    }
-    if (! f.isEmpty())
-        blurFloatMap (f, f, nullptr, std::min (radius, (float) std::max (f.width, f.height)));
 
     // A full-size render makes its fields afresh and keeps none: they would hold the pieces at the
     // original's size.
     auto& slot = keep ? bevelFields[&piece] : fullSizeBevelField;
-    slot = std::move (made);
+    slot = makeBevelField (piece, radius);
     return *slot;
 }
 
@@ -843,17 +1062,15 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     const auto touchesRegion = [&] (const PhotoJoinerPlacement& piece)
     { return fullRegion || intersectRect (context.region, getPieceReach (piece, margin)); };
 
-    std::vector<PuzzlePiecesPlacement*> secondPass;
+    std::vector<PuzzlePiecesPlacement*> firstPass, secondPass;
     for (auto* tile : tiles)
     {
         auto* piece = dynamic_cast<PuzzlePiecesPlacement*> (tile);
         if (piece == nullptr || ! touchesRegion (*piece))
             continue;
-        if (overlapsLowerPieces (*piece))
-            secondPass.push_back (piece);
-        else
-            renderer.drawPiece (*piece, false);
+        (overlapsLowerPieces (*piece) ? secondPass : firstPass).push_back (piece);
     }
+    renderer.drawFirstPass (firstPass);
 
     if (heightProbe)
         heightProbe (1, nullptr, heights);
@@ -877,7 +1094,7 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     renderer.unionMask = nullptr;
 
     for (auto* piece : secondPass)
-        renderer.drawPiece (*piece, true);
+        renderer.drawSecondPassPiece (*piece);
     scratch.clean = true;
 
     if (before.previous != nullptr && ! isEmptyRect (context.region))
