@@ -825,7 +825,11 @@ void PuzzlePieces::GrainCache::make (int index, int width, int height, std::int3
     releaseMask (masks[index]);
     masks[index] = new SxImageAlphaByte (width, height);
     seeds[index] = seed;
-    generateGrain (*masks[index], seed, 1.8f, scale);
+    // The rows of grain are their own: the bands give the bytes of the whole mask at once.
+    auto& mask = *masks[index];
+    forEachRowBand (0, height - 1, rowBandCount (0, height - 1, 32),
+                    [&] (int, int begin, int end)
+                    { fillGrainNoiseRect (mask, seed, 0, begin, width - 1, end - 1, 1.8f, scale); });
 }
 
 void PuzzlePieces::updateGrainCache (const LayerRenderContext& context)
@@ -944,13 +948,11 @@ void PuzzlePieces::render (LayerRenderContext& context)
         createPuzzleMasks();
     generateTilesPending = false;
     updateAllTiles();
-
     const int W = workImage != nullptr ? workImage->getWidth() : 0;
     const int H = workImage != nullptr ? workImage->getHeight() : 0;
 
     if (W > 0 && H > 0 && context.image != nullptr && context.sourceImage != nullptr)
         drawPieces (context);
-
     if (selectFirstTilePending)
     {
         (new PhotoJoinerSelectItemCallback (this))->post();
@@ -1028,7 +1030,6 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     material.setHeightMap (&heights, context.fullSizeRender);
 
     shading->prepareLights (*workImage, true);
-
     updateGrainCache (context);
     SxImageAlphaByte* grains[3] { grainCache.masks[0], grainCache.masks[1], grainCache.masks[2] };
     if (context.fullSizeRender)
@@ -1062,14 +1063,15 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     const auto touchesRegion = [&] (const PhotoJoinerPlacement& piece)
     { return fullRegion || intersectRect (context.region, getPieceReach (piece, margin)); };
 
-    std::vector<PuzzlePiecesPlacement*> firstPass, secondPass;
+    std::vector<PuzzlePiecesPlacement*> candidates;
     for (auto* tile : tiles)
-    {
-        auto* piece = dynamic_cast<PuzzlePiecesPlacement*> (tile);
-        if (piece == nullptr || ! touchesRegion (*piece))
-            continue;
-        (overlapsLowerPieces (*piece) ? secondPass : firstPass).push_back (piece);
-    }
+        if (auto* piece = dynamic_cast<PuzzlePiecesPlacement*> (tile); piece != nullptr && touchesRegion (*piece))
+            candidates.push_back (piece);
+    const auto overlapping =
+        overlapCache.overlapsLowerPiecesOfEach (tiles, { candidates.begin(), candidates.end() }, W, H);
+    std::vector<PuzzlePiecesPlacement*> firstPass, secondPass;
+    for (size_t i = 0; i < candidates.size(); ++i)
+        (overlapping[i] ? secondPass : firstPass).push_back (candidates[i]);
     renderer.drawFirstPass (firstPass);
 
     if (heightProbe)
@@ -1084,13 +1086,36 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     PixelRect drawn = fullRegion ? whole : context.region;
     uniteRect (drawn, renderer.firstPassArea);
     clipRectToBounds (drawn, whole);
-    clearFloatRect (heights, drawn);
     // Of a partial render's image only the region is kept.
     PixelRect composited = fullRegion ? drawn : context.region;
     clipRectToBounds (composited, whole);
-    workImage->compositeOver (pieceBuffer, &composited);
-    pieceBuffer.fillRect (drawn, 0u);
-    unionMask.fillRect (drawn, 0);
+    std::int32_t dx0 = 0, dy0 = 0, dx1 = -1, dy1 = -1, kx0 = 0, ky0 = 0, kx1 = -1, ky1 = -1;
+    const bool anyDrawn = pixelRange (drawn, W, H, dx0, dy0, dx1, dy1);
+    const bool anyKept = pixelRange (composited, W, H, kx0, ky0, kx1, ky1);
+    // Each row is its own: the rows of both rectangles go in bands.
+    const int top = std::min (anyDrawn ? dy0 : H, anyKept ? ky0 : H);
+    const int bottom = std::max (anyDrawn ? dy1 : -1, anyKept ? ky1 : -1);
+    forEachRowBand (top, bottom, rowBandCount (top, bottom, 16),
+                    [&] (int, int begin, int end)
+                    {
+                        const auto rowsOf = [begin, end] (int x0, int y0, int x1, int y1) {
+                            return PixelRect ((float) x0, (float) std::max (y0, begin), (float) x1,
+                                              (float) std::min (y1, end - 1));
+                        };
+                        if (anyDrawn && dy0 < end && dy1 >= begin)
+                            clearFloatRect (heights, rowsOf (dx0, dy0, dx1, dy1));
+                        if (anyKept && ky0 < end && ky1 >= begin)
+                        {
+                            const auto rows = rowsOf (kx0, ky0, kx1, ky1);
+                            workImage->compositeOver (pieceBuffer, &rows);
+                        }
+                        if (anyDrawn && dy0 < end && dy1 >= begin)
+                        {
+                            auto rows = rowsOf (dx0, dy0, dx1, dy1);
+                            pieceBuffer.fillRect (rows, 0u);
+                            unionMask.fillRect (rows, 0);
+                        }
+                    });
     renderer.unionMask = nullptr;
 
     for (auto* piece : secondPass)
