@@ -626,7 +626,7 @@ struct PieceRenderer
         order, band by band. Batches bound the memory the passes' pixels hold. */
     void drawFirstPass (const std::vector<PuzzlePiecesPlacement*>& pieces)
     {
-        const size_t pixelBudget = (size_t) width() * (size_t) height() / 2 + ((size_t) 1 << 22);
+        const size_t pixelBudget = (size_t) width() * (size_t) height() / 4 + ((size_t) 1 << 22);
         for (size_t start = 0; start < pieces.size();)
         {
             std::vector<PiecePixels> batch;
