@@ -1,6 +1,7 @@
 #include "imaging/SxImageRgbaBytes.h"
 
 #include "imaging/StoredImageValue.h"
+#include "imaging/SxAtomicFile.h"
 #include "imaging/SxPaths.h"
 #include "imaging/SxPropertySet.h"
 
@@ -76,27 +77,6 @@ bool isPlainFileName (const juce::String& name)
 }
 
 juce::File swapFileFor (const juce::String& name) { return SxPaths::getProductDataFolder().getChildFile (name); }
-
-bool writeAll (int fd, const void* data, size_t numBytes)
-{
-    const auto* bytes = static_cast<const char*> (data);
-
-    while (numBytes > 0)
-    {
-        const auto written = ::write (fd, bytes, juce::jmin (numBytes, (size_t) 1 << 30));
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return false;
-
-        bytes += written;
-        numBytes -= (size_t) written;
-    }
-
-    return true;
-}
 
 /** Reads up to numBytes; returns how many came. */
 size_t readUpTo (int fd, void* data, size_t numBytes)
@@ -427,17 +407,6 @@ bool SxImageRgbaBytes::writeTempFile (const juce::String& fileName) const
         return false;
 
     const auto target = swapFileFor (fileName);
-
-    if (! target.getParentDirectory().isDirectory())
-        return false;
-
-    // A temporary name in the same folder, renamed over the old file only once complete.
-    auto temporary = (target.getParentDirectory().getFullPathName() + "/." + fileName + ".XXXXXX").toStdString();
-    const int fd = ::mkstemp (temporary.data()); // mode 0600
-
-    if (fd < 0)
-        return false;
-
     juce::uint8 header[4];
     header[0] = (juce::uint8) (width & 0xff);
     header[1] = (juce::uint8) ((width >> 8) & 0xff);
@@ -445,14 +414,15 @@ bool SxImageRgbaBytes::writeTempFile (const juce::String& fileName) const
     header[3] = (juce::uint8) ((height >> 8) & 0xff);
 
     const auto numBytes = pixels != nullptr ? (size_t) width * (size_t) height * 4 : 0;
-    bool ok = writeAll (fd, header, sizeof (header)) && writeAll (fd, pixels, numBytes) && ::fsync (fd) == 0;
-    ok = ::close (fd) == 0 && ok;
-    ok = ok && ::rename (temporary.c_str(), target.getFullPathName().toRawUTF8()) == 0;
 
-    if (! ok)
-        ::unlink (temporary.c_str());
-
-    return ok;
+    return SxAtomicFile::writeWithDescriptor (
+               target,
+               [&] (int fd) {
+                   return SxAtomicFile::writeAll (fd, header, sizeof (header)) &&
+                          SxAtomicFile::writeAll (fd, pixels, numBytes);
+               },
+               SxAtomicFile::Access::ownerOnly)
+        .wasOk();
 }
 
 bool SxImageRgbaBytes::readTempFile (const juce::String& fileName, bool deleteAfterRead)

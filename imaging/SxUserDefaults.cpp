@@ -1,5 +1,6 @@
 #include "imaging/SxUserDefaults.h"
 
+#include "imaging/SxAtomicFile.h"
 #include "imaging/SxPaths.h"
 #include "imaging/SxPlistReader.h"
 #include "imaging/SxPropertySet.h"
@@ -46,8 +47,10 @@ bool SxUserDefaults::setString (const juce::String& key, const juce::String& val
     if (! file.getParentDirectory().createDirectory().wasOk())
         return false;
 
-    const auto xml = store.createPlistXml();
-    juce::TemporaryFile temporary (file);
+    const auto text = store.createPlistXml()->toString();
 
-    return temporary.getFile().replaceWithText (xml->toString()) && temporary.overwriteTargetFileWithTemporary();
+    // The framework's text writer, as the file was always written (CR LF line ends).
+    return SxAtomicFile::writeWithStream (file, [&] (juce::OutputStream& stream)
+                                          { return stream.writeText (text, false, false, "\r\n"); })
+        .wasOk();
 }

@@ -2,6 +2,7 @@
 #include "RenderStack.h"
 
 #include "imaging/ResourcePack.h"
+#include "imaging/SxAtomicFile.h"
 #include "imaging/SxImageFormatRegistry.h"
 #include "imaging/SxImageLoading.h"
 #include "imaging/SxImageRgbaBytes.h"
@@ -244,22 +245,10 @@ bool RenderCommand::writeImageFile (const SxImageRgbaBytes& image, const juce::F
     if (formatName.isEmpty() || ! target.getParentDirectory().isDirectory())
         return false;
 
-    if (target.isDirectory())
-        return false;
-
-    // rename(2) replaces the target in one step; JUCE's move deletes it first.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        if (! stream.openedOk())
-            return false;
-        if (! SxImageFormatRegistry::writeImage (image.createJuceImage(), stream, formatName))
-            return false;
-        stream.flush();
-        if (stream.getStatus().failed())
-            return false;
-    }
-    return std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    const auto picture = image.createJuceImage();
+    return SxAtomicFile::writeWithStream (target, [&] (juce::OutputStream& stream)
+                                          { return SxImageFormatRegistry::writeImage (picture, stream, formatName); })
+        .wasOk();
 }
 
 int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& out, juce::OutputStream& errors)
