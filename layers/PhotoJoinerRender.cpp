@@ -16,6 +16,8 @@
 #include "imaging/SxToneFilters.h"
 #include "layers/PhotoJoinerSelectItemCallback.h"
 #include "layers/PhotoJoinerUpdateUICallback.h"
+#include "layers/TileDragPreview.h"
+#include "layers/TileLook.h"
 
 #include <cmath>
 #include <cstring>
@@ -158,35 +160,6 @@ private:
     float scale;
     int blocksAcross;
     std::vector<juce::uint8> filled;
-};
-
-/** The saturation of a colour is a function of its red, green and blue alone for one amount, and
-    neighbouring pixels repeat colours: this remembers recent results of one band of one tile. */
-class SaturationMemo
-{
-public:
-    SaturationMemo() { std::fill (std::begin (keys), std::end (keys), empty); }
-
-    void adjust (juce::uint8* pixel, float amount)
-    {
-        const juce::uint32 key =
-            (juce::uint32) pixel[1] | ((juce::uint32) pixel[2] << 8) | ((juce::uint32) pixel[3] << 16);
-        const size_t slot = (size_t) ((key * 2654435761u) >> (32 - slotBits));
-        if (keys[slot] != key)
-        {
-            juce::uint8 c[4] { 0, pixel[1], pixel[2], pixel[3] };
-            adjustPixelSaturation (c, amount);
-            keys[slot] = key;
-            std::memcpy (results[slot], c + 1, 3);
-        }
-        std::memcpy (pixel + 1, results[slot], 3);
-    }
-
-private:
-    static constexpr int slotBits = 12;
-    static constexpr juce::uint32 empty = 0xffffffffu; // no colour has this key
-    juce::uint32 keys[1 << slotBits];
-    juce::uint8 results[1 << slotBits][3];
 };
 
 /** What the pixel pass keeps of the pixels that reach the fade, reused from tile to tile of a render. */
@@ -436,29 +409,11 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 R = PixelRect (R.left - 5.0f, R.top - 5.0f, R.right + 5.0f, R.bottom + 5.0f);
             clipRectToBounds (R, whole);
 
-            const float amount = sharedRandomFloat() * tile->colorVariation * 0.5f;
-            std::vector<std::uint8_t> curves[3];
-            buildVariationCurves (tile->seed, curves[0], curves[1], curves[2], amount, amount, amount);
-
-            const int k = truncToInt (sharedRandomFloat() * 3.0f);
-            trace.grainChoice = k == 1 ? 1 : (k == 2 ? 2 : 0);
+            const auto look = TileLook::draw (*tile);
+            trace.grainChoice = look.grainChoice;
+            trace.gamma = look.gamma;
+            trace.saturationFactor = look.saturationFactor;
             GrainOnDemand& tileGrain = grains[trace.grainChoice];
-
-            const float e = 0.575f - 0.15f * sharedRandomFloat();
-            const float gamma = e > 0.5f ? (e - 0.49f) * 15.0f + 1.0f : e + 0.5f;
-            const float c = tile->contrastVariation;
-            trace.gamma = gamma * c + 1.0f - c;
-
-            // The exposure of a byte through the same powf call as per pixel, once per tile.
-            juce::uint8 exposure[256];
-            const bool exposed = tile->contrastVariation > 0.0f;
-            if (exposed)
-                for (int v = 0; v < 256; ++v)
-                    exposure[v] =
-                        (juce::uint8) clampTo (truncToInt (powf ((float) v / 255.0f, trace.gamma) * 255.0f), 0, 255);
-
-            trace.saturationFactor = sharedRandomFloat() * 0.5f + 0.3f;
-            const float saturationAmount = tile->saturation * trace.saturationFactor;
 
             const SxImageRgbaBytes& source = tile->customImage != nullptr ? *tile->customImage : *context.image;
             const float sw = (float) source.getWidth(), sh = (float) source.getHeight();
@@ -487,7 +442,6 @@ void PhotoJoiner::render (LayerRenderContext& context)
 
                 const int bands = rowBandCount (y0, y1, minRowsPerBand);
                 std::vector<juce::uint8> bandLeavesImage ((size_t) bands, 0);
-                const float grainStrength = tile->grain * 0.75f;
                 const bool fullSize = context.fullSizeRender;
 
                 forEachRowBand (y0, y1, bands,
@@ -549,14 +503,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
                                             }
 
                                             px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
-                                            applyGrainToPixel (px, grainRow + x, grainStrength);
-                                            if (exposed)
-                                                for (int i = 1; i < 4; ++i)
-                                                    px[i] = exposure[px[i]];
-                                            saturation.adjust (px, saturationAmount);
-                                            if (amount != 0.0f)
-                                                for (int i = 1; i < 4; ++i)
-                                                    px[i] = curves[i - 1][px[i]];
+                                            applyTileLook (look, px, grainRow + x, saturation);
 
                                             const size_t at = rowStart + (size_t) (x - x0);
                                             fades[at] = 1;
@@ -694,36 +641,7 @@ SxImageRgbaBytes* PhotoJoiner::renderIfDirty (LayerRenderContext& context)
 
     if (context.interactive && ! context.fullSizeRender && moveImageTool != nullptr && moveImageTool->isActive() &&
         context.image != nullptr)
-    {
-        juce::uint8 backdrop[4];
-        toBytes (packed (tileBackgroundColor), backdrop);
-        const auto selected = getSelectedTiles();
-        // Pixels are independent and each band keeps the tiles' order, so the rows run in bands.
-        forEachRowBand (
-            0, H - 1, rowBandCount (0, H - 1, minRowsPerBand),
-            [&] (int, int begin, int end)
-            {
-                for (auto* tile : selected)
-                {
-                    const SxImageRgbaBytes& source = tile->customImage != nullptr ? *tile->customImage : *context.image;
-                    const float sw = (float) source.getWidth(), sh = (float) source.getHeight();
-                    const PixelRect bounds = tile->getBounds();
-                    for (int y = std::max (begin, truncToInt (bounds.top)); (float) y <= bounds.bottom && y < end; ++y)
-                        for (int x = std::max (0, truncToInt (bounds.left)); (float) x <= bounds.right && x < W; ++x)
-                        {
-                            if (! (tile->coverageAt (true, (float) x, (float) y) > 0.0f))
-                                continue;
-                            float u = (float) x, v = (float) y;
-                            tile->imagePlacement.mapToUnit (u, v);
-                            const float sx = u * sw, sy = v * sh;
-                            juce::uint8 px[4];
-                            std::memcpy (px, backdrop, 4);
-                            if (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh)
-                                over (px, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4);
-                            over (renderBuffer->getRow (y) + x * 4, px);
-                        }
-                }
-            });
-    }
+        paintTileDragPreview (*renderBuffer, getSelectedTiles(), *context.image, packed (tileBackgroundColor),
+                              [] (const PhotoJoinerPlacement&) -> const SxImageAlphaByte* { return nullptr; });
     return renderBuffer;
 }

@@ -333,9 +333,9 @@ TEST (PuzzlePiecesRender, GrainFollowsSizeAndSeedPerLayer)
     for (const auto& trace : f.layer.lastPieceTrace)
         someOtherGrain = someOtherGrain || trace.grainChoice != 0;
     EXPECT_TRUE (someOtherGrain);
-    auto* cached = f.layer.grainCache.masks[0];
+    auto* cached = f.layer.grainCache.masks[0].get();
     EXPECT_EQ (f.renderCopy()->getPixel (15, 15), before->getPixel (15, 15));
-    EXPECT_EQ (f.layer.grainCache.masks[0], cached); // kept for the same size and seed
+    EXPECT_EQ (f.layer.grainCache.masks[0].get(), cached); // kept for the same size and seed
 
     // A new seed shows in the very next preview.
     f.layer.settings->seed = 0.75f;
@@ -346,7 +346,7 @@ TEST (PuzzlePiecesRender, GrainFollowsSizeAndSeedPerLayer)
     PuzzleFixture g (90, 60);
     g.layer.settings->seed = 0.5f;
     g.renderCopy();
-    ASSERT_NE (g.layer.grainCache.masks[0], nullptr);
+    ASSERT_NE (g.layer.grainCache.masks[0].get(), nullptr);
     EXPECT_NE (0,
                std::memcmp (g.layer.grainCache.masks[0]->getRow (0), f.layer.grainCache.masks[0]->getRow (0), 90 * 60));
 
