@@ -54,10 +54,10 @@ void drawPiecePixels (const PieceRenderWindow& window, PuzzlePiecesPlacement& pi
     const int mw = m->getWidth(), mh = m->getHeight();
     const int W = window.width, H = window.height;
     const bool clip = window.clip;
-    const PixelRect R = out.walked;
+    const PixelRect walked = out.walked;
     const SxImageRgbaBytes* sourcePtr = piece.customImage != nullptr ? piece.customImage : window.photo;
 
-    const int x0 = std::max (truncToInt (R.left), 0);
+    const int x0 = std::max (truncToInt (walked.left), 0);
     if (map != nullptr)
         map->use (PuzzlePieceDrawMap::makeKey (piece, piece.imagePlacement, piece.pieceMask, mw, mh, sourcePtr, W, H,
                                                out.left, out.top, out.right, out.bottom));
@@ -111,7 +111,7 @@ void drawPiecePixels (const PieceRenderWindow& window, PuzzlePiecesPlacement& pi
     unpackPixel (window.backdrop, backdrop);
 
     juce::Random& random = sharedRandom();
-    for (int y = truncToInt (R.top); (float) y <= R.bottom; ++y)
+    for (int y = truncToInt (walked.top); (float) y <= walked.bottom; ++y)
     {
         if (y < 0 || y >= H)
             continue;
@@ -126,7 +126,7 @@ void drawPiecePixels (const PieceRenderWindow& window, PuzzlePiecesPlacement& pi
         const bool rowKnown = map != nullptr && map->isRowKnown (y);
         const bool rowNeeded = ! clip || (y >= window.neededTop && y <= window.neededBottom);
         const bool rowInUnion = coverageInline && y >= unionTop && y <= unionBottom;
-        for (int x = truncToInt (R.left); (float) x <= R.right; ++x)
+        for (int x = truncToInt (walked.left); (float) x <= walked.right; ++x)
         {
             if (x < 0 || x >= W)
                 continue;

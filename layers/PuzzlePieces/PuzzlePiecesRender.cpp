@@ -91,11 +91,12 @@ struct PieceRenderer
                     job.bevel = found->second.get();
 
         walkPiece (window, piece, job.pixels);
-        const PixelRect R = job.pixels.walked;
+        const PixelRect walked = job.pixels.walked;
 
         // First-pass pieces of working-size renders keep what they learn of their pixels for the next render.
-        if (keep && ! secondPass && std::isfinite (R.right) && std::isfinite (R.bottom) && R.right >= 0.0f &&
-            R.bottom >= 0.0f && R.left <= R.right && R.top <= R.bottom && ! job.pixels.isEmpty())
+        if (keep && ! secondPass && std::isfinite (walked.right) && std::isfinite (walked.bottom) &&
+            walked.right >= 0.0f && walked.bottom >= 0.0f && walked.left <= walked.right &&
+            walked.top <= walked.bottom && ! job.pixels.isEmpty())
         {
             auto& slot = layer.drawMaps[&piece];
             if (slot == nullptr)
@@ -182,12 +183,13 @@ struct PieceRenderer
             layer.tilesLeaveImage = true;
         if (p.hasShape)
         {
-            const PixelRect R = p.walked;
-            PixelRect touched = R;
+            const PixelRect walked = p.walked;
+            PixelRect touched = walked;
             if (window.clip)
-                touched = PixelRect (
-                    std::max (R.left, (float) window.neededLeft), std::max (R.top, (float) window.neededTop),
-                    std::min (R.right, (float) window.neededRight), std::min (R.bottom, (float) window.neededBottom));
+                touched = PixelRect (std::max (walked.left, (float) window.neededLeft),
+                                     std::max (walked.top, (float) window.neededTop),
+                                     std::min (walked.right, (float) window.neededRight),
+                                     std::min (walked.bottom, (float) window.neededBottom));
             uniteRects (firstPassArea, touched);
         }
         layer.lastPieceTrace.push_back (p.trace);
@@ -466,8 +468,8 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
 
     const float bevelRadius = (bevelSize * 0.75f + 0.25f) * 2.0f * (settings->tileSize * 0.5f + 1.2f) * context.scale;
 
-    PieceRenderer renderer { *this, context, *workImage, coverage, &unionMask, heights, pieceBuffer, material };
-    renderer.bevelRadius = bevelRadius;
+    PieceRenderer renderer { *this,       context,  *workImage,           coverage,    &unionMask,  heights,
+                             pieceBuffer, material, PieceRenderWindow {}, bevelRadius, PixelRect {} };
     auto& window = renderer.window;
     window.look = this;
     window.width = W;
