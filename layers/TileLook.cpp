@@ -22,12 +22,8 @@ TileLook TileLook::draw (const PhotoJoinerPlacement& tile)
     const int k = truncToInt (look.draws[grainDraw] * 3.0f);
     look.grainChoice = k == 1 ? 1 : (k == 2 ? 2 : 0);
 
-    // The exposure: a draw in 0..1 gives e in 0.425..0.575; above 0.5 the gamma rises steeply from 1.15.
     look.draws[gammaDraw] = sharedRandomFloat();
-    const float e = 0.575f - 0.15f * look.draws[gammaDraw];
-    const float gamma = e > 0.5f ? (e - 0.49f) * 15.0f + 1.0f : e + 0.5f;
-    const float c = tile.contrastVariation;
-    look.gamma = gamma * c + 1.0f - c;
+    look.gamma = gammaOf (look.draws[gammaDraw], tile.contrastVariation);
     look.exposed = tile.contrastVariation > 0.0f;
     if (look.exposed)
         for (int v = 0; v < 256; ++v)
@@ -39,6 +35,15 @@ TileLook TileLook::draw (const PhotoJoinerPlacement& tile)
     look.saturationAmount = tile.saturation * look.saturationFactor;
     look.grainStrength = tile.grain * 0.75f;
     return look;
+}
+
+float TileLook::gammaOf (float gammaDraw, float contrastVariation)
+{
+    // A draw in 0..1 gives e in 0.425..0.575: the gamma is 0.925..1 up to e = 0.5, then rises from 1.15.
+    const float e = 0.575f - 0.15f * gammaDraw;
+    const float gamma = e > 0.5f ? (e - 0.49f) * 15.0f + 1.0f : e + 0.5f;
+    const float c = contrastVariation;
+    return gamma * c + 1.0f - c;
 }
 
 SaturationMemo::SaturationMemo() { std::fill (std::begin (keys), std::end (keys), empty); }

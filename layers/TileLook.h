@@ -28,6 +28,10 @@ struct TileLook
         draws. */
     static TileLook draw (const PhotoJoinerPlacement& tile);
 
+    /** The exposure gamma of a gamma draw: e = 0.575 - 0.15 x draw; above e = 0.5 the gamma is
+        (e - 0.49) x 15 + 1, else e + 0.5; then blended with 1 by the contrast variation. */
+    static float gammaOf (float gammaDraw, float contrastVariation);
+
     float draws[drawCount] {};
     /** The tone curves' shift: the variation draw x colour variation x 0.5. */
     float variationAmount = 0.0f;
