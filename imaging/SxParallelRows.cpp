@@ -15,6 +15,7 @@ std::atomic<int> threadLimit { 0 };
 
 // Past this, more threads mostly fight over memory bandwidth.
 constexpr int mostThreads = 16;
+constexpr int bandsPerThread = 4;
 
 int coreCount() noexcept
 {
@@ -146,7 +147,10 @@ int rowBandCount (int first, int last, int minRowsPerBand) noexcept
     if (rows <= 0)
         return 0;
     const long long byRows = rows / std::max (minRowsPerBand, 1);
-    return (int) std::clamp (byRows, 1LL, (long long) parallelRowThreadLimit());
+    // A few bands per thread: a thread that the system holds back (the machine is shared) delays only its
+    // band while the others take the rest.
+    const int limit = parallelRowThreadLimit();
+    return (int) std::clamp (byRows, 1LL, (long long) (limit > 1 ? limit * bandsPerThread : 1));
 }
 
 void forEachRowBand (int first, int last, int bands, const std::function<void (int band, int begin, int end)>& work)

@@ -8,12 +8,13 @@
     Only work whose items are independent of each other belongs here: its result is the same for any
     number of threads. */
 
-/** The number of bands forEachRowBand splits rows first..last (inclusive) into: at most the thread limit,
-    and none with fewer than minRowsPerBand rows (at least one band when there is a row). */
+/** The number of bands forEachRowBand splits rows first..last (inclusive) into: a few per thread of the
+    limit (one when the limit is one thread), none with fewer than minRowsPerBand rows, and at least one
+    when there is a row. */
 int rowBandCount (int first, int last, int minRowsPerBand) noexcept;
 
 /** Calls work (band, begin, end) for each of the bands (from rowBandCount) of rows first..last, end
-    exclusive, bands in row order numbered from 0, concurrently. */
+    exclusive, bands in row order numbered from 0, concurrently on at most the thread limit of threads. */
 void forEachRowBand (int first, int last, int bands, const std::function<void (int band, int begin, int end)>& work);
 
 /** Calls work (index) for every index 0..count-1 concurrently, on at most the thread limit of threads. */
