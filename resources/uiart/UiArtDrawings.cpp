@@ -28,6 +28,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), alerts.begin(), alerts.end());
         const auto popover = getPopoverDrawings();
         list.insert (list.end(), popover.begin(), popover.end());
+        const auto canvas = getCanvasDrawings();
+        list.insert (list.end(), canvas.begin(), canvas.end());
         return list;
     }();
 

@@ -33,6 +33,9 @@ std::vector<Drawing> getAlertDrawings();
     (UiArtPopoverDrawings.cpp). */
 std::vector<Drawing> getPopoverDrawings();
 
+/** The canvas's placeholder and the eight drop-shadow pieces (UiArtCanvasDrawings.cpp). */
+std::vector<Drawing> getCanvasDrawings();
+
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
 
