@@ -1,7 +1,7 @@
 // The puzzle's renders on the kept threads must give the bytes of the same render on one thread: pieces
 // side by side, their pixels laid in drawing order, the overlap tests, the grain and the passes in bands.
 
-#include "../TestLayerHost.h"
+#include "layers_support/TestLayerHost.h"
 #include "../TestPacks.h"
 #include "PuzzleTestPacks.h"
 
