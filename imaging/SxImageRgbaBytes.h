@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "imaging/PixelRect.h"
+#include "imaging/SxImageRef.h"
 
 #include <atomic>
 

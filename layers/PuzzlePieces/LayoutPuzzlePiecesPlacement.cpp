@@ -96,10 +96,7 @@ void LayoutPuzzlePiecesPlacement::loadProperties (const LayerSaveOptions& option
     center = c;
     scale = z;
 
-    if (auto* mask = loadMask (record, "shapeMask", options, report))
-    {
-        setShapeMask (mask);
-        mask->decRef();
-    }
+    if (const auto mask = loadMask (record, "shapeMask", options, report))
+        setShapeMask (mask.get());
     update();
 }

@@ -47,10 +47,9 @@ SxImageAlphaByte* ownMask (SxImageAlphaByte* mask, Setter&& setMask)
 {
     if (mask->getReferenceCount() <= 1)
         return mask;
-    auto* copy = mask->clone();
-    setMask (copy);
-    copy->decRef();
-    return copy;
+    const auto copy = SxImageRef<SxImageAlphaByte>::adopt (mask->clone());
+    setMask (copy.get());
+    return copy.get(); // the holder keeps it alive
 }
 } // namespace
 
@@ -399,7 +398,7 @@ void PuzzlePieces::loadProperties (SxPropertySet& set, const LayerSaveOptions& o
     const float loadedTextureScale = readFiniteFloat (set, "paperTextureScale", 0.5f);
     const float loadedBevel = readFiniteFloat (set, "bevelSize", 1.0f);
 
-    SxImageAlphaByte* loadedConform = loadMask (set, "conformShape", options, report);
+    const auto loadedConform = loadMask (set, "conformShape", options, report);
     const QuadPoint size = getWorkingSize();
     SxPlacement loadedPlacement;
     loadedPlacement.loadProperties (set, "conformPlacement", size.x, size.y, rescaleUniformSmaller);
@@ -417,19 +416,13 @@ void PuzzlePieces::loadProperties (SxPropertySet& set, const LayerSaveOptions& o
     const bool refusedBefore = tileReport.wasRefused();
     PhotoJoiner::loadProperties (set, options, &tileReport);
     if (tileReport.wasRefused() && ! refusedBefore)
-    {
-        if (loadedConform != nullptr)
-            loadedConform->decRef();
         return;
-    }
 
     paperTexture = loadedTexture;
     paperTextureScale = loadedTextureScale;
     bevelSize = loadedBevel;
     auto& puzzle = getPuzzleSettings();
-    puzzle.setConformShape (loadedConform);
-    if (loadedConform != nullptr)
-        loadedConform->decRef();
+    puzzle.setConformShape (loadedConform.get());
     puzzle.conformPlacement = loadedPlacement;
     puzzleStyle = loadedStyle;
     layoutTiles.swapWith (loadedCutouts);

@@ -77,11 +77,8 @@ void PuzzlePiecesPlacement::loadProperties (const LayerSaveOptions& options, con
     tileMoved = parent.getBoolValue (key + "hasTileBeenMoved", false);
 
     setPieceMask (nullptr);
-    if (auto* mask = loadMask (parent, key + "maskImage", options, report))
-    {
-        setPieceMask (mask);
-        mask->decRef();
-    }
+    if (const auto mask = loadMask (parent, key + "maskImage", options, report))
+        setPieceMask (mask.get());
 
     PhotoJoinerPlacement::loadProperties (options, parent, key, currentWidth, currentHeight, report);
 }

@@ -198,7 +198,7 @@ TEST (LayerStackRender, AGivenRegionIsClippedByThePhotoLayer)
     EXPECT_EQ (used.region.top, 0.0f);
     EXPECT_EQ (used.region.right, 15.0f);
     EXPECT_EQ (used.region.bottom, 5.0f);
-    EXPECT_EQ (used.regionMask, stack.photoLayer->regionMask);
+    EXPECT_EQ (used.regionMask, stack.photoLayer->regionMask.get());
     EXPECT_TRUE (used.interactive);
 }
 
