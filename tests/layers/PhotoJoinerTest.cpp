@@ -188,7 +188,7 @@ TEST (PhotoJoiner, ResetForNewSourceImageStartsANewLayout)
     layer.generateTilesPending = false;
     seedSystemRandom (77);
     juce::Random replay (77);
-    layer.resetForNewSourceImage (collage.photo, false);
+    layer.resetForNewSourceImage (collage.photo.get(), false);
     EXPECT_TRUE (layer.tiles.empty());
     EXPECT_TRUE (layer.generateTilesPending);
     EXPECT_EQ (layer.settings->seed, replay.nextFloat());

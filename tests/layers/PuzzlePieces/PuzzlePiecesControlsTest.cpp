@@ -337,8 +337,7 @@ TEST (PuzzlePiecesEditing, InvertFlipsOnlySelectedShapesAndKeepsSnapshotsIntact)
     selected->isSelected = empty->isSelected = true;
     p.layer.getPuzzleSettings().conformPlacement.isSelected = true;
 
-    std::unique_ptr<SxImageAlphaByte, void (*) (SxImageAlphaByte*)> expectedCutout (
-        makeDistinctMask (6, 4, 51), [] (SxImageAlphaByte* m) { m->decRef(); });
+    const auto expectedCutout = makeDistinctMask (6, 4, 51);
     ASSERT_TRUE (sameBytes (*selected->shapeMask, *expectedCutout));
     for (int i = 0; i < 24; ++i)
         expectedCutout->pixels[i] = (juce::uint8) (255 - expectedCutout->pixels[i]);

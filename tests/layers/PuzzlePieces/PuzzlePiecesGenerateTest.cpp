@@ -530,7 +530,7 @@ TEST (PuzzlePiecesGenerate, TheCheckboxMessageWaitsForTheStacksRenderThreads)
     EXPECT_TRUE (tessaly::test::pumpUntil ([&] { return box.getToggleState(); }, 2000));
     p.layer.layerManager = nullptr;
     p.layer.moveImageCheckbox = nullptr;
-    p.host.photo = p.photo;
+    p.host.photo = p.photo.get();
 }
 
 TEST (PuzzlePiecesGenerate, ProductPackPiecesCoverThePhoto)
