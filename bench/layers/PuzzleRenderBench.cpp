@@ -18,25 +18,11 @@
 
 #include <cstdlib>
 #include <map>
-#include <memory>
 
 namespace
 {
-struct ImageRef
-{
-    void operator() (SxImageRgbaBytes* image) const
-    {
-        if (image != nullptr)
-            image->decRef();
-    }
-    void operator() (SxImageAlphaByte* mask) const
-    {
-        if (mask != nullptr)
-            mask->decRef();
-    }
-};
-using ImagePtr = std::unique_ptr<SxImageRgbaBytes, ImageRef>;
-using MaskPtr = std::unique_ptr<SxImageAlphaByte, ImageRef>;
+using ImagePtr = SxImageRef<SxImageRgbaBytes>;
+using MaskPtr = SxImageRef<SxImageAlphaByte>;
 
 /** The product pack, as the program finds it; false when it is not there. */
 bool usePack()
@@ -59,7 +45,7 @@ ImagePtr puzzleInput (benchmark::State& state, const char* name)
         state.SkipWithError ("no product pack");
         return nullptr;
     }
-    ImagePtr photo (makeBenchPhoto (name, 6000, 4000));
+    auto photo = ImagePtr::adopt (makeBenchPhoto (name, 6000, 4000));
     if (photo == nullptr)
         state.SkipWithError ((juce::String (name) + " not found").toRawUTF8());
     return photo;
@@ -177,7 +163,7 @@ static void BM_PuzzleCreateMasks (benchmark::State& state)
     {
         state.PauseTiming();
         auto start = juce::Time::getMillisecondCounterHiRes();
-        MaskPtr sheet (puzzle.buildShapeSheet());
+        auto sheet = MaskPtr::adopt (puzzle.buildShapeSheet());
         sheetSeconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         start = juce::Time::getMillisecondCounterHiRes();
         {
@@ -219,7 +205,7 @@ static void BM_PuzzleFullSizeRender6000x4000 (benchmark::State& state)
         for (auto _ : state)
         {
             const auto start = juce::Time::getMillisecondCounterHiRes();
-            ImagePtr result (document.stack.renderFullSize());
+            auto result = ImagePtr::adopt (document.stack.renderFullSize());
             seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
             benchmark::DoNotOptimize (result.get());
         }
@@ -342,7 +328,7 @@ static void BM_PuzzlePeakMemory24MP (benchmark::State& state)
         PuzzleDocument document (*photo, 0);
         for (auto _ : state)
         {
-            ImagePtr result (document.stack.renderFullSize());
+            auto result = ImagePtr::adopt (document.stack.renderFullSize());
             benchmark::DoNotOptimize (result.get());
         }
     }

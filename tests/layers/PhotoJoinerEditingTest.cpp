@@ -51,16 +51,15 @@ struct RecordingJoiner : public PhotoJoiner
 /** A 300 x 200 working image and a collage with placement, move-image and add tools. */
 struct Editing
 {
-    Editing() : photo (new SxImageRgbaBytes (300, 200))
+    Editing() : photo (makeSxImage<SxImageRgbaBytes> (300, 200))
     {
-        host.photo = photo;
+        host.photo = photo.get();
         layer.layerCallback = &host;
         layer.placementTool = &placement;
         layer.moveImageTool = &moveImage;
         layer.addPlacementTool = &add;
     }
 
-    ~Editing() { photo->decRef(); }
 
     /** An upright tile whose picture is the working image laid over it; value tells tiles apart. */
     PhotoJoinerPlacement* addTile (float x, float y, float w, float h, bool selected, float value = 0.0f)
@@ -103,7 +102,7 @@ struct Editing
     SxClickTool* addTool() { return reinterpret_cast<SxClickTool*> (static_cast<SxTool*> (&add)); }
 
     TestLayerHost host;
-    SxImageRgbaBytes* photo;
+    SxImageRef<SxImageRgbaBytes> photo;
     TestTool placement, moveImage, add;
     RecordingJoiner layer;
 };

@@ -36,9 +36,9 @@ juce::uint32 pixelAt (const SxImageRgbaBytes& image, int x, int y)
 }
 
 /** A photo whose red tells the column and green the row. */
-SxImageRgbaBytes* makeGradient (int width, int height)
+SxImageRef<SxImageRgbaBytes> makeGradient (int width, int height)
 {
-    auto* image = new SxImageRgbaBytes (width, height);
+    auto image = makeSxImage<SxImageRgbaBytes> (width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
         {
@@ -53,11 +53,11 @@ struct RenderFixture
 {
     RenderFixture (int width, int height) : photo (makeGradient (width, height))
     {
-        host.photo = photo;
+        host.photo = photo.get();
         layer.layerCallback = &host;
         layer.refreshTargets.push_back (&refresh);
-        context.image = photo;
-        context.sourceImage = photo;
+        context.image = photo.get();
+        context.sourceImage = photo.get();
         context.scale = (float) std::max (width, height) / 1024.0f;
         layer.generateTilesPending = false;
         layer.settings->seed = 0.25f;
@@ -67,7 +67,6 @@ struct RenderFixture
     {
         tessaly::test::pumpFor (20); // deliver what the renders posted while the layer lives
         layer.refreshTargets.clear();
-        photo->decRef();
     }
 
     PhotoJoinerPlacement* addTile (float x, float y, float w, float h)
@@ -103,7 +102,7 @@ struct RenderFixture
     }
 
     TestLayerHost host;
-    SxImageRgbaBytes* photo;
+    SxImageRef<SxImageRgbaBytes> photo;
     PhotoJoiner layer;
     CountingRefresh refresh;
     LayerRenderContext context;

@@ -260,8 +260,7 @@ TEST (ResourcePack, MasksAverageTheColourChannels)
     PackServices services (testPackFile());
     ScopedPack scoped (&services);
 
-    std::unique_ptr<SxImageAlphaByte, void (*) (SxImageAlphaByte*)> red (
-        loadResourceMask ("PhotoJoiner_Resources", "Red"), [] (SxImageAlphaByte* m) { m->decRef(); });
+    const auto red = SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("PhotoJoiner_Resources", "Red"));
     ASSERT_NE (red, nullptr);
     ASSERT_EQ (red->getWidth(), 2);
 

@@ -41,9 +41,9 @@ int luminance (const SxImageRgbaBytes& image, int x, int y)
 }
 
 /** An opaque photo whose red tells the column and green the row. */
-SxImageRgbaBytes* makeGradient (int width, int height)
+SxImageRef<SxImageRgbaBytes> makeGradient (int width, int height)
 {
-    auto* image = new SxImageRgbaBytes (width, height);
+    auto image = makeSxImage<SxImageRgbaBytes> (width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image->setPixel (px (255, (juce::uint32) (40 + x * 3 % 200), (juce::uint32) (40 + y * 3 % 200), 120), x, y);
@@ -81,7 +81,7 @@ struct PuzzleFixture
 {
     PuzzleFixture (int width, int height) : photo (makeGradient (width, height))
     {
-        host.photo = photo;
+        host.photo = photo.get();
         layer.layerCallback = &host;
         layer.refreshTargets.push_back (&refresh);
         layer.deleteAllTiles();
@@ -95,8 +95,8 @@ struct PuzzleFixture
         auto* light = layer.shading->lights.getFirst();
         light->shadowHeight = 12.0f;
         light->shadowStrength = 1.0f;
-        context.image = photo;
-        context.sourceImage = photo;
+        context.image = photo.get();
+        context.sourceImage = photo.get();
         context.scale = 1.0f;
         context.region = PixelRect::wholeImage (width, height);
     }
@@ -105,7 +105,6 @@ struct PuzzleFixture
     {
         tessaly::test::pumpFor (20); // deliver what the renders posted while the layer lives
         layer.refreshTargets.clear();
-        photo->decRef();
     }
 
     PuzzlePiecesPlacement* addPiece (float x, float y, int size, juce::uint8 value, int seed)
@@ -151,7 +150,7 @@ struct PuzzleFixture
     }
 
     TestLayerHost host;
-    SxImageRgbaBytes* photo;
+    SxImageRef<SxImageRgbaBytes> photo;
     PuzzlePiecesPro layer;
     CountingRefresh refresh;
     LayerRenderContext context;
@@ -529,9 +528,9 @@ struct PuzzleStack
 {
     PuzzleStack (int width, int height, bool withBackground) : fixture (width, height), photo (new StaticImageLayer())
     {
-        fixture.host.originalImage = fixture.photo;
+        fixture.host.originalImage = fixture.photo.get();
         manager.callback = &fixture.host;
-        photo->sourceImage = fixture.photo;
+        photo->sourceImage = fixture.photo.get();
         manager.appendLayer (photo);
         if (withBackground)
         {
@@ -573,7 +572,7 @@ TEST (PuzzlePiecesOutput, EmptyRegionMeansTheWholeBuffer)
 {
     PuzzleFixture f (60, 40);
     f.addPiece (30.0f, 20.0f, 30, 255, 2);
-    f.context.image = f.photo;
+    f.context.image = f.photo.get();
     f.layer.renderIfDirty (f.context);
     const SxImageRgbaBytes whole (*f.layer.renderBuffer);
 
