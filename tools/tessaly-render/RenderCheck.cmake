@@ -3,7 +3,12 @@
 #   render: -DPHOTO=<photo> -DOUT=<file name> -DSIZE="W x H" -DARGS="<options|...>" [-DPIECES=1]
 #     exit 0, the stated size, and the same bytes from a second run; with PIECES, a puzzle with pieces
 #   fails:  -DEXPECT=<exit code> -DARGS="<arguments|...>" [-DKEEP=<path that must survive>]
-#     that exit code and exactly one line on standard error
+#           [-DBLOCK=<file>] [-DREADONLY=<folder>]
+#     that exit code and exactly one line on standard error; a usage error (2) adds the usage line and
+#     is found before anything renders, so nothing is printed on standard output. BLOCK is made a
+#     regular file first (a path through it has no folder), READONLY a folder without write access
+#     (skipped as root, who may write anywhere).
+#   help:   exit 0 and, for every option of the usage line, a line that starts with it and gives its default
 
 if(PACK)
     set(ENV{TESSALY_RESOURCE_PACK} "${PACK}")
@@ -43,6 +48,19 @@ elseif(CASE STREQUAL "fails")
         file(REMOVE "${KEEP}")
         file(MAKE_DIRECTORY "${KEEP}/inside")
     endif()
+    if(BLOCK)
+        file(REMOVE_RECURSE "${BLOCK}")
+        file(WRITE "${BLOCK}" "not a folder\n")
+    endif()
+    if(READONLY)
+        execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(user STREQUAL "0")
+            message(STATUS "SKIPPED: root may write into any folder")
+            return()
+        endif()
+        file(MAKE_DIRECTORY "${READONLY}")
+        file(CHMOD "${READONLY}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_EXECUTE)
+    endif()
     execute_process(COMMAND "${RENDER}" ${ARGS}
         RESULT_VARIABLE status OUTPUT_VARIABLE printed ERROR_VARIABLE errors)
     if(NOT status EQUAL EXPECT)
@@ -61,9 +79,29 @@ elseif(CASE STREQUAL "fails")
     if(NOT count EQUAL allowed)
         message(FATAL_ERROR "expected ${allowed} line(s) on standard error, got:\n${errors}")
     endif()
+    if(EXPECT EQUAL 2 AND NOT printed STREQUAL "")
+        message(FATAL_ERROR "a usage error printed on standard output (did it render?):\n${printed}")
+    endif()
     if(KEEP AND NOT IS_DIRECTORY "${KEEP}/inside")
         message(FATAL_ERROR "${KEEP} was not left as it was")
     endif()
+elseif(CASE STREQUAL "help")
+    execute_process(COMMAND "${RENDER}" --help RESULT_VARIABLE status OUTPUT_VARIABLE printed ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "--help exited ${status}: ${errors}")
+    endif()
+    string(REGEX MATCH "^usage: [^\n]*" usage "${printed}")
+    string(REGEX MATCHALL "\\[--[a-z]+" options "${usage}")
+    if(NOT options)
+        message(FATAL_ERROR "--help printed no usage line:\n${printed}")
+    endif()
+    # A "[" in a list element keeps CMake from splitting the list there.
+    string(REPLACE "[" "" options "${options}")
+    foreach(option IN LISTS options)
+        if(NOT printed MATCHES "\n  ${option} [^\n]*default")
+            message(FATAL_ERROR "--help has no line for ${option} with its default:\n${printed}")
+        endif()
+    endforeach()
 else()
     message(FATAL_ERROR "unknown CASE ${CASE}")
 endif()

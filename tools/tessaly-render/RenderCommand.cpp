@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <unistd.h>
+
 namespace
 {
 using ImagePtr = SxImageRef<SxImageRgbaBytes>;
@@ -112,6 +114,34 @@ juce::String RenderCommand::getUsage()
     return "usage: tessaly-render PHOTO OUT [--seed N] [--style K] [--pieces S] [--bevel B] "
            "[--background image|color|paper[:NAME]] [--scatter N] [--preview] [--collage]";
 }
+
+namespace
+{
+/** What --help prints: the usage line, then one line per option with what it changes, its range and its
+    default (a new layer's, as opening a photo makes it). */
+juce::String getHelpText()
+{
+    return RenderCommand::getUsage() +
+           "\n"
+           "Renders PHOTO as a jigsaw puzzle over a background (or as a tile collage) and writes OUT, PNG or JPEG "
+           "by its extension.\n"
+           "  --seed N        seeds the random generator, so a layout repeats; a 32-bit integer; default: none, "
+           "a new layout each run\n"
+           "  --style K       the puzzle's piece style, 0 to 5; default: drawn at random\n"
+           "  --pieces S      the puzzle's piece size, 0 (smallest, most pieces) to 1 (largest); default: drawn at "
+           "random\n"
+           "  --bevel B       the size of the pieces' bevel, 0 to 1; default 0.5\n"
+           "  --background B  the background under the puzzle: image (the photo), color (white) or paper[:NAME] "
+           "(a paper of the resource pack, PaperTexture_01 when no name); default color\n"
+           "  --scatter N     drags N pieces, picked from the seed, away from their places before the render, "
+           "0 to 100000; default 0\n"
+           "  --preview       writes the working-size render (1401 pixels on the long side) instead of the "
+           "full-size one; default off\n"
+           "  --collage       renders a tile collage over the photo instead of the puzzle (the puzzle options "
+           "then change nothing); default off\n"
+           "  --help          prints this and renders nothing\n";
+}
+} // namespace
 
 bool RenderCommand::parseArguments (const juce::StringArray& arguments, Options& options, juce::String& error)
 {
@@ -250,13 +280,22 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
 
     if (arguments.contains ("--help"))
     {
-        out << getUsage() << "\n";
+        out << getHelpText();
         return exitOk;
     }
 
     if (! parseArguments (arguments, options, error))
     {
         errors << "tessaly-render: " << error << "\n" << getUsage() << "\n";
+        return exitUsage;
+    }
+
+    // A folder that cannot take OUT is refused before minutes of rendering, not after.
+    const auto outFolder = juce::File::getCurrentWorkingDirectory().getChildFile (options.outPath).getParentDirectory();
+    if (! outFolder.isDirectory() || ::access (outFolder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+    {
+        errors << "tessaly-render: cannot write into the folder " << outFolder.getFullPathName() << "\n"
+               << getUsage() << "\n";
         return exitUsage;
     }
 
