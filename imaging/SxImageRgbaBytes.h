@@ -322,7 +322,7 @@ public:
 
     const int pixelStride = 4;
     const int lineStride;
-    SxImageRgbaBytes* const source;
+    const SxImageRef<SxImageRgbaBytes> source;
 
 private:
     friend class SxImageRgbaBytes;
