@@ -45,11 +45,12 @@ endforeach()
 add_library(tessaly_juce STATIC "${CMAKE_SOURCE_DIR}/cmake/tessaly_juce_anchor.cpp")
 target_link_libraries(tessaly_juce PRIVATE ${TESSALY_JUCE_MODULES})
 
-# Same values everywhere: nested loops are needed for the full-size render and activity window.
+# Same values everywhere: nested loops are needed for the full-size render and activity window;
+# the framework's URL streams (the program's POST requests) run over the system libcurl.
 target_compile_definitions(tessaly_juce PUBLIC
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
+    JUCE_USE_CURL=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_USE_XRANDR=1
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
@@ -77,7 +78,7 @@ target_compile_definitions(tessaly_juce INTERFACE ${_juce_defs})
 # Debian builds JUCE without its bundled codecs: link the system ones.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TESSALY_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
-    freetype2 fontconfig libpng libjpeg zlib x11 xext xrandr xinerama xcursor gl)
+    freetype2 fontconfig libpng libjpeg zlib x11 xext xrandr xinerama xcursor gl libcurl)
 find_package(Threads REQUIRED)
 target_link_libraries(tessaly_juce PUBLIC PkgConfig::TESSALY_SYSTEM_LIBS Threads::Threads ${CMAKE_DL_LIBS} rt)
 target_include_directories(tessaly_juce SYSTEM INTERFACE ${TESSALY_SYSTEM_LIBS_INCLUDE_DIRS})

@@ -1,1 +1,1 @@
-// Placeholder source for a subsystem whose first code has not landed yet.
+// The one source of a subsystem library whose folder has no .cpp file: a library needs at least one.

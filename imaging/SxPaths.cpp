@@ -2,6 +2,7 @@
 
 #include "imaging/GenericAppServices.h"
 #include "imaging/ResourcePackFormat.h"
+#include "imaging/SxPluginSessionMode.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -51,6 +52,26 @@ juce::File SxPaths::getConfigHome()
 juce::File SxPaths::getSettingsFolder()
 {
     return getConfigHome().getChildFile (getGenericAppServices().getProductName());
+}
+
+juce::File SxPaths::getCacheHome()
+{
+    const auto cacheHome = absolutePathFromEnvironment ("XDG_CACHE_HOME");
+    return cacheHome.isNotEmpty() ? juce::File (cacheHome) : getHomeFolder().getChildFile (".cache");
+}
+
+juce::File SxPaths::getTempFolder()
+{
+    const auto programName =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileNameWithoutExtension();
+    auto folder = getCacheHome().getChildFile (programName);
+
+    if (SxPluginSessionMode::isActive())
+        folder = folder.getChildFile ("Plugin Sessions").getChildFile (juce::String ((int) ::getpid()));
+
+    // As the framework's temporary folder: callers' own file operations report a folder that is missing.
+    [[maybe_unused]] const auto created = folder.createDirectory();
+    return folder;
 }
 
 bool SxPaths::createProductDataFolder() { return getProductDataFolder().createDirectory().wasOk(); }

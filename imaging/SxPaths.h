@@ -29,6 +29,15 @@ struct SxPaths
         product name. */
     static juce::File getSettingsFolder();
 
+    /** $XDG_CACHE_HOME, or ~/.cache. */
+    static juce::File getCacheHome();
+
+    /** The program's temporary folder: the cache home plus the running executable's name without
+        extension; in plug-in session mode (SxPluginSessionMode) that folder's "Plugin Sessions"
+        child and within it the process id in decimal. Created with any missing parents each time;
+        a folder that cannot be created is returned all the same. */
+    static juce::File getTempFolder();
+
     /** Creates the product data folder when it is missing, as the controller does at start-up;
         true when it exists afterwards. */
     static bool createProductDataFolder();

@@ -115,13 +115,13 @@ void shadeOnePixel (const SxShading& shading, const std::vector<GlowSpot>& glows
     bytesOf (shading.surfaceColor, surface);
     const bool surfaceOver = shading.useSurfaceColor && shading.surfaceColor.alpha != 0;
 
-    // 1. Base colour.
+    // Base colour: the pixel, with the surface colour drawn over it when one is set.
     juce::uint8 c[4];
     std::memcpy (c, p0, 4);
     if (surfaceOver)
         drawOver (c, surface, surface[0]);
 
-    // 2. Photo parallax.
+    // Photo parallax: the photo sampled against the normal, scaled by the height.
     if (photo != nullptr && hasPixels (*photo) && material.photoParallax > 0.0f)
     {
         const float qx = clampFloat (x - material.photoParallax * h * n[0], 0.0f, (float) (photo->width - 1));
@@ -133,7 +133,7 @@ void shadeOnePixel (const SxShading& shading, const std::vector<GlowSpot>& glows
         drawOver (c, s, s[0]);
     }
 
-    // 3. Full-shift lookup towards the image edge along the normal; it needs the photo.
+    // Full-shift lookup towards the image edge along the normal; it needs the photo.
     if (material.fullShiftMix != 0.0f && material.fullShiftImage != nullptr && hasPixels (*material.fullShiftImage) &&
         photo != nullptr && hasPixels (*photo))
     {
@@ -150,7 +150,7 @@ void shadeOnePixel (const SxShading& shading, const std::vector<GlowSpot>& glows
         mixSample (c, lookup.sampleInterpolated (1, q[0], q[1]), material.fullShiftMix);
     }
 
-    // 4. Quarter-shift lookup.
+    // Quarter-shift lookup: a quarter of the way towards the image edge along the normal.
     if (material.quarterShiftMix != 0.0f && material.quarterShiftImage != nullptr &&
         hasPixels (*material.quarterShiftImage))
     {
@@ -165,7 +165,7 @@ void shadeOnePixel (const SxShading& shading, const std::vector<GlowSpot>& glows
         mixSample (c, lookup.sampleInterpolated (1, qx, qy), material.quarterShiftMix);
     }
 
-    // 5. Ambient, diffuse, highlight and caustic.
+    // Lighting: ambient, then each directional light's diffuse, highlight and caustic terms.
     const float C[4] { (float) c[0] / 255.0f, (float) c[1] / 255.0f, (float) c[2] / 255.0f, (float) c[3] / 255.0f };
     float acc[4];
     for (int lane = 0; lane < 4; ++lane)
@@ -208,7 +208,7 @@ void shadeOnePixel (const SxShading& shading, const std::vector<GlowSpot>& glows
         }
     }
 
-    // 6. Round glows.
+    // Round glows: each Glow light's weight at this pixel.
     float glow[4] { 0.0f, 0.0f, 0.0f, 0.0f };
     for (const auto& spot : glows)
     {
@@ -220,10 +220,11 @@ void shadeOnePixel (const SxShading& shading, const std::vector<GlowSpot>& glows
         glow[3] += w * light->colorTerm[2];
     }
 
-    // 7-9. Normalisation, the glow laid over, the pixel's own alpha.
+    // Normalisation by the brightness scale.
     for (auto& lane : acc)
         lane *= shading.brightnessScale;
 
+    // The glow laid over the lit colour.
     const float g = glow[0];
     if (g > 0.0f)
     {
@@ -232,9 +233,11 @@ void shadeOnePixel (const SxShading& shading, const std::vector<GlowSpot>& glows
             acc[lane] = (acc[lane] * (D - g) + glow[lane] * g) / D;
         acc[0] = D;
     }
+
+    // The pixel's own alpha added to the lit alpha.
     acc[0] += C[0];
 
-    // 10. The final mix with the pixel as passed in.
+    // The final mix with the pixel as passed in.
     for (int lane = 0; lane < 4; ++lane)
     {
         const float v = (float) laneToByte (acc[lane]);

@@ -146,7 +146,7 @@ void PhotoJoiner::randomize()
 
     deleteAllTiles();
     generateTilesPending = true;
-    // The light tool gets the new shading from the layer's user interface once that tool exists.
+    // lightTool is not handed the new shading: that takes SxLightTool::setShading, which the layers cannot reach.
     shading = makeCollageShading();
     refreshPanels();
 }
@@ -447,7 +447,7 @@ PhotoJoinerPlacement* PhotoJoiner::createPlacement() { return new PhotoJoinerPla
 void PhotoJoiner::generateFromWizard (bool apply)
 {
     juce::ignoreUnused (apply);
-    // The wizard's shape pick reaches tileShape once the wizard exists (the layer user interface).
+    // tileShape is not read from the wizard's "shapeImageList": the layers know the wizard class only by name.
     generateTiles();
     tileSelectionChanged (nullptr);
     pushUndoState();
@@ -625,7 +625,8 @@ void PhotoJoiner::tileSelectionChanged (SxPlacementTool* tool, SxPlacement* plac
                                      channel (&SxColourBytes::green), channel (&SxColourBytes::blue) });
     }
 
-    // The move-image tool is enabled with these once the tools are components of the tool strip.
+    // Only these controls follow the selection: the move-image tool is an SxTool, not a component, and
+    // has no enabled state.
     const bool any = ! selection.empty();
     for (auto* control : { moveImageCheckbox, editImageToolButton, deleteImageButton })
         if (control != nullptr)

@@ -24,8 +24,8 @@ void coverRect (PixelRect& rect, const PixelRect& bounds);
 /** The tile-collage layer: a list of tiles, each showing part of the photo or a picture of its own,
     laid out from its generator settings and drawn over a background.
 
-    Tools, controls and panels are made by the layer's user interface; until then every pointer to one
-    is none and every operation here checks it before use. The tools are owned through Layer::tools and
+    Tools, controls and panels are made by the layer's user interface; while it has made none, every pointer
+    to one is none and every operation here checks it before use. The tools are owned through Layer::tools and
     held here without ownership; the UI narrows their types when it makes them. */
 class PhotoJoiner : public Layer,
                     public SxPlacementToolCallback,

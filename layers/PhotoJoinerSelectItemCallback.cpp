@@ -1,22 +1,9 @@
 #include "layers/PhotoJoinerSelectItemCallback.h"
 
-#include "layers/LayerMessageRetry.h"
-#include "layers/PhotoJoiner.h"
+PhotoJoinerSelectItemCallback::PhotoJoinerSelectItemCallback (Layer* layerToUse) : LayerMessage (layerToUse) {}
 
-PhotoJoinerSelectItemCallback::PhotoJoinerSelectItemCallback (Layer* layerToUse) : layer (layerToUse) {}
-
-void PhotoJoinerSelectItemCallback::messageCallback()
+void PhotoJoinerSelectItemCallback::deliver (PhotoJoiner& collage)
 {
-    auto* target = layer.get();
-    if (target == nullptr)
-        return;
-
-    if (retryAfterRender (*target, [again = layer] { (new PhotoJoinerSelectItemCallback (again.get()))->post(); }))
-        return;
-
-    if (auto* collage = dynamic_cast<PhotoJoiner*> (target))
-    {
-        if (! collage->tiles.empty())
-            collage->selectTile (0);
-    }
+    if (! collage.tiles.empty())
+        collage.selectTile (0);
 }

@@ -1,19 +1,13 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "layers/LayerMessage.h"
+#include "layers/PhotoJoiner.h"
 
-class Layer;
-
-/** Posted by a collage render to the message thread; delivered, it refreshes the layer's panels. It holds the layer weakly: a
-    layer deleted before delivery is left alone, and while the layer's stack is still rendering the
-    message is posted again a little later, so it never races the render. */
-class PhotoJoinerUpdateUICallback : public juce::CallbackMessage
+/** Posted by a collage render; delivered (see LayerMessage), it refreshes the layer's panels. */
+class PhotoJoinerUpdateUICallback : public LayerMessage<PhotoJoinerUpdateUICallback, PhotoJoiner>
 {
 public:
     explicit PhotoJoinerUpdateUICallback (Layer* layerToUse);
 
-    void messageCallback() override;
-
-private:
-    juce::WeakReference<Layer> layer;
+    void deliver (PhotoJoiner& collage);
 };

@@ -77,6 +77,31 @@ void endModal (juce::Component& alert)
     if (auto* host = SxToolkitHost::getInstance())
         host->endModalPanel (&alert);
 }
+
+// The timers both alerts share: 1 keeps the slid-in sheet centred, 3 deletes the alert. True when
+// the timer was one of them (after 3 the alert is gone).
+bool handleSheetTimer (juce::Component& alert, int timerId)
+{
+    if (timerId == 1)
+        keepCentred (alert);
+    else if (timerId == 3)
+        delete &alert;
+    else
+        return false;
+
+    return true;
+}
+
+// An answer slides the sheet out, once: false while it is already closing or still sliding in.
+bool beginClosing (juce::Component& alert, EaseComponentAnimator& animator, bool& closing)
+{
+    if (closing || animator.isAnimating (&alert))
+        return false;
+
+    closing = true;
+    slideOut (alert, animator);
+    return true;
+}
 } // namespace
 
 //==============================================================================
@@ -173,36 +198,20 @@ void SxAlertComponent::timerCallback (int timerId)
 {
     stopTimer (timerId);
 
-    switch (timerId)
-    {
-        case 1:
-            keepCentred (*this);
-            break;
+    if (handleSheetTimer (*this, timerId) || timerId != 2)
+        return;
 
-        case 2:
-            endModal (*this);
+    endModal (*this);
 
-            if (callback != nullptr)
-                callback->controlChanged (this); // may delete this alert: nothing follows
-
-            break;
-
-        case 3:
-            delete this;
-            break;
-
-        default:
-            break;
-    }
+    if (callback != nullptr)
+        callback->controlChanged (this); // may delete this alert: nothing follows
 }
 
 void SxAlertComponent::buttonClicked (juce::Button*)
 {
-    if (closing || animator.isAnimating (this))
+    if (! beginClosing (*this, animator, closing))
         return;
 
-    closing = true;
-    slideOut (*this, animator);
     startTimer (2, 300);
     startTimer (3, 600);
 }
@@ -254,38 +263,20 @@ void SxPluginAlertComponent::timerCallback (int timerId)
 {
     stopTimer (timerId);
 
-    switch (timerId)
-    {
-        case 1:
-            keepCentred (*this);
-            break;
+    if (handleSheetTimer (*this, timerId) || callback == nullptr)
+        return;
 
-        case 2:
-            if (callback != nullptr)
-                callback->controlChanged (this);
-            break;
-
-        case 20:
-            if (callback != nullptr)
-                callback->controlChanged (quitButton);
-            break;
-
-        case 3:
-            delete this;
-            break;
-
-        default:
-            break;
-    }
+    if (timerId == 2)
+        callback->controlChanged (this);
+    else if (timerId == 20)
+        callback->controlChanged (quitButton);
 }
 
 void SxPluginAlertComponent::buttonClicked (juce::Button* button)
 {
-    if (closing || animator.isAnimating (this))
+    if (! beginClosing (*this, animator, closing))
         return;
 
-    closing = true;
-    slideOut (*this, animator);
     endModal (*this);
 
     // Every answer ends with the alert deleting itself; a report may run a nested loop in which

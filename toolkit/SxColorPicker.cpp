@@ -3,48 +3,15 @@
 #include "toolkit/SxAlert.h"
 #include "toolkit/SxDialogPanelComponent.h"
 #include "toolkit/SxToolkitHost.h"
+#include "toolkit/SxColorSelector.h"
+#include "toolkit/SxSliderLookAndFeel.h"
 
-SxColorSelector::SxColorSelector (int flags, int edgeGap, int gapAroundColourSpace)
-    : juce::ColourSelector (flags, edgeGap, gapAroundColourSpace)
-{
-    // The selector sits on the dark call-out or panel, under white slider labels: no light fill of
-    // its own.
-    setColour (juce::ColourSelector::backgroundColourId, juce::Colours::transparentBlack);
-
-    // The framework keeps its sliders private; they are its only slider children, added in the
-    // order red, green, blue, alpha.
-    const char* const names[] = { "Red", "Green", "Blue", "Alpha" };
-    const auto sliders = getComponentSliders();
-
-    for (int i = 0; i < sliders.size() && i < 4; ++i)
-    {
-        sliders[i]->setName (names[i]);
-        sliders[i]->setTextBoxStyle (juce::Slider::TextBoxLeft, false, 40, 20);
-    }
-}
-
-SxColorSelector::~SxColorSelector() = default;
-
-juce::Array<juce::Slider*> SxColorSelector::getComponentSliders() const
-{
-    juce::Array<juce::Slider*> sliders;
-
-    for (auto* child : getChildren())
-        if (auto* slider = dynamic_cast<juce::Slider*> (child))
-            sliders.add (slider);
-
-    return sliders;
-}
-
-//==============================================================================
 namespace
 {
 constexpr int selectorFlags =
     juce::ColourSelector::showColourAtTop | juce::ColourSelector::showSliders | juce::ColourSelector::showColourspace;
 constexpr int selectorEdgeGap = 4;
 constexpr int selectorColourSpaceGap = 7;
-
-const juce::Colour captionColour (250, 250, 250);
 
 std::unique_ptr<SxColorSelector> makeSelector (bool withAlpha)
 {
@@ -53,18 +20,6 @@ std::unique_ptr<SxColorSelector> makeSelector (bool withAlpha)
                                            selectorEdgeGap, selectorColourSpaceGap);
     selector->setLookAndFeel (getSharedSliderLookAndFeel());
     return selector;
-}
-
-juce::Label* makeRowCaption (juce::Component& row, const juce::String& name, const juce::String& caption,
-                             juce::Justification justification)
-{
-    auto* label = new juce::Label (name, caption);
-    label->setFont (juce::Font (12.0f, juce::Font::plain));
-    label->setColour (juce::Label::textColourId, captionColour);
-    label->setJustificationType (justification);
-    label->setInterceptsMouseClicks (false, false);
-    row.addAndMakeVisible (label);
-    return label;
 }
 } // namespace
 
@@ -414,104 +369,4 @@ void SxColorPicker::controlChanged (juce::Component* sender)
 
     if (self != nullptr)
         discardPresentation (false);
-}
-
-//==============================================================================
-SxLabelColorPicker::SxLabelColorPicker (const juce::String& name, const juce::String& caption,
-                                        juce::uint32* colourPointer, bool large, bool panelMode)
-    : SxComponent (name), boundColour (colourPointer)
-{
-    setBounds (large ? "0, 0, left + parent.width, top + 60" : "0, 0, left + parent.width, top + 35");
-
-    captionLabel = makeRowCaption (*this, "SxLabelColorPickerLabel", caption, juce::Justification::right);
-    sx::setBounds (*captionLabel, large ? "parent.width - 50 - 10 - 150, (parent.height / 2) - 5, left + 150, top + 23"
-                                        : "parent.width - (23  - 1) - 5 - 190, 0, left + 190, top + 23");
-
-    picker = new SxColorPicker (name + "Color", juce::Colours::white, juce::Colours::white, false, panelMode);
-    addAndMakeVisible (picker);
-    sx::setBounds (*picker, large ? "parent.width - 50 - 1, 10, left + 50, top + 50"
-                                  : "parent.width - 23 - 1, 0, left + 23, top + 23");
-    picker->callback = this;
-
-    if (boundColour != nullptr)
-        picker->setColorValue (*boundColour);
-}
-
-SxLabelColorPicker::~SxLabelColorPicker() { picker->callback = nullptr; }
-
-void SxLabelColorPicker::updateFromModel()
-{
-    if (boundColour != nullptr)
-        picker->setColorValue (*boundColour);
-
-    picker->repaint();
-}
-
-void SxLabelColorPicker::colorChanged (juce::Component*, juce::uint32 packedColour)
-{
-    if (boundColour == nullptr || *boundColour == packedColour)
-        return;
-
-    *boundColour = packedColour;
-    juce::Component::SafePointer<juce::Component> self (this);
-
-    if (changeCallback != nullptr)
-        changeCallback->controlChanged (this);
-
-    if (self != nullptr)
-        updateFromModel();
-}
-
-void SxLabelColorPicker::buttonClicked (juce::Button*)
-{
-    if (changeCallback != nullptr)
-        changeCallback->controlChanged (this);
-}
-
-//==============================================================================
-SxColorChipSelectionSlider::SxColorChipSelectionSlider (const juce::String& name, juce::Component* bubbleParent,
-                                                        const juce::String& caption, juce::uint32* colourPointer,
-                                                        bool panelMode, bool compact)
-    : SxSlider (name, bubbleParent), boundColour (colourPointer)
-{
-    setBounds ("0, 0, left + parent.width, top + 44");
-
-    captionLabel = makeRowCaption (*this, "SxLabelSliderLabel", caption, juce::Justification::left);
-    captionLabel->setBounds (0, compact ? 5 : 0, 190, 23);
-
-    sx::setBounds (*slider, compact ? "60, 0, parent.width - 5 - 55, top + 34"
-                                    : "5, 10, left + parent.width - 5 - 50, top + 34");
-
-    picker = new SxColorPicker (name + "Color", juce::Colours::white, juce::Colours::white, false, panelMode);
-    addAndMakeVisible (picker);
-    sx::setBounds (*picker, compact ? "parent.width - 1 - 44, 6, left + 44, top + 23"
-                                    : "parent.width - 1 - 44, 16, left + 44, top + 23");
-    picker->callback = this;
-    picker->setColorValue (0xface87ffu);
-}
-
-SxColorChipSelectionSlider::~SxColorChipSelectionSlider() { picker->callback = nullptr; }
-
-void SxColorChipSelectionSlider::updateFromModel()
-{
-    SxSlider::updateFromModel();
-
-    if (boundColour != nullptr)
-        picker->setColorValue (*boundColour);
-
-    picker->repaint();
-}
-
-void SxColorChipSelectionSlider::colorChanged (juce::Component*, juce::uint32 packedColour)
-{
-    if (boundColour != nullptr)
-        *boundColour = packedColour;
-
-    juce::Component::SafePointer<juce::Component> self (this);
-
-    if (changeCallback != nullptr)
-        changeCallback->controlChanged (this);
-
-    if (self != nullptr)
-        updateFromModel();
 }

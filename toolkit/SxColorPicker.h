@@ -8,39 +8,12 @@
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxControlChangedCallback.h"
-#include "toolkit/SxSlider.h"
+#include "toolkit/SxColorPickerCallback.h"
+#include "toolkit/SxColorSelector.h"
 
 #include <memory>
 
 class SxToolkitHost;
-
-/** The framework's colour selector whose four component sliders are named "Red", "Green", "Blue" and
-    "Alpha" (the selector draws each name beside its slider) and each have an editable 40 x 20 text box
-    on their left. */
-class SxColorSelector : public juce::ColourSelector
-{
-public:
-    SxColorSelector (int flags, int edgeGap, int gapAroundColourSpace);
-    ~SxColorSelector() override;
-
-    /** The component sliders in the order red, green, blue, alpha; empty without sliders. */
-    juce::Array<juce::Slider*> getComponentSliders() const;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxColorSelector)
-};
-
-//==============================================================================
-/** How a colour picker tells its owner of each colour change. The sender is the picker's swatch. */
-class SxColorPickerCallback
-{
-public:
-    virtual void colorChanged (juce::Component* sender, juce::uint32 packedColour) {}
-
-protected:
-    // Implementers are never deleted through this interface.
-    ~SxColorPickerCallback() = default;
-};
 
 namespace sx
 {
@@ -117,50 +90,4 @@ private:
     const bool spare;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxColorPicker)
-};
-
-//==============================================================================
-/** A caption and a swatch bound to a packed model colour; tells its owner only of real changes. */
-class SxLabelColorPicker : public SxComponent, public juce::Button::Listener, public SxColorPickerCallback
-{
-public:
-    SxLabelColorPicker (const juce::String& name, const juce::String& caption, juce::uint32* boundColour, bool large,
-                        bool panelMode);
-    ~SxLabelColorPicker() override;
-
-    void updateFromModel() override;
-    void colorChanged (juce::Component* sender, juce::uint32 packedColour) override;
-
-    /** Tells changeCallback with the row; the row listens to no button. */
-    void buttonClicked (juce::Button*) override;
-
-    juce::Label* captionLabel;
-    SxColorPicker* picker;
-    SxControlChangedCallback* changeCallback = nullptr;
-    juce::uint32* boundColour;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxLabelColorPicker)
-};
-
-//==============================================================================
-/** A captioned slider with a swatch on its right, bound to a float and a packed colour; tells its
-    owner of every colour the picker reports. */
-class SxColorChipSelectionSlider : public SxSlider, public SxColorPickerCallback
-{
-public:
-    SxColorChipSelectionSlider (const juce::String& name, juce::Component* bubbleParent, const juce::String& caption,
-                                juce::uint32* boundColour, bool panelMode, bool compact);
-    ~SxColorChipSelectionSlider() override;
-
-    void updateFromModel() override;
-    void colorChanged (juce::Component* sender, juce::uint32 packedColour) override;
-
-    SxColorPicker* picker;
-    SxControlChangedCallback* changeCallback = nullptr;
-    juce::Label* captionLabel;
-    juce::uint32* boundColour;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxColorChipSelectionSlider)
 };

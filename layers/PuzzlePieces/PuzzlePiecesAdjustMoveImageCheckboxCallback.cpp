@@ -1,8 +1,5 @@
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
 
-#include "layers/LayerMessageRetry.h"
-#include "layers/PuzzlePieces/PuzzlePieces.h"
-
 namespace
 {
 CheckboxStatePresenter& installedPresenter()
@@ -24,20 +21,8 @@ void presentCheckboxState (juce::Component& checkbox, bool checked)
 
 PuzzlePiecesAdjustMoveImageCheckboxCallback::PuzzlePiecesAdjustMoveImageCheckboxCallback (
     juce::WeakReference<Layer> puzzleLayer)
-    : layer (std::move (puzzleLayer))
+    : LayerMessage (std::move (puzzleLayer))
 {
 }
 
-void PuzzlePiecesAdjustMoveImageCheckboxCallback::messageCallback()
-{
-    auto* puzzle = dynamic_cast<PuzzlePieces*> (layer.get());
-    if (puzzle == nullptr)
-        return;
-
-    // Never while the stack still renders: the generator that posted this may not have finished.
-    if (retryAfterRender (*puzzle,
-                          [again = layer] { (new PuzzlePiecesAdjustMoveImageCheckboxCallback (again))->post(); }))
-        return;
-
-    puzzle->showMoveImageChecked();
-}
+void PuzzlePiecesAdjustMoveImageCheckboxCallback::deliver (PuzzlePieces& puzzle) { puzzle.showMoveImageChecked(); }

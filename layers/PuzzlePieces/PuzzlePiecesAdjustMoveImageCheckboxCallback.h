@@ -1,6 +1,8 @@
 #pragma once
 
 #include "layers/Layer.h"
+#include "layers/LayerMessage.h"
+#include "layers/PuzzlePieces/PuzzlePieces.h"
 
 #include <functional>
 
@@ -14,15 +16,15 @@ void setCheckboxStatePresenter (CheckboxStatePresenter presenter);
 /** Shows the state through the installed presenter. */
 void presentCheckboxState (juce::Component& checkbox, bool checked);
 
-/** Posted by the piece generator after it built the pieces: on the message thread the layer's
-    "moveImageCheckbox" shows its moveImageChecked state. A layer gone by then is skipped. */
-class PuzzlePiecesAdjustMoveImageCheckboxCallback : public juce::CallbackMessage
+/** Posted by the piece generator after it built the pieces; delivered (see LayerMessage), the layer's
+    "moveImageCheckbox" shows its moveImageChecked state. The retry while the stack renders matters here:
+    the generator that posted this may not have finished. */
+class PuzzlePiecesAdjustMoveImageCheckboxCallback
+    : public LayerMessage<PuzzlePiecesAdjustMoveImageCheckboxCallback, PuzzlePieces>
 {
 public:
     explicit PuzzlePiecesAdjustMoveImageCheckboxCallback (juce::WeakReference<Layer> puzzleLayer);
     ~PuzzlePiecesAdjustMoveImageCheckboxCallback() override = default;
 
-    void messageCallback() override;
-
-    juce::WeakReference<Layer> layer;
+    void deliver (PuzzlePieces& puzzle);
 };

@@ -35,15 +35,18 @@ void prepareEnvironment()
 
     const auto config = home.getChildFile (".config");
     const auto data = home.getChildFile (".local/share");
+    const auto cache = home.getChildFile (".cache");
     const auto runtime = home.getChildFile ("run");
     config.createDirectory();
     data.createDirectory();
+    cache.createDirectory();
     runtime.createDirectory();
     ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
 
     setEnv ("HOME", home);
     setEnv ("XDG_CONFIG_HOME", config);
     setEnv ("XDG_DATA_HOME", data);
+    setEnv ("XDG_CACHE_HOME", cache);
     setEnv ("XDG_RUNTIME_DIR", runtime);
     ::setenv ("JUCE_FONT_PATH", TESSALY_TEST_FONT_DIR, 1);
 }

@@ -9,7 +9,7 @@ namespace tessaly::test
 {
 
 //==============================================================================
-/** Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR at a fresh temporary folder and
+/** Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR at a fresh temporary folder and
     JUCE_FONT_PATH at the pinned fonts. Called by the test main before JUCE starts. */
 void prepareEnvironment();
 

@@ -41,13 +41,22 @@ TEST (LayerHelpers, LogRenderTimeWritesTheSecondsSinceTheRenderStart)
     logRenderTime ("Render Complete");
 }
 
-TEST (LayerHelpers, ClockAndProfileMarks)
+TEST (LayerHelpers, ProfileMarkHoldsTheClockAtTheCall)
 {
     const double before = readClockMs();
     markProfileStart();
-    EXPECT_GE (getProfileStartMs(), before);
-    EXPECT_GE (readClockMs(), getProfileStartMs());
-    EXPECT_FALSE (isTabletDevice());
+    const double after = readClockMs();
+    const double mark = getProfileStartMs();
+    EXPECT_GE (mark, before);
+    EXPECT_LE (mark, after);
+
+    juce::Thread::sleep (20);
+    markRenderStart();
+    EXPECT_EQ (getProfileStartMs(), mark) << "only markProfileStart moves the profile mark";
+    EXPECT_GE (readClockMs() - mark, 15.0) << "the clock counts milliseconds";
+
+    markProfileStart();
+    EXPECT_GE (getProfileStartMs() - mark, 15.0);
 }
 
 TEST (LayerHelpers, MinAndMaxAnswerTheSecondArgumentOnATie)

@@ -1,6 +1,8 @@
 // The call-out's drawing and placement, the scale-to-fill button and the image well, without a display.
 
 #include "toolkit/SxCallOutBox.h"
+#include "toolkit/SxCustomImageComponent.h"
+#include "toolkit/SxScaleToFillImageButton.h"
 
 #include "imaging/SxImageLoading.h"
 #include "imaging/SxImageRgbaBytes.h"

@@ -1,4 +1,7 @@
+#include "toolkit/SxColorChipSelectionSlider.h"
 #include "toolkit/SxColorPicker.h"
+#include "toolkit/SxLabelColorPicker.h"
+#include "toolkit/SxSliderLookAndFeel.h"
 #include "toolkit/SxMainTabComponent.h"
 #include "toolkit/SxToolkitHost.h"
 

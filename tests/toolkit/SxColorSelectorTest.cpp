@@ -1,5 +1,5 @@
-#include "toolkit/SxColorPicker.h"
-#include "toolkit/SxSlider.h"
+#include "toolkit/SxColorSelector.h"
+#include "toolkit/SxSliderLookAndFeel.h"
 
 #include "toolkit_support/Snapshot.h"
 

@@ -1,7 +1,7 @@
 // The toolkit combo box's own menu, through the main window's peer: picks reach the selection rule,
 // and the box opens again after a pick.
 
-#include "toolkit/SxPopover.h"
+#include "toolkit/SxComboBox.h"
 #include "toolkit_support/DesktopHostTest.h"
 #include "toolkit_support/Snapshot.h"
 #include "toolkit_support/UiDriver.h"

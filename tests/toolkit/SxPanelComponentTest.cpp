@@ -161,16 +161,34 @@ TEST (SxPanelComponent, TitleBeforeAndAfterBuilding)
     EXPECT_FALSE (hidden.getTitleLabel()->isShowing());
 }
 
+// Below the frame's own size the parts keep their anchors and their sizes stop at zero, and the panel
+// still draws.
 TEST (SxPanelComponent, SmallerThanItsStripsStillLaysOut)
 {
-    for (auto size : { Rectangle<int> (0, 0, 0, 0), Rectangle<int> (0, 0, 20, 30), Rectangle<int> (0, 0, 4, 60) })
+    struct Case
     {
+        int width, height;
+        Rectangle<int> bottom, fill;
+    };
+
+    // The fill is the panel less 10 across and 64 down (title strip, bottom strip and gap).
+    const Case cases[] = {
+        { 0, 0, { 0, -27, 0, 27 }, { 5, 27, 0, 0 } },
+        { 20, 30, { 0, 3, 20, 27 }, { 5, 27, 10, 0 } },
+        { 4, 60, { 0, 33, 4, 27 }, { 5, 27, 0, 0 } },
+        { 12, 70, { 0, 43, 12, 27 }, { 5, 27, 2, 6 } },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (juce::String (k.width) + " x " + juce::String (k.height));
         SxPanelComponent panel (false, true);
-        panel.setBounds (size);
+        panel.setSize (k.width, k.height);
         panel.buildPanel();
         const auto f = frameOf (panel);
-        EXPECT_GE (f.fill->getWidth(), 0);
-        EXPECT_GE (f.fill->getHeight(), 0);
+        ASSERT_NE (f.fill, nullptr);
+        EXPECT_EQ (f.bottom->getBounds(), k.bottom);
+        EXPECT_EQ (f.fill->getBounds(), k.fill);
         tessaly::test::renderWithSoftwareRenderer (panel);
     }
 }

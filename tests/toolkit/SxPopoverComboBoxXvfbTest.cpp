@@ -2,7 +2,7 @@
 // and owners that delete the list while it reports.
 
 #include "toolkit/SxImageButton.h"
-#include "toolkit/SxPopover.h"
+#include "toolkit/SxPopoverComboBox.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit_support/DesktopHostTest.h"
 #include "toolkit_support/Snapshot.h"

@@ -1,6 +1,7 @@
 // The toolkit combo box: its selection rule through code calls and the user's own paths, its font and colours.
 
-#include "toolkit/SxPopover.h"
+#include "toolkit/SxComboBox.h"
+#include "toolkit/SxLabelSegmentController.h"
 #include "toolkit/SxUiImages.h"
 
 #include "harness/TestHarness.h"

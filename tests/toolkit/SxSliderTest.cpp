@@ -1,4 +1,9 @@
+#include "toolkit/SxLabelSlider.h"
+#include "toolkit/SxLabelSliderButton.h"
 #include "toolkit/SxSlider.h"
+#include "toolkit/SxSliderBase.h"
+#include "toolkit/SxSliderLabelComp.h"
+#include "toolkit/SxSliderLookAndFeel.h"
 
 #include "toolkit/SxLabel.h"
 #include "toolkit/SxLayoutController.h"

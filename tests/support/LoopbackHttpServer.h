@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tessaly::test
+{
+
+//==============================================================================
+/**
+    A small HTTP/1.1 server on 127.0.0.1 (an ephemeral port) for tests of the program's requests.
+
+    It keeps every request exactly as the bytes arrived on its socket (request line, header lines
+    and body), so a test sees what the client really sent, not what our code meant to send. One
+    connection at a time, each answered and closed. It can also accept and close at once, or accept
+    and never answer, to test a client's time-outs.
+*/
+class LoopbackHttpServer
+{
+public:
+    enum class Behaviour
+    {
+        respond,     ///< read the whole request, record it, answer with the set response
+        closeAtOnce, ///< accept the connection and close it without reading or answering
+        staySilent   ///< read and record the request, then hold the connection open unanswered
+    };
+
+    /** Binds and starts listening; isRunning() tells whether that worked. */
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+
+    bool isRunning() const noexcept { return listenSocket >= 0; }
+    int getPort() const noexcept { return port; }
+
+    /** "http://127.0.0.1:<port>" followed by the path (which should start with "/"). */
+    juce::String getUrl (const juce::String& path = "/") const;
+
+    void setBehaviour (Behaviour newBehaviour);
+    void setResponse (int status, const std::string& body, const std::string& contentType = "text/plain");
+
+    /** The raw bytes of every request received so far, oldest first. */
+    std::vector<std::string> getRequests() const;
+
+    /** Waits until at least count requests were recorded; false on time-out. */
+    bool waitForRequests (size_t count, int timeoutMs) const;
+
+    /** Connections accepted so far (also those closed at once). */
+    int getConnectionCount() const noexcept { return connections.load(); }
+
+private:
+    void run();
+    void serve (int connection);
+    bool readRequest (int connection, std::string& raw);
+
+    int listenSocket = -1;
+    int wakePipe[2] { -1, -1 };
+    int port = 0;
+    std::thread thread;
+    std::atomic<int> connections { 0 };
+
+    mutable std::mutex lock;
+    mutable std::condition_variable requestArrived;
+    std::vector<std::string> requests;
+    std::vector<int> silentConnections;
+    Behaviour behaviour = Behaviour::respond;
+    int responseStatus = 200;
+    std::string responseBody = "ok";
+    std::string responseType = "text/plain";
+
+    JUCE_DECLARE_NON_COPYABLE (LoopbackHttpServer)
+};
+
+//==============================================================================
+/** A raw request split into its parts, for assertions about exact lines. */
+struct RawHttpRequest
+{
+    std::string requestLine;
+    std::vector<std::string> headerLines; ///< in the order sent, without CR LF
+    std::string body;
+
+    static RawHttpRequest parse (const std::string& raw);
+
+    /** How many header lines have this name (compared ignoring case). */
+    int countHeaders (const std::string& name) const;
+
+    /** The value of the first header of this name, trimmed; empty when absent. */
+    std::string headerValue (const std::string& name) const;
+
+    /** The position of the first header of this name in headerLines, or -1. */
+    int indexOfHeader (const std::string& name) const;
+};
+
+} // namespace tessaly::test
