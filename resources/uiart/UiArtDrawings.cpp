@@ -28,6 +28,10 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), alerts.begin(), alerts.end());
         const auto popover = getPopoverDrawings();
         list.insert (list.end(), popover.begin(), popover.end());
+        const auto canvas = getCanvasDrawings();
+        list.insert (list.end(), canvas.begin(), canvas.end());
+        const auto crop = getCropDrawings();
+        list.insert (list.end(), crop.begin(), crop.end());
         return list;
     }();
 

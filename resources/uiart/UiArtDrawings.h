@@ -33,6 +33,12 @@ std::vector<Drawing> getAlertDrawings();
     (UiArtPopoverDrawings.cpp). */
 std::vector<Drawing> getPopoverDrawings();
 
+/** The canvas's placeholder and the eight drop-shadow pieces (UiArtCanvasDrawings.cpp). */
+std::vector<Drawing> getCanvasDrawings();
+
+/** The crop panel's Apply button and its four corner handles (UiArtCropDrawings.cpp). */
+std::vector<Drawing> getCropDrawings();
+
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
 

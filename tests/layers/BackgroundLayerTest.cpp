@@ -1,4 +1,4 @@
-#include "TestLayerHost.h"
+#include "layers_support/TestLayerHost.h"
 #include "TestLayers.h"
 #include "TestPacks.h"
 

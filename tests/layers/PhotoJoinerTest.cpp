@@ -1,5 +1,5 @@
 #include "PhotoJoinerTestSupport.h"
-#include "TestLayerHost.h"
+#include "layers_support/TestLayerHost.h"
 #include "TestLayers.h"
 
 #include "harness/TestHarness.h"

@@ -2,7 +2,7 @@
 
 // Fixtures shared by the collage layer tests.
 
-#include "TestLayerHost.h"
+#include "layers_support/TestLayerHost.h"
 #include "TestPacks.h"
 
 #include "imaging/GenericAppServices.h"

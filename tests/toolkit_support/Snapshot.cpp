@@ -11,17 +11,17 @@ juce::Image renderWithSoftwareRenderer (juce::Component& component)
     return image;
 }
 
-juce::File getSnapshotFolder()
+juce::File getSnapshotFolder (const juce::String& folder)
 {
-    auto folder = juce::File (TESSALY_BINARY_DIR).getChildFile ("snapshots/toolkit");
-    folder.createDirectory();
-    return folder;
+    auto snapshots = juce::File (TESSALY_BINARY_DIR).getChildFile ("snapshots").getChildFile (folder);
+    snapshots.createDirectory();
+    return snapshots;
 }
 
-juce::File writeSnapshot (juce::Component& component, const juce::String& fileName)
+juce::File writeSnapshot (juce::Component& component, const juce::String& fileName, const juce::String& folder)
 {
     const auto image = renderWithSoftwareRenderer (component);
-    auto file = getSnapshotFolder().getChildFile (fileName);
+    auto file = getSnapshotFolder (folder).getChildFile (fileName);
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;

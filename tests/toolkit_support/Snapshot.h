@@ -8,9 +8,10 @@ namespace tessaly::test
 juce::Image renderWithSoftwareRenderer (juce::Component& component);
 
 /** Renders the component with the software renderer and writes it as a PNG under
-    snapshots/toolkit/ in the build tree; returns the file. */
-juce::File writeSnapshot (juce::Component& component, const juce::String& fileName);
+    snapshots/<folder>/ in the build tree; returns the file. */
+juce::File writeSnapshot (juce::Component& component, const juce::String& fileName,
+                          const juce::String& folder = "toolkit");
 
-/** The folder snapshots/toolkit/ in the build tree. */
-juce::File getSnapshotFolder();
+/** The folder snapshots/<folder>/ in the build tree, created when missing. */
+juce::File getSnapshotFolder (const juce::String& folder = "toolkit");
 } // namespace tessaly::test

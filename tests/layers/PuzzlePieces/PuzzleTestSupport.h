@@ -2,7 +2,7 @@
 
 // Fixtures shared by the puzzle layer tests.
 
-#include "../TestLayerHost.h"
+#include "layers_support/TestLayerHost.h"
 
 #include "imaging/SxImageRgbaBytes.h"
 #include "layers/PuzzlePieces/PuzzlePiecesPro.h"
