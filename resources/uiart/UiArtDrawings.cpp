@@ -32,6 +32,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), canvas.begin(), canvas.end());
         const auto crop = getCropDrawings();
         list.insert (list.end(), crop.begin(), crop.end());
+        const auto tools = getToolDrawings();
+        list.insert (list.end(), tools.begin(), tools.end());
         return list;
     }();
 

@@ -39,6 +39,9 @@ std::vector<Drawing> getCanvasDrawings();
 /** The crop panel's Apply button and its four corner handles (UiArtCropDrawings.cpp). */
 std::vector<Drawing> getCropDrawings();
 
+/** The canvas tools' buttons, three states each (UiArtToolDrawings.cpp). */
+std::vector<Drawing> getToolDrawings();
+
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
 
