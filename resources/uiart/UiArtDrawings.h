@@ -35,6 +35,8 @@ std::vector<Drawing> getPopoverDrawings();
 
 /** The canvas's placeholder and the eight drop-shadow pieces (UiArtCanvasDrawings.cpp). */
 std::vector<Drawing> getCanvasDrawings();
+/** The layers panel's rows, discs, padlock, title-bar buttons and picker (UiArtLayerDrawings.cpp). */
+std::vector<Drawing> getLayerDrawings();
 
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
