@@ -6,8 +6,10 @@
 #include "layers/LayerManager.h"
 #include "layers/StaticImageLayer.h"
 #include "layers/SubLayer.h"
+#include "toolkit/SxImageButton.h"
 #include "toolkit/SxPopoverComboBox.h"
 #include "toolkit/SxUiImages.h"
+#include "toolkit_support/RecordingHost.h"
 
 #include <functional>
 #include <vector>
@@ -90,7 +92,8 @@ public:
     layers' and canvas's host, the rows made by the installed canvas factory. */
 struct PanelFixture
 {
-    PanelFixture()
+    /** onDesktop: the toolkit host's window goes on the desktop (needs a display). */
+    explicit PanelFixture (bool onDesktop = false) : toolkit (onDesktop)
     {
         installLayerItemFactory();
         host.photo = photo.get();
@@ -107,6 +110,8 @@ struct PanelFixture
         panel->setLayerManager (&manager);
         panel->setSize (260, 300);
         delegate.panel = panel.get();
+        if (auto* main = toolkit.getMainComponent())
+            main->addAndMakeVisible (panel.get());
     }
 
     ~PanelFixture() { panel.reset(); }
@@ -123,6 +128,17 @@ struct PanelFixture
     void build() { panel->updateFromModel(); }
 
     LayerItem* row (int index) const { return panel->rows.at ((size_t) index); }
+    juce::Button* buttonNamed (const juce::String& name) { return dynamic_cast<juce::Button*> (find (*panel, name)); }
+    /** The panel hears its button, as after a click. */
+    void press (const juce::String& name) { panel->controlChanged (buttonNamed (name)); }
+    SxPopoverComboBox* lastPopover() { return panel->openPopovers.empty() ? nullptr : panel->openPopovers.back(); }
+    /** Chooses entry i of the last pop-over as a click on its row does. */
+    void choose (int i)
+    {
+        if (auto* popover = lastPopover())
+            popover->buttonClicked (popover->getRowButton (i));
+    }
+
     /** The first descendant of the name. */
     static juce::Component* find (juce::Component& parent, const juce::String& name)
     {
@@ -136,6 +152,7 @@ struct PanelFixture
         return nullptr;
     }
 
+    RecordingHost toolkit;
     SxImageRef<SxImageRgbaBytes> photo = makeGradientImage (64, 48);
     CanvasTestHost host;
     LayerManager manager;
