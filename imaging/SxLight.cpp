@@ -1,6 +1,7 @@
 #include "imaging/SxLight.h"
 
 #include "imaging/SxPropertySet.h"
+#include "imaging/SxStoredFields.h"
 
 #include <cmath>
 
@@ -27,66 +28,41 @@ SxLight::SxLight (juce::uint32 colour, float azimuth, float elevation)
 
 namespace
 {
-void saveColour (SxPropertySet& set, const juce::String& key, const SxColourBytes& colour)
-{
-    set.setFloatValue (key + ".red", colour.red);
-    set.setFloatValue (key + ".green", colour.green);
-    set.setFloatValue (key + ".blue", colour.blue);
-    set.setFloatValue (key + ".alpha", colour.alpha);
-}
-
-SxColourBytes loadColour (const SxPropertySet& set, const juce::String& key)
-{
-    SxColourBytes colour;
-    colour.red = storedComponentToByte (set.getFloatValue (key + ".red", 0.0f));
-    colour.green = storedComponentToByte (set.getFloatValue (key + ".green", 0.0f));
-    colour.blue = storedComponentToByte (set.getFloatValue (key + ".blue", 0.0f));
-    colour.alpha = storedComponentToByte (set.getFloatValue (key + ".alpha", 0.0f));
-    return colour;
-}
+float& azimuthOf (SxLight& light) { return light.lightDirection.azimuth; }
+float& elevationOf (SxLight& light) { return light.lightDirection.elevation; }
 } // namespace
+
+const SxStoredFields<SxLight>& SxLight::storedFields()
+{
+    // Stored numbers are read as they are; colour channels are held to a byte.
+    constexpr auto asStored = SxStoredRead::asStored;
+    static const SxStoredFields<SxLight> fields {
+        { "lightType", &SxLight::lightType, 0.0, asStored },
+        { "lightDirection.azimuth", &azimuthOf, 0.0, asStored, -0.375 },
+        { "lightDirection.elevation", &elevationOf, 0.0, asStored, 0.5 },
+        { "lightColor", &SxLight::lightColor, 0.0, asStored },
+        { "lightStrength", &SxLight::lightStrength, 0.0, asStored, 0.5 },
+        { "shadowColor", &SxLight::shadowColor, 0.0, asStored },
+        { "shadowStrength", &SxLight::shadowStrength, 0.0, asStored, 0.6 },
+        { "shadowHeight", &SxLight::shadowHeight, 0.0, asStored, 10.0 },
+        { "shadowRadius", &SxLight::shadowRadius, 0.0, asStored, 10.0 },
+        { "featherDistance", &SxLight::featherDistance, 0.0, asStored, 0.375 },
+        { "selected", &SxLight::selected, 0.0, asStored },
+        { "lightElevationLowerModifier", &SxLight::lightElevationLowerModifier, 0.0, asStored },
+        { "lightElevationUpperModifier", &SxLight::lightElevationUpperModifier, 1.0, asStored },
+    };
+    return fields;
+}
 
 void SxLight::saveProperties (SxPropertySet& parent, const juce::String& key) const
 {
     SxPropertySet set;
-    set.setIntValue ("lightType", lightType);
-    set.setFloatValue ("lightDirection.azimuth", lightDirection.azimuth);
-    set.setFloatValue ("lightDirection.elevation", lightDirection.elevation);
-    saveColour (set, "lightColor", lightColor);
-    set.setFloatValue ("lightStrength", lightStrength);
-    saveColour (set, "shadowColor", shadowColor);
-    set.setFloatValue ("shadowStrength", shadowStrength);
-    set.setFloatValue ("shadowHeight", shadowHeight);
-    set.setFloatValue ("shadowRadius", shadowRadius);
-    set.setFloatValue ("featherDistance", featherDistance);
-    set.setIntValue ("selected", selected ? 1 : 0);
-    set.setFloatValue ("lightElevationLowerModifier", lightElevationLowerModifier);
-    set.setFloatValue ("lightElevationUpperModifier", lightElevationUpperModifier);
-
-    const auto xml = set.createPlistXml();
-    parent.setValue (key, xml.get());
+    writeStoredFields (set, *this, storedFields());
+    storeNestedRecord (parent, key, set);
 }
 
 void SxLight::loadProperties (const SxPropertySet& parent, const juce::String& key)
 {
-    const auto xml = parent.getXmlValue (key);
-    if (xml == nullptr)
-        return;
-
-    SxPropertySet set;
-    set.restoreFromPlistXml (*xml);
-
-    lightType = set.getIntValue ("lightType", 0);
-    lightDirection.azimuth = set.getFloatValue ("lightDirection.azimuth", 0.0f);
-    lightDirection.elevation = set.getFloatValue ("lightDirection.elevation", 0.0f);
-    lightColor = loadColour (set, "lightColor");
-    lightStrength = set.getFloatValue ("lightStrength", 0.0f);
-    shadowColor = loadColour (set, "shadowColor");
-    shadowStrength = set.getFloatValue ("shadowStrength", 0.0f);
-    shadowHeight = set.getFloatValue ("shadowHeight", 0.0f);
-    shadowRadius = set.getFloatValue ("shadowRadius", 0.0f);
-    featherDistance = set.getFloatValue ("featherDistance", 0.0f);
-    selected = set.getIntValue ("selected", 0) != 0;
-    lightElevationLowerModifier = set.getFloatValue ("lightElevationLowerModifier", 0.0f);
-    lightElevationUpperModifier = set.getFloatValue ("lightElevationUpperModifier", 1.0f);
+    if (const auto set = fetchNestedRecord (parent, key))
+        readStoredFields (*set, *this, storedFields());
 }

@@ -2,7 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 class SxPropertySet;
+template <typename Record>
+struct SxStoredField;
 
 /** Four colour bytes in pixel order: alpha, red, green, blue (straight alpha). */
 struct SxColourBytes
@@ -17,6 +21,13 @@ struct SxColourBytes
     {
         return { (juce::uint8) (value & 0xFF), (juce::uint8) ((value >> 8) & 0xFF),
                  (juce::uint8) ((value >> 16) & 0xFF), (juce::uint8) ((value >> 24) & 0xFF) };
+    }
+
+    /** The 32-bit pixel value, in fromPixel's order. */
+    juce::uint32 toPixel() const noexcept
+    {
+        return (juce::uint32) alpha | ((juce::uint32) red << 8) | ((juce::uint32) green << 16) |
+               ((juce::uint32) blue << 24);
     }
 
     bool operator== (const SxColourBytes& other) const noexcept
@@ -62,6 +73,9 @@ public:
     /** Reads the stored form from the key; missing keys take their defaults. Without a record (or with
         text that is not one) the light is left as it was. */
     virtual void loadProperties (const SxPropertySet& parent, const juce::String& key);
+
+    /** The stored keys of a light, in the order they are written. */
+    static const std::vector<SxStoredField<SxLight>>& storedFields();
 
     juce::int32 lightType = Directional;
     Direction lightDirection;

@@ -1,11 +1,69 @@
 #include "imaging/SxPlacement.h"
 
 #include "imaging/SxPropertySet.h"
+#include "imaging/SxStoredFields.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+//==============================================================================
+const SxStoredPlacement::Fields& SxStoredPlacement::sizeFields()
+{
+    static const Fields fields {
+        { "origImageSize.x", &SxStoredPlacement::imageWidth },
+        { "origImageSize.y", &SxStoredPlacement::imageHeight },
+    };
+    return fields;
+}
+
+const SxStoredPlacement::Fields& SxStoredPlacement::quadFields()
+{
+    static const Fields fields {
+        { "transform.center.x", &SxStoredPlacement::centerX },
+        { "transform.center.y", &SxStoredPlacement::centerY },
+        { "transform.scale.x", &SxStoredPlacement::scaleX },
+        { "transform.scale.y", &SxStoredPlacement::scaleY },
+        { "transform.orientation", &SxStoredPlacement::orientation },
+    };
+    return fields;
+}
+
+const SxStoredPlacement::Fields& SxStoredPlacement::selectionFields()
+{
+    static const Fields fields { { "isSelected", &SxStoredPlacement::isSelected } };
+    return fields;
+}
+
+SxStoredPlacement SxStoredPlacement::of (const SxPlacement& placement, double imageWidth, double imageHeight)
+{
+    SxStoredPlacement stored;
+    stored.imageWidth = imageWidth;
+    stored.imageHeight = imageHeight;
+    stored.centerX = placement.center.x;
+    stored.centerY = placement.center.y;
+    stored.scaleX = placement.scale.x;
+    stored.scaleY = placement.scale.y;
+    stored.orientation = placement.orientation;
+    stored.isSelected = placement.isSelected;
+    return stored;
+}
+
+void SxStoredPlacement::write (SxPropertySet& record) const
+{
+    writeStoredFields (record, *this, sizeFields());
+    writeStoredFields (record, *this, quadFields());
+    writeStoredFields (record, *this, selectionFields());
+}
+
+void SxStoredPlacement::read (const SxPropertySet& record)
+{
+    readStoredFields (record, *this, sizeFields());
+    readStoredFields (record, *this, quadFields());
+    readStoredFields (record, *this, selectionFields());
+}
+
+//==============================================================================
 void SxPlacement::moveWithReference (const SxTransform& newReference, const SxTransform& oldReference)
 {
     // A reference axis of size 0 has no ratio: that axis of the size stays.
@@ -30,43 +88,30 @@ void SxPlacement::moveWithReference (const SxTransform& newReference, const SxTr
 void SxPlacement::saveProperties (SxPropertySet& parent, const juce::String& key, float imageWidth, float imageHeight,
                                   RescaleMode mode) const
 {
-    QuadPoint c = center, z = scale;
+    auto stored = SxStoredPlacement::of (*this, imageWidth, imageHeight);
     if (mode == rescalePerAxis)
     {
+        // Thousandths of the image, worked out in floats.
         const float fx = 1000.0f / imageWidth, fy = 1000.0f / imageHeight;
-        c = QuadPoint (c.x * fx, c.y * fy);
-        z = QuadPoint (z.x * fx, z.y * fy);
+        stored.centerX = center.x * fx;
+        stored.centerY = center.y * fy;
+        stored.scaleX = scale.x * fx;
+        stored.scaleY = scale.y * fy;
     }
 
     SxPropertySet record;
-    record.setFloatValue ("origImageSize.x", imageWidth);
-    record.setFloatValue ("origImageSize.y", imageHeight);
-    record.setFloatValue ("transform.center.x", c.x);
-    record.setFloatValue ("transform.center.y", c.y);
-    record.setFloatValue ("transform.scale.x", z.x);
-    record.setFloatValue ("transform.scale.y", z.y);
-    record.setFloatValue ("transform.orientation", (float) orientation);
-    record.setIntValue ("isSelected", isSelected ? 1 : 0);
-
-    std::unique_ptr<juce::XmlElement> xml (record.createPlistXml());
-    parent.setValue (key, xml.get());
+    stored.write (record);
+    storeNestedRecord (parent, key, record);
 }
 
 void SxPlacement::loadProperties (const SxPropertySet& parent, const juce::String& key, float currentWidth,
                                   float currentHeight, RescaleMode mode)
 {
-    SxPropertySet record;
-    if (auto xml = parent.getXmlValue (key))
-        record.restoreFromPlistXml (*xml);
-
-    double cx = record.getDoubleValue ("transform.center.x", 0.0);
-    double cy = record.getDoubleValue ("transform.center.y", 0.0);
-    double zx = record.getDoubleValue ("transform.scale.x", 0.0);
-    double zy = record.getDoubleValue ("transform.scale.y", 0.0);
-    const double angle = record.getDoubleValue ("transform.orientation", 0.0);
-    const double ox = record.getDoubleValue ("origImageSize.x", 0.0);
-    const double oy = record.getDoubleValue ("origImageSize.y", 0.0);
-    const bool selected = record.getIntValue ("isSelected", 0) != 0;
+    SxStoredPlacement stored;
+    stored.read (fetchNestedRecord (parent, key).value_or (SxPropertySet()));
+    double cx = stored.centerX, cy = stored.centerY, zx = stored.scaleX, zy = stored.scaleY;
+    const double angle = stored.orientation, ox = stored.imageWidth, oy = stored.imageHeight;
+    const bool selected = stored.isSelected;
 
     const double curX = currentWidth, curY = currentHeight;
     if (mode != rescalePerAxis && ox != 0.0 && oy != 0.0)

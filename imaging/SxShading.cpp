@@ -2,6 +2,7 @@
 
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxPropertySet.h"
+#include "imaging/SxStoredFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -195,52 +196,56 @@ void SxShading::shadeDiffuse (juce::uint8* pixel, const float* normal) const noe
     pixel[3] = unitToByte (acc[3]);
 }
 
+namespace
+{
+// The lights follow the fields as a counted list of nested records.
+const char* const lightCountKey = "lightCount";
+const char* const lightKeyPrefix = "light";
+} // namespace
+
+const SxStoredFields<SxShading>& SxShading::storedFields()
+{
+    // Stored numbers are read as they are; the colour's channels are held to a byte.
+    constexpr auto asStored = SxStoredRead::asStored;
+    static const SxStoredFields<SxShading> fields {
+        { "ambientLight", &SxShading::ambientLight, 0.0, asStored },
+        { "caustic", &SxShading::caustic, 0.0, asStored },
+        { "highlightWidth", &SxShading::highlightWidth, 0.0, asStored, 0.25 },
+        { "edgeIlliminate", &SxShading::edgeIlliminate, 0.0, asStored },
+        { "illuminateAsTranslucent", &SxShading::illuminateAsTranslucent, 0.0, asStored },
+    };
+    return fields;
+}
+
 void SxShading::saveProperties (SxPropertySet& parent, const juce::String& key) const
 {
     SxPropertySet set;
-    set.setFloatValue ("ambientLight.red", ambientLight.red);
-    set.setFloatValue ("ambientLight.green", ambientLight.green);
-    set.setFloatValue ("ambientLight.blue", ambientLight.blue);
-    set.setFloatValue ("ambientLight.alpha", ambientLight.alpha);
-    set.setFloatValue ("caustic", caustic);
-    set.setFloatValue ("highlightWidth", highlightWidth);
-    set.setBoolValue ("edgeIlliminate", edgeIlliminate);
-    set.setBoolValue ("illuminateAsTranslucent", illuminateAsTranslucent);
-    set.setIntValue ("lightCount", lights.size());
+    writeStoredFields (set, *this, storedFields());
+    set.setIntValue (lightCountKey, lights.size());
     for (int i = 0; i < lights.size(); ++i)
-        lights.getUnchecked (i)->saveProperties (set, "light" + juce::String (i));
+        lights.getUnchecked (i)->saveProperties (set, lightKeyPrefix + juce::String (i));
 
-    const auto xml = set.createPlistXml();
-    parent.setValue (key, xml.get());
+    storeNestedRecord (parent, key, set);
 }
 
 void SxShading::loadProperties (const SxPropertySet& parent, const juce::String& key)
 {
-    const auto xml = parent.getXmlValue (key);
-    if (xml == nullptr)
+    const auto record = fetchNestedRecord (parent, key);
+    if (! record)
         return;
 
-    SxPropertySet set;
-    set.restoreFromPlistXml (*xml);
-
-    ambientLight.red = storedComponentToByte (set.getFloatValue ("ambientLight.red", 0.0f));
-    ambientLight.green = storedComponentToByte (set.getFloatValue ("ambientLight.green", 0.0f));
-    ambientLight.blue = storedComponentToByte (set.getFloatValue ("ambientLight.blue", 0.0f));
-    ambientLight.alpha = storedComponentToByte (set.getFloatValue ("ambientLight.alpha", 0.0f));
-    caustic = set.getFloatValue ("caustic", 0.0f);
-    highlightWidth = set.getFloatValue ("highlightWidth", 0.0f);
-    edgeIlliminate = set.getIntValue ("edgeIlliminate", 0) != 0;
-    illuminateAsTranslucent = set.getIntValue ("illuminateAsTranslucent", 0) != 0;
+    const SxPropertySet& set = *record;
+    readStoredFields (set, *this, storedFields());
 
     // The count comes from outside: a short record still gets its default lights, a crafted one
     // cannot ask for billions.
-    const int count = juce::jlimit (0, maxStoredLights, set.getIntValue ("lightCount", 0));
+    const int count = juce::jlimit (0, maxStoredLights, set.getIntValue (lightCountKey, 0));
 
     lights.clear();
     for (int i = 0; i < count; ++i)
     {
         auto* light = new SxLight();
-        light->loadProperties (set, "light" + juce::String (i));
+        light->loadProperties (set, lightKeyPrefix + juce::String (i));
         lights.add (light);
     }
 }

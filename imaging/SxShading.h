@@ -94,6 +94,9 @@ public:
         and its lights are left as they were. */
     virtual void loadProperties (const SxPropertySet& parent, const juce::String& key);
 
+    /** The stored keys of the lighting set before its lights, in the order they are written. */
+    static const std::vector<SxStoredField<SxShading>>& storedFields();
+
     //==============================================================================
     SxColourBytes ambientLight { 127, 255, 255, 255 };
     float caustic = 0.0f;

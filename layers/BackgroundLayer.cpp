@@ -3,6 +3,7 @@
 #include "imaging/ResourcePack.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxToneFilters.h"
+#include "layers/BackgroundStoredFields.h"
 #include "layers/LayerCallback.h"
 
 #include <cmath>
@@ -11,20 +12,10 @@ namespace
 {
 const char* const paperGroup = "ScrapbookPapers";
 
-void writeColour (SxPropertySet& set, const juce::String& key, juce::uint32 colour)
+/** The background layer reads its stored numbers as they are. */
+const SxStoredFields<BackgroundLayer>& storedFields()
 {
-    set.setIntValue (key + ".red", (int) ((colour >> 8) & 0xff));
-    set.setIntValue (key + ".green", (int) ((colour >> 16) & 0xff));
-    set.setIntValue (key + ".blue", (int) ((colour >> 24) & 0xff));
-    set.setIntValue (key + ".alpha", (int) (colour & 0xff));
-}
-
-juce::uint32 readColour (SxPropertySet& set, const juce::String& key)
-{
-    // Each component keeps its low byte, as the stored form has always been read.
-    const auto component = [&] (const char* name) { return (juce::uint8) (set.getIntValue (key + name, 0) & 0xff); };
-    return BackgroundLayer::packColour (component (".alpha"), component (".red"), component (".green"),
-                                        component (".blue"));
+    return backgroundStoredFields<BackgroundLayer, SxStoredRead::asStored>();
 }
 
 /** trunc(strength x 255) as an alpha byte; values outside 0..1 (outside input) are held to the range. */
@@ -111,22 +102,12 @@ void BackgroundLayer::saveProperties (SxPropertySet& set, const LayerSaveOptions
 {
     Layer::saveProperties (set, options);
 
-    set.setIntValue ("backgroundStyleMode", backgroundStyleMode);
-    writeColour (set, "backgroundColor", backgroundColor);
-    set.setFloatValue ("backgroundStrength", backgroundStrength);
-    set.setStringValue ("backgroundPaper", backgroundPaper);
-    writeColour (set, "backgroundPaperColor", backgroundPaperColor);
-    set.setFloatValue ("backgroundPaperTintStrength", backgroundPaperTintStrength);
+    writeStoredFields (set, *this, storedFields());
 }
 
 void BackgroundLayer::loadProperties (SxPropertySet& set, const LayerSaveOptions& options, LayerLoadReport* report)
 {
-    backgroundStyleMode = set.getIntValue ("backgroundStyleMode", 0);
-    backgroundColor = readColour (set, "backgroundColor");
-    backgroundStrength = set.getFloatValue ("backgroundStrength", 0.0f);
-    backgroundPaper = set.getValue ("backgroundPaper", {});
-    backgroundPaperColor = readColour (set, "backgroundPaperColor");
-    backgroundPaperTintStrength = set.getFloatValue ("backgroundPaperTintStrength", 0.0f);
+    readStoredFields (set, *this, storedFields());
 
     refreshPanels();
     Layer::loadProperties (set, options, report);

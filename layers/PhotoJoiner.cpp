@@ -7,6 +7,8 @@
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxShading.h"
 #include "imaging/SxSharedRandom.h"
+#include "imaging/SxStoredFields.h"
+#include "layers/BackgroundStoredFields.h"
 #include "layers/LayerAppServices.h"
 #include "layers/LayerCallback.h"
 #include "layers/LayerColorValueTarget.h"
@@ -17,31 +19,45 @@
 
 namespace
 {
-void writeColour (SxPropertySet& set, const juce::String& key, SxColourBytes colour)
+// The layer's own keys, in three runs around the records it stores between them.
+const SxStoredFields<PhotoJoiner>& leadingFields()
 {
-    set.setIntValue (key + ".red", colour.red);
-    set.setIntValue (key + ".green", colour.green);
-    set.setIntValue (key + ".blue", colour.blue);
-    set.setIntValue (key + ".alpha", colour.alpha);
+    static const SxStoredFields<PhotoJoiner> fields {
+        { "tileInset", &PhotoJoiner::tileInset },
+        { "moveImageChecked", &PhotoJoiner::moveImageChecked },
+    };
+    return fields;
 }
 
-SxColourBytes readColour (const SxPropertySet& set, const juce::String& key)
+const SxStoredFields<PhotoJoiner>& shadowFields()
 {
-    // Each channel keeps its low byte, as a stored byte always has.
-    const auto channel = [&] (const char* name) { return (juce::uint8) (set.getIntValue (key + name, 0) & 0xff); };
-    SxColourBytes colour;
-    colour.red = channel (".red");
-    colour.green = channel (".green");
-    colour.blue = channel (".blue");
-    colour.alpha = channel (".alpha");
-    return colour;
+    static const SxStoredFields<PhotoJoiner> fields {
+        { "dropShadowHeight", &PhotoJoiner::dropShadowHeight, 0.0, SxStoredRead::finite, 0.5 },
+        { "dropShadowStrength", &PhotoJoiner::dropShadowStrength, 0.0, SxStoredRead::finite, 0.5 },
+    };
+    return fields;
 }
 
-float readFloat (const SxPropertySet& set, const juce::String& key, float fallback)
+const SxStoredFields<PhotoJoiner>& tileBackgroundFields()
 {
-    const double v = set.getDoubleValue (key, fallback);
-    return std::isfinite (v) ? (float) v : fallback;
+    static const SxStoredFields<PhotoJoiner> fields {
+        { "tileBackgroundColor", &PhotoJoiner::tileBackgroundColor, 0.0, SxStoredRead::wholeNumberLowByte },
+    };
+    return fields;
 }
+
+const SxStoredFields<PhotoJoiner>& backgroundFields()
+{
+    return backgroundStoredFields<PhotoJoiner, SxStoredRead::finite>();
+}
+
+const char* const shadingKey = "SxShading";
+// The counted lists: the tiles, then each distinct picture with the location it was loaded from.
+const char* const tileCountKey = "numOfTiles";
+const char* const tileKeyPrefix = "tile";
+const char* const pictureCountKey = "imageLocationCount";
+const char* const pictureLocationKeyPrefix = "imageLocation";
+const char* const pictureKeyPrefix = "image";
 
 juce::Component* findDescendant (juce::Component* root, const juce::String& name)
 {
@@ -162,46 +178,17 @@ void PhotoJoiner::saveProperties (SxPropertySet& set, const LayerSaveOptions& op
 {
     Layer::saveProperties (set, options);
 
-    set.setFloatValue ("tileInset", tileInset);
-    set.setBoolValue ("moveImageChecked", moveImageChecked);
-
-    const auto& a = *settings;
-    set.setIntValue ("autoTileData->tileRatio", a.tileRatio);
-    set.setFloatValue ("autoTileData->tileSize", a.tileSize);
-    set.setFloatValue ("autoTileData->seed", a.seed);
-    set.setFloatValue ("autoTileData->tileSizeShift", a.tileSizeShift);
-    set.setFloatValue ("autoTileData->extraTiles", a.extraTiles);
-    set.setFloatValue ("autoTileData->imageVariation", a.imageVariation);
-    set.setFloatValue ("autoTileData->colorVariation", a.colorVariation);
-    set.setFloatValue ("autoTileData->saturateShift", a.saturateShift);
-    set.setFloatValue ("autoTileData->imageShift", a.imageShift);
-    set.setFloatValue ("autoTileData->tileRotation", a.tileRotation);
-    set.setFloatValue ("autoTileData->curl", a.curl);
-    set.setFloatValue ("autoTileData->photoShift", a.photoShift);
-    set.setFloatValue ("autoTileData->paperTexture", a.paperTexture);
-    set.setFloatValue ("autoTileData->paperTextureScale", a.paperTextureScale);
-    set.setStringValue ("autoTileData->tileShape", a.tileShape);
-    set.setFloatValue ("autoTileData->grain", a.grain);
-    set.setFloatValue ("autoTileData->paperFade", a.paperFade);
-    writeColour (set, "autoTileData->paperFadeColor", a.paperFadeColor);
-
-    shading->saveProperties (set, "SxShading");
-
-    set.setFloatValue ("dropShadowHeight", dropShadowHeight);
-    set.setFloatValue ("dropShadowStrength", dropShadowStrength);
-
-    set.setIntValue ("backgroundStyleMode", backgroundStyleMode);
-    writeColour (set, "backgroundColor", backgroundColor);
-    set.setFloatValue ("backgroundStrength", backgroundStrength);
-    set.setStringValue ("backgroundPaper", backgroundPaper);
-    writeColour (set, "backgroundPaperColor", backgroundPaperColor);
-    set.setFloatValue ("backgroundPaperTintStrength", backgroundPaperTintStrength);
-    writeColour (set, "tileBackgroundColor", tileBackgroundColor);
+    writeStoredFields (set, *this, leadingFields());
+    writeStoredFields (set, *settings, AutoTileData::storedFields());
+    shading->saveProperties (set, shadingKey);
+    writeStoredFields (set, *this, shadowFields());
+    writeStoredFields (set, *this, backgroundFields());
+    writeStoredFields (set, *this, tileBackgroundFields());
 
     const QuadPoint size = getWorkingSize();
-    set.setIntValue ("numOfTiles", (int) tiles.size());
+    set.setIntValue (tileCountKey, (int) tiles.size());
     for (size_t i = 0; i < tiles.size(); ++i)
-        tiles[i]->saveProperties (options, set, "tile" + juce::String ((int) i), size.x, size.y);
+        tiles[i]->saveProperties (options, set, tileKeyPrefix + juce::String ((int) i), size.x, size.y);
 
     // Each distinct picture once, under the first location that shows it.
     juce::StringArray locations;
@@ -216,12 +203,12 @@ void PhotoJoiner::saveProperties (SxPropertySet& set, const LayerSaveOptions& op
         }
     }
 
-    set.setIntValue ("imageLocationCount", locations.size());
+    set.setIntValue (pictureCountKey, locations.size());
     const bool attach = options.inMemory != 0 || options.forCopy != 0;
     for (int j = 0; j < locations.size(); ++j)
     {
-        set.setStringValue ("imageLocation" + juce::String (j), locations[j]);
-        const juce::String name = "image" + juce::String (j);
+        set.setStringValue (pictureLocationKeyPrefix + juce::String (j), locations[j]);
+        const juce::String name = pictureKeyPrefix + juce::String (j);
         if (attach)
             set.addImage (pictures[(size_t) j], name);
         else
@@ -231,8 +218,8 @@ void PhotoJoiner::saveProperties (SxPropertySet& set, const LayerSaveOptions& op
 
 void PhotoJoiner::loadProperties (SxPropertySet& set, const LayerSaveOptions& options, LayerLoadReport* report)
 {
-    const int storedTiles = std::max (0, set.getIntValue ("numOfTiles", 0));
-    const int storedPictures = std::max (0, set.getIntValue ("imageLocationCount", 0));
+    const int storedTiles = std::max (0, set.getIntValue (tileCountKey, 0));
+    const int storedPictures = std::max (0, set.getIntValue (pictureCountKey, 0));
 
     if (storedTiles > maxStoredTiles || storedPictures > storedTiles)
     {
@@ -247,50 +234,23 @@ void PhotoJoiner::loadProperties (SxPropertySet& set, const LayerSaveOptions& op
 
     releaseImage (workImage);
 
-    tileInset = readFloat (set, "tileInset", 0.0f);
-    moveImageChecked = set.getBoolValue ("moveImageChecked", false);
+    readStoredFields (set, *this, leadingFields());
+    readStoredFields (set, *settings, AutoTileData::storedFields());
+    readStoredFields (set, *this, shadowFields());
 
-    auto& a = *settings;
-    a.tileRatio = set.getIntValue ("autoTileData->tileRatio", 0);
-    a.tileSize = readFloat (set, "autoTileData->tileSize", 0.0f);
-    a.seed = readFloat (set, "autoTileData->seed", 0.0f);
-    a.tileSizeShift = readFloat (set, "autoTileData->tileSizeShift", 0.0f);
-    a.extraTiles = readFloat (set, "autoTileData->extraTiles", 0.0f);
-    a.imageVariation = readFloat (set, "autoTileData->imageVariation", 0.0f);
-    a.colorVariation = readFloat (set, "autoTileData->colorVariation", 0.0f);
-    a.saturateShift = readFloat (set, "autoTileData->saturateShift", 0.0f);
-    a.imageShift = readFloat (set, "autoTileData->imageShift", 0.0f);
-    a.tileRotation = readFloat (set, "autoTileData->tileRotation", 0.0f);
-    a.curl = readFloat (set, "autoTileData->curl", 0.0f);
-    a.photoShift = readFloat (set, "autoTileData->photoShift", 0.0f);
-    a.paperTexture = readFloat (set, "autoTileData->paperTexture", 0.0f);
-    a.paperTextureScale = readFloat (set, "autoTileData->paperTextureScale", 0.5f);
-    a.tileShape = set.getValue ("autoTileData->tileShape", {});
-    a.grain = readFloat (set, "autoTileData->grain", 0.0f);
-    a.paperFade = readFloat (set, "autoTileData->paperFade", 0.0f);
-    a.paperFadeColor = readColour (set, "autoTileData->paperFadeColor");
-
-    dropShadowHeight = readFloat (set, "dropShadowHeight", 0.0f);
-    dropShadowStrength = readFloat (set, "dropShadowStrength", 0.0f);
-
-    shading->loadProperties (set, "SxShading");
+    shading->loadProperties (set, shadingKey);
     if (auto* light = shading->lights.getFirst())
         light->lightElevationLowerModifier = 0.35f;
 
-    backgroundStyleMode = set.getIntValue ("backgroundStyleMode", 0);
-    backgroundColor = readColour (set, "backgroundColor");
-    backgroundPaperColor = readColour (set, "backgroundPaperColor");
-    tileBackgroundColor = readColour (set, "tileBackgroundColor");
-    backgroundStrength = readFloat (set, "backgroundStrength", 0.0f);
-    backgroundPaperTintStrength = readFloat (set, "backgroundPaperTintStrength", 0.0f);
-    backgroundPaper = set.getValue ("backgroundPaper", {});
+    readStoredFields (set, *this, backgroundFields());
+    readStoredFields (set, *this, tileBackgroundFields());
 
     deleteAllTiles();
     const QuadPoint size = getWorkingSize();
     for (int i = 0; i < storedTiles; ++i)
     {
         auto* tile = createPlacement();
-        tile->loadProperties (options, set, "tile" + juce::String (i), size.x, size.y, report);
+        tile->loadProperties (options, set, tileKeyPrefix + juce::String (i), size.x, size.y, report);
         tiles.push_back (tile);
     }
 
@@ -313,8 +273,8 @@ void PhotoJoiner::loadProperties (SxPropertySet& set, const LayerSaveOptions& op
     {
         for (int j = 0; j < storedPictures; ++j)
         {
-            const juce::String location = set.getValue ("imageLocation" + juce::String (j), {});
-            const juce::String name = "image" + juce::String (j);
+            const juce::String location = set.getValue (pictureLocationKeyPrefix + juce::String (j), {});
+            const juce::String name = pictureKeyPrefix + juce::String (j);
             SxImageRgbaBytes* picture = nullptr;
             if (attached)
             {

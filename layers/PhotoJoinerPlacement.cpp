@@ -4,6 +4,7 @@
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxPropertySet.h"
 #include "imaging/SxSharedRandom.h"
+#include "imaging/SxStoredFields.h"
 #include "layers/LayerLoadReport.h"
 
 #include <cmath>
@@ -25,15 +26,38 @@ void fitToProportions (SxPlacement& placement, float width, float height)
 
 namespace
 {
-/** A stored number that is not finite (a hand-edited record) reads as the key's default. */
-double readFinite (const SxPropertySet& set, const char* key, double fallback)
-{
-    const double v = set.getDoubleValue (key, fallback);
-    return std::isfinite (v) ? v : fallback;
-}
-
 bool isUsableSize (double v) { return std::isfinite (v) && v > 0.0; }
+
+QuadPoint& imageCenterOf (PhotoJoinerPlacement& tile) { return tile.imagePlacement.center; }
+QuadPoint& imageScaleOf (PhotoJoinerPlacement& tile) { return tile.imagePlacement.scale; }
+double& imageOrientationOf (PhotoJoinerPlacement& tile) { return tile.imagePlacement.orientation; }
+
+/** Written with the location only while the tile holds the picture it names. */
+const char* const imageLocationKey = "imageLocation";
 } // namespace
+
+const SxStoredFields<PhotoJoinerPlacement>& PhotoJoinerPlacement::storedFields()
+{
+    using Tile = PhotoJoinerPlacement;
+    static const SxStoredFields<Tile> fields {
+        { "imagePlacement.center", &imageCenterOf },
+        { "imagePlacement.scale", &imageScaleOf, 0.0, SxStoredRead::finite, 1.0 },
+        { "imagePlacement.orientation", &imageOrientationOf },
+        { "contrastVariation", &Tile::contrastVariation },
+        { "colorVariation", &Tile::colorVariation },
+        { "saturation", &Tile::saturation },
+        { "curl", &Tile::curl },
+        { "fixedCurlDepth", &Tile::fixedCurlDepth },
+        { "paperTexture", &Tile::paperTexture, 0.0, SxStoredRead::finite, 0.5 },
+        { "paperTextureScale", &Tile::paperTextureScale, 0.0, SxStoredRead::finite, 0.5 },
+        { "seed", &Tile::seed },
+        { "grain", &Tile::grain },
+        { "paperFade", &Tile::paperFade },
+        { "paperFadeColor", &Tile::paperFadeColor },
+        { imageLocationKey, &Tile::imageLocation },
+    };
+    return fields;
+}
 
 PhotoJoinerPlacement::PhotoJoinerPlacement()
 {
@@ -102,50 +126,43 @@ void PhotoJoinerPlacement::releaseImage()
     customImage = nullptr;
 }
 
+const SxStoredFields<AutoTileData>& AutoTileData::storedFields()
+{
+    // Colour channels are read as whole numbers, as the layer has always read them.
+    static const SxStoredFields<AutoTileData> fields {
+        { "autoTileData->tileRatio", &AutoTileData::tileRatio },
+        { "autoTileData->tileSize", &AutoTileData::tileSize },
+        { "autoTileData->seed", &AutoTileData::seed },
+        { "autoTileData->tileSizeShift", &AutoTileData::tileSizeShift },
+        { "autoTileData->extraTiles", &AutoTileData::extraTiles },
+        { "autoTileData->imageVariation", &AutoTileData::imageVariation },
+        { "autoTileData->colorVariation", &AutoTileData::colorVariation },
+        { "autoTileData->saturateShift", &AutoTileData::saturateShift },
+        { "autoTileData->imageShift", &AutoTileData::imageShift },
+        { "autoTileData->tileRotation", &AutoTileData::tileRotation },
+        { "autoTileData->curl", &AutoTileData::curl },
+        { "autoTileData->photoShift", &AutoTileData::photoShift },
+        { "autoTileData->paperTexture", &AutoTileData::paperTexture },
+        { "autoTileData->paperTextureScale", &AutoTileData::paperTextureScale, 0.5, SxStoredRead::finite, 0.0 },
+        { "autoTileData->tileShape", &AutoTileData::tileShape },
+        { "autoTileData->grain", &AutoTileData::grain },
+        { "autoTileData->paperFade", &AutoTileData::paperFade },
+        { "autoTileData->paperFadeColor", &AutoTileData::paperFadeColor, 0.0, SxStoredRead::wholeNumberLowByte },
+    };
+    return fields;
+}
+
 //==============================================================================
 void PhotoJoinerPlacement::saveProperties (const LayerSaveOptions& options, SxPropertySet& parent,
                                            const juce::String& key, float imageWidth, float imageHeight)
 {
     SxPropertySet record;
-    record.setFloatValue ("origImageSize.x", imageWidth);
-    record.setFloatValue ("origImageSize.y", imageHeight);
-    record.setFloatValue ("transform.center.x", center.x);
-    record.setFloatValue ("transform.center.y", center.y);
-    record.setFloatValue ("transform.scale.x", scale.x);
-    record.setFloatValue ("transform.scale.y", scale.y);
-    record.setFloatValue ("transform.orientation", (float) orientation);
-    record.setIntValue ("isSelected", isSelected ? 1 : 0);
-    record.setFloatValue ("imagePlacement.center.x", imagePlacement.center.x);
-    record.setFloatValue ("imagePlacement.center.y", imagePlacement.center.y);
-    record.setFloatValue ("imagePlacement.scale.x", imagePlacement.scale.x);
-    record.setFloatValue ("imagePlacement.scale.y", imagePlacement.scale.y);
-    record.setFloatValue ("imagePlacement.orientation", (float) imagePlacement.orientation);
-    record.setFloatValue ("contrastVariation", contrastVariation);
-    record.setFloatValue ("colorVariation", colorVariation);
-    record.setFloatValue ("saturation", saturation);
-    record.setFloatValue ("curl", curl);
-    record.setBoolValue ("fixedCurlDepth", fixedCurlDepth);
-    record.setFloatValue ("paperTexture", paperTexture);
-    record.setFloatValue ("paperTextureScale", paperTextureScale);
-    record.setIntValue ("seed", seed);
-    record.setFloatValue ("grain", grain);
-    record.setFloatValue ("paperFade", paperFade);
-    record.setFloatValue ("paperFadeColor.red", (float) paperFadeColor.red);
-    record.setFloatValue ("paperFadeColor.green", (float) paperFadeColor.green);
-    record.setFloatValue ("paperFadeColor.blue", (float) paperFadeColor.blue);
-    record.setFloatValue ("paperFadeColor.alpha", (float) paperFadeColor.alpha);
-    record.setStringValue ("imageLocation",
-                           imageLocation.isNotEmpty() && customImage != nullptr ? imageLocation : juce::String());
+    SxStoredPlacement::of (*this, imageWidth, imageHeight).write (record);
+    writeStoredFields (record, *this, storedFields());
+    if (customImage == nullptr)
+        record.setStringValue (imageLocationKey, {});
 
-    if (options.inMemory != 0 || options.forCopy != 0)
-    {
-        parent.addChildSet (record, key);
-    }
-    else
-    {
-        std::unique_ptr<juce::XmlElement> xml (record.createPlistXml());
-        parent.setValue (key, xml.get());
-    }
+    storeNestedRecord (parent, key, record, options.inMemory != 0 || options.forCopy != 0);
 }
 
 void PhotoJoinerPlacement::loadProperties (const LayerSaveOptions& options, const SxPropertySet& parent,
@@ -154,66 +171,35 @@ void PhotoJoinerPlacement::loadProperties (const LayerSaveOptions& options, cons
 {
     releaseImage();
 
-    SxPropertySet record;
-    if (options.inMemory != 0 || options.forCopy != 0)
-        record = parent.getChildSet (key);
-    else if (auto xml = parent.getXmlValue (key))
-        record.restoreFromPlistXml (*xml);
+    const auto record =
+        fetchNestedRecord (parent, key, options.inMemory != 0 || options.forCopy != 0).value_or (SxPropertySet());
+
+    SxStoredPlacement stored;
+    stored.read (record);
+    readStoredFields (record, *this, storedFields());
 
     const QuadPoint current (currentWidth, currentHeight);
-    double ox = record.getDoubleValue ("origImageSize.x", 0.0);
-    double oy = record.getDoubleValue ("origImageSize.y", 0.0);
-    if (! isUsableSize (ox) || ! isUsableSize (oy))
+    if (! isUsableSize (stored.imageWidth) || ! isUsableSize (stored.imageHeight))
     {
         // No defined fit: the record counts as stored for the current image.
         if (report != nullptr)
             report->addWarning (key + ": no usable \"origImageSize\", taken as stored at the current size");
-        ox = currentWidth;
-        oy = currentHeight;
+        stored.imageWidth = currentWidth;
+        stored.imageHeight = currentHeight;
     }
-    const QuadPoint original ((float) ox, (float) oy);
+    const QuadPoint original ((float) stored.imageWidth, (float) stored.imageHeight);
 
-    QuadPoint c ((float) readFinite (record, "transform.center.x", 0.0),
-                 (float) readFinite (record, "transform.center.y", 0.0));
-    QuadPoint z ((float) readFinite (record, "transform.scale.x", 0.0),
-                 (float) readFinite (record, "transform.scale.y", 0.0));
-    const double angle = readFinite (record, "transform.orientation", 0.0);
-    isSelected = record.getIntValue ("isSelected", 0) != 0;
-
+    QuadPoint c ((float) stored.centerX, (float) stored.centerY);
+    QuadPoint z ((float) stored.scaleX, (float) stored.scaleY);
     rescaleVector (z, current, original, rescaleUniformSmaller);
     rescaleVector (c, current, original, rescaleFitAndCentre);
     center = c;
     scale = z;
-    orientation = angle;
+    orientation = stored.orientation;
+    isSelected = stored.isSelected;
 
-    contrastVariation = (float) readFinite (record, "contrastVariation", 0.0);
-    colorVariation = (float) readFinite (record, "colorVariation", 0.0);
-    saturation = (float) readFinite (record, "saturation", 0.0);
-    curl = (float) readFinite (record, "curl", 0.0);
-    fixedCurlDepth = record.getBoolValue ("fixedCurlDepth", false);
-    paperTexture = (float) readFinite (record, "paperTexture", 0.0);
-    paperTextureScale = (float) readFinite (record, "paperTextureScale", 0.0);
-    paperFade = (float) readFinite (record, "paperFade", 0.0);
-    const auto channel = [&] (const char* name) { return truncToLowByte (readFinite (record, name, 0.0)); };
-    paperFadeColor.red = channel ("paperFadeColor.red");
-    paperFadeColor.green = channel ("paperFadeColor.green");
-    paperFadeColor.blue = channel ("paperFadeColor.blue");
-    paperFadeColor.alpha = channel ("paperFadeColor.alpha");
-    seed = record.getIntValue ("seed", 0);
-    grain = (float) readFinite (record, "grain", 0.0);
-
-    imageLocation = record.getValue ("imageLocation", {});
-
-    QuadPoint ic ((float) readFinite (record, "imagePlacement.center.x", 0.0),
-                  (float) readFinite (record, "imagePlacement.center.y", 0.0));
-    QuadPoint iz ((float) readFinite (record, "imagePlacement.scale.x", 0.0),
-                  (float) readFinite (record, "imagePlacement.scale.y", 0.0));
-    const double imageAngle = readFinite (record, "imagePlacement.orientation", 0.0);
-    rescaleVector (iz, current, original, rescaleUniformLarger);
-    rescaleVector (ic, current, original, rescaleFitAndCentre);
-    imagePlacement.center = ic;
-    imagePlacement.scale = iz;
-    imagePlacement.orientation = imageAngle;
+    rescaleVector (imagePlacement.scale, current, original, rescaleUniformLarger);
+    rescaleVector (imagePlacement.center, current, original, rescaleFitAndCentre);
 
     if (imageLocation.isEmpty())
         fitToProportions (imagePlacement, currentWidth, currentHeight);

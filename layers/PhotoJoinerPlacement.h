@@ -42,6 +42,9 @@ public:
     /** Hands the tile a picture it takes one reference to (none releases it). */
     void setCustomImage (SxImageRgbaBytes* image);
 
+    /** The tile's own stored keys, written after the placement's (SxStoredPlacement) in this order. */
+    static const std::vector<SxStoredField<PhotoJoinerPlacement>>& storedFields();
+
     //==============================================================================
     SxPlacement imagePlacement;
     SxImageRgbaBytes* customImage = nullptr;
@@ -94,6 +97,9 @@ struct AutoTileData
     float paperFade = 0.0f;
     SxColourBytes paperFadeColor { 0, 0, 0, 0 };
     juce::String tileShape;
+
+    /** The stored keys of the record inside its layer's set, in the order they are written. */
+    static const std::vector<SxStoredField<AutoTileData>>& storedFields();
 };
 
 /** Gives a picture's placement the proportions of a width x height picture (the width kept when it is

@@ -4,12 +4,28 @@
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxPropertySet.h"
 #include "imaging/SxSharedRandom.h"
+#include "imaging/SxStoredFields.h"
 #include "layers/LayerLoadReport.h"
 #include "layers/PuzzlePieces/PuzzleMaskStorage.h"
 
 #include <cmath>
 
 using namespace PuzzleMaskStorage;
+
+namespace
+{
+/** The cut-out's mask, inside its record. */
+const char* const shapeMaskKey = "shapeMask";
+} // namespace
+
+const SxStoredFields<LayoutPuzzlePiecesPlacement>& LayoutPuzzlePiecesPlacement::storedFields()
+{
+    // The record keeps the name its constructor gave it.
+    static const SxStoredFields<LayoutPuzzlePiecesPlacement> fields {
+        { "shapeMaskFileName", &LayoutPuzzlePiecesPlacement::shapeMaskFileName, 0.0, SxStoredRead::notRead },
+    };
+    return fields;
+}
 
 LayoutPuzzlePiecesPlacement::LayoutPuzzlePiecesPlacement()
 {
@@ -37,28 +53,17 @@ void LayoutPuzzlePiecesPlacement::setShapeMask (SxImageAlphaByte* mask)
 void LayoutPuzzlePiecesPlacement::saveProperties (const LayerSaveOptions& options, SxPropertySet& parent,
                                                   const juce::String& key, float imageWidth, float imageHeight)
 {
+    // The quad before the image size, as cut-outs have always been written.
+    const auto stored = SxStoredPlacement::of (*this, imageWidth, imageHeight);
     SxPropertySet record;
-    record.setFloatValue ("transform.center.x", center.x);
-    record.setFloatValue ("transform.center.y", center.y);
-    record.setFloatValue ("transform.scale.x", scale.x);
-    record.setFloatValue ("transform.scale.y", scale.y);
-    record.setFloatValue ("transform.orientation", (float) orientation);
-    record.setFloatValue ("origImageSize.x", imageWidth);
-    record.setFloatValue ("origImageSize.y", imageHeight);
-    record.setBoolValue ("isSelected", isSelected);
-    record.setStringValue ("shapeMaskFileName", shapeMaskFileName);
+    writeStoredFields (record, stored, SxStoredPlacement::quadFields());
+    writeStoredFields (record, stored, SxStoredPlacement::sizeFields());
+    writeStoredFields (record, stored, SxStoredPlacement::selectionFields());
+    writeStoredFields (record, *this, storedFields());
     if (shapeMask != nullptr)
-        saveMask (record, "shapeMask", *shapeMask, options);
+        saveMask (record, shapeMaskKey, *shapeMask, options);
 
-    if (attachesMasks (options))
-    {
-        parent.addChildSet (record, key);
-    }
-    else
-    {
-        std::unique_ptr<juce::XmlElement> xml (record.createPlistXml());
-        parent.setValue (key, xml.get());
-    }
+    storeNestedRecord (parent, key, record, attachesMasks (options));
 }
 
 void LayoutPuzzlePiecesPlacement::loadProperties (const LayerSaveOptions& options, const SxPropertySet& parent,
@@ -67,22 +72,20 @@ void LayoutPuzzlePiecesPlacement::loadProperties (const LayerSaveOptions& option
 {
     setShapeMask (nullptr);
 
-    SxPropertySet record;
-    if (attachesMasks (options))
-        record = parent.getChildSet (key);
-    else if (auto xml = parent.getXmlValue (key))
-        record.restoreFromPlistXml (*xml);
+    const auto record = fetchNestedRecord (parent, key, attachesMasks (options)).value_or (SxPropertySet());
 
-    QuadPoint c (readFiniteFloat (record, "transform.center.x", 0.0f),
-                 readFiniteFloat (record, "transform.center.y", 0.0f));
-    QuadPoint z (readFiniteFloat (record, "transform.scale.x", 0.0f),
-                 readFiniteFloat (record, "transform.scale.y", 0.0f));
-    orientation = readFiniteFloat (record, "transform.orientation", 0.0f);
-    isSelected = record.getIntValue ("isSelected", 0) != 0;
+    SxStoredPlacement storedPlacement;
+    storedPlacement.read (record);
+    readStoredFields (record, *this, storedFields());
+
+    // Cut-outs take their numbers as floats.
+    QuadPoint c ((float) storedPlacement.centerX, (float) storedPlacement.centerY);
+    QuadPoint z ((float) storedPlacement.scaleX, (float) storedPlacement.scaleY);
+    orientation = (float) storedPlacement.orientation;
+    isSelected = storedPlacement.isSelected;
 
     const QuadPoint current (currentWidth, currentHeight);
-    QuadPoint stored (readFiniteFloat (record, "origImageSize.x", 0.0f),
-                      readFiniteFloat (record, "origImageSize.y", 0.0f));
+    QuadPoint stored ((float) storedPlacement.imageWidth, (float) storedPlacement.imageHeight);
     if (! (stored.x > 0.0f) || ! (stored.y > 0.0f))
     {
         // Without a stored size there is no ratio to fit by: the cut-out counts as made for this image.
@@ -96,7 +99,7 @@ void LayoutPuzzlePiecesPlacement::loadProperties (const LayerSaveOptions& option
     center = c;
     scale = z;
 
-    if (auto* mask = loadMask (record, "shapeMask", options, report))
+    if (auto* mask = loadMask (record, shapeMaskKey, options, report))
     {
         setShapeMask (mask);
         mask->decRef();

@@ -31,6 +31,9 @@ public:
     /** Hands the cut-out a mask it takes one reference to (none releases it). */
     void setShapeMask (SxImageAlphaByte* mask);
 
+    /** The cut-out's own stored keys, written after the placement's (SxStoredPlacement). */
+    static const std::vector<SxStoredField<LayoutPuzzlePiecesPlacement>>& storedFields();
+
     SxImageAlphaByte* shapeMask = nullptr;
     juce::String shapeMaskFileName;
 

@@ -39,10 +39,4 @@ SxImageAlphaByte* loadMask (const SxPropertySet& set, const juce::String& name, 
         report->addWarning ("the mask \"" + name + "\" could not be read and is left out");
     return mask;
 }
-
-float readFiniteFloat (const SxPropertySet& set, const juce::String& key, float fallback)
-{
-    const auto v = (float) set.getDoubleValue (key, fallback);
-    return std::isfinite (v) ? v : fallback;
-}
 } // namespace PuzzleMaskStorage

@@ -21,7 +21,4 @@ void saveMask (SxPropertySet& set, const juce::String& name, const SxImageAlphaB
     mask that does not read is reported and gives none. */
 SxImageAlphaByte* loadMask (const SxPropertySet& set, const juce::String& name, const LayerSaveOptions& options,
                             LayerLoadReport* report);
-
-/** A stored number that is finite, else the fallback. */
-float readFiniteFloat (const SxPropertySet& set, const juce::String& key, float fallback);
 } // namespace PuzzleMaskStorage

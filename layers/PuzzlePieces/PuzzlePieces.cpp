@@ -5,6 +5,7 @@
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxPropertySet.h"
 #include "imaging/SxSharedRandom.h"
+#include "imaging/SxStoredFields.h"
 #include "layers/LayerAppServices.h"
 #include "layers/LayerCallback.h"
 #include "layers/LayerLoadReport.h"
@@ -361,30 +362,54 @@ void PuzzlePieces::finishSelectedPiecesMove()
 }
 
 //==============================================================================
+namespace
+{
+const SxStoredFields<PuzzlePieces>& styleFields()
+{
+    static const SxStoredFields<PuzzlePieces> fields { { "puzzleStyle", &PuzzlePieces::puzzleStyle } };
+    return fields;
+}
+
+// The records between the two runs of fields, then the counted list of cut-outs.
+const char* const conformShapeKey = "conformShape";
+const char* const conformPlacementKey = "conformPlacement";
+const char* const cutoutCountKey = "numLayoutTiles";
+const char* const cutoutKeyPrefix = "layoutTile";
+} // namespace
+
+const SxStoredFields<PuzzlePieces>& PuzzlePieces::storedFields()
+{
+    constexpr auto finite = SxStoredRead::finite;
+    static const SxStoredFields<PuzzlePieces> fields {
+        { "paperTexture", &PuzzlePieces::paperTexture, 0.25 },
+        { "paperTextureScale", &PuzzlePieces::paperTextureScale, 0.5 },
+        { "bevelSize", &PuzzlePieces::bevelSize, 1.0, finite, 0.5 },
+    };
+    return fields;
+}
+
 void PuzzlePieces::saveProperties (SxPropertySet& set, const LayerSaveOptions& options)
 {
     PhotoJoiner::saveProperties (set, options);
 
-    set.setFloatValue ("paperTexture", paperTexture);
-    set.setFloatValue ("paperTextureScale", paperTextureScale);
-    set.setFloatValue ("bevelSize", bevelSize);
+    writeStoredFields (set, *this, storedFields());
 
     const auto& puzzle = getPuzzleSettings();
     if (puzzle.conformShape != nullptr)
-        saveMask (set, "conformShape", *puzzle.conformShape, options);
+        saveMask (set, conformShapeKey, *puzzle.conformShape, options);
 
     const QuadPoint size = getWorkingSize();
-    puzzle.conformPlacement.saveProperties (set, "conformPlacement", size.x, size.y, rescaleUniformSmaller);
+    puzzle.conformPlacement.saveProperties (set, conformPlacementKey, size.x, size.y, rescaleUniformSmaller);
 
-    set.setIntValue ("puzzleStyle", puzzleStyle);
-    set.setIntValue ("numLayoutTiles", layoutTiles.size());
+    writeStoredFields (set, *this, styleFields());
+    set.setIntValue (cutoutCountKey, layoutTiles.size());
     for (int i = 0; i < layoutTiles.size(); ++i)
-        layoutTiles[i]->saveProperties (options, set, "layoutTile" + juce::String (i), size.x, size.y);
+        layoutTiles[i]->saveProperties (options, set, cutoutKeyPrefix + juce::String (i), size.x, size.y);
 }
 
 void PuzzlePieces::loadProperties (SxPropertySet& set, const LayerSaveOptions& options, LayerLoadReport* report)
 {
-    const int storedCutouts = std::max (0, set.getIntValue ("numLayoutTiles", 0));
+    const int storedCutouts = std::max (0, set.getIntValue (cutoutCountKey, 0));
     if (storedCutouts > maxStoredCutouts)
     {
         if (report != nullptr)
@@ -393,23 +418,18 @@ void PuzzlePieces::loadProperties (SxPropertySet& set, const LayerSaveOptions& o
         return;
     }
 
-    // Everything of the puzzle's own is read first and taken over only when the tile part loads too, so
-    // a refused record leaves the layer as it was.
-    const float loadedTexture = readFiniteFloat (set, "paperTexture", 0.25f);
-    const float loadedTextureScale = readFiniteFloat (set, "paperTextureScale", 0.5f);
-    const float loadedBevel = readFiniteFloat (set, "bevelSize", 1.0f);
-
-    SxImageAlphaByte* loadedConform = loadMask (set, "conformShape", options, report);
+    // Everything of the puzzle's own is read first (its fields once the tile part has loaded) and taken
+    // over only when the tile part loads too, so a refused record leaves the layer as it was.
+    SxImageAlphaByte* loadedConform = loadMask (set, conformShapeKey, options, report);
     const QuadPoint size = getWorkingSize();
     SxPlacement loadedPlacement;
-    loadedPlacement.loadProperties (set, "conformPlacement", size.x, size.y, rescaleUniformSmaller);
+    loadedPlacement.loadProperties (set, conformPlacementKey, size.x, size.y, rescaleUniformSmaller);
 
-    const int loadedStyle = set.getIntValue ("puzzleStyle", 0);
     juce::OwnedArray<LayoutPuzzlePiecesPlacement> loadedCutouts;
     for (int i = 0; i < storedCutouts; ++i)
     {
         auto* cutout = loadedCutouts.add (new LayoutPuzzlePiecesPlacement());
-        cutout->loadProperties (options, set, "layoutTile" + juce::String (i), size.x, size.y, report);
+        cutout->loadProperties (options, set, cutoutKeyPrefix + juce::String (i), size.x, size.y, report);
     }
 
     LayerLoadReport localReport;
@@ -423,15 +443,13 @@ void PuzzlePieces::loadProperties (SxPropertySet& set, const LayerSaveOptions& o
         return;
     }
 
-    paperTexture = loadedTexture;
-    paperTextureScale = loadedTextureScale;
-    bevelSize = loadedBevel;
+    readStoredFields (set, *this, storedFields());
+    readStoredFields (set, *this, styleFields());
     auto& puzzle = getPuzzleSettings();
     puzzle.setConformShape (loadedConform);
     if (loadedConform != nullptr)
         loadedConform->decRef();
     puzzle.conformPlacement = loadedPlacement;
-    puzzleStyle = loadedStyle;
     layoutTiles.swapWith (loadedCutouts);
 
     if (! juce::isPositiveAndNotGreaterThan (settings->tileRatio, 5))

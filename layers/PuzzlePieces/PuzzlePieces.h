@@ -221,6 +221,9 @@ public:
     //==============================================================================
     static constexpr int maxStoredCutouts = 1000;
 
+    /** The puzzle's own stored keys that follow the tile part's, in the order they are written. */
+    static const std::vector<SxStoredField<PuzzlePieces>>& storedFields();
+
     float paperTexture = 0.25f;
     float paperTextureScale = 0.5f;
     float bevelSize = 0.5f;

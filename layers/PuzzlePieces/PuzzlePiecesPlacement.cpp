@@ -2,9 +2,29 @@
 
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxPropertySet.h"
+#include "imaging/SxStoredFields.h"
 #include "layers/PuzzlePieces/PuzzleMaskStorage.h"
 
 using namespace PuzzleMaskStorage;
+
+namespace
+{
+/** The piece's mask, stored beside its values. */
+const char* const maskImageKey = "maskImage";
+} // namespace
+
+const SxStoredFields<PuzzlePiecesPlacement>& PuzzlePiecesPlacement::storedFields()
+{
+    using Piece = PuzzlePiecesPlacement;
+    static const SxStoredFields<Piece> fields {
+        { "originalCenter", &Piece::originalCenter },
+        { "originalScale", &Piece::originalScale },
+        { "originalOrientation", &Piece::originalOrientation },
+        { "puzzlePieceFileName", &Piece::puzzlePieceFileName },
+        { "hasTileBeenMoved", &Piece::tileMoved },
+    };
+    return fields;
+}
 
 PuzzlePiecesPlacement::~PuzzlePiecesPlacement() { setPieceMask (nullptr); }
 
@@ -45,39 +65,31 @@ void PuzzlePiecesPlacement::saveProperties (const LayerSaveOptions& options, SxP
 {
     PhotoJoinerPlacement::saveProperties (options, parent, key, imageWidth, imageHeight);
 
-    parent.setFloatValue ("origImageSize.x", imageWidth);
-    parent.setFloatValue ("origImageSize.y", imageHeight);
-    parent.setFloatValue (key + "originalCenter.x", originalCenter.x);
-    parent.setFloatValue (key + "originalCenter.y", originalCenter.y);
-    parent.setFloatValue (key + "originalScale.x", originalScale.x);
-    parent.setFloatValue (key + "originalScale.y", originalScale.y);
-    parent.setFloatValue (key + "originalOrientation", originalOrientation);
-    parent.setStringValue (key + "puzzlePieceFileName", puzzlePieceFileName);
-    parent.setBoolValue (key + "hasTileBeenMoved", hasTileBeenMoved());
+    // The image size once for every piece, the piece's values under its key.
+    const auto size = SxStoredPlacement::of (*this, imageWidth, imageHeight);
+    writeStoredFields (parent, size, SxStoredPlacement::sizeFields());
+    writeStoredFields (parent, *this, storedFields(), key);
     if (pieceMask != nullptr)
-        saveMask (parent, key + "maskImage", *pieceMask, options);
+        saveMask (parent, key + maskImageKey, *pieceMask, options);
 }
 
 void PuzzlePiecesPlacement::loadProperties (const LayerSaveOptions& options, const SxPropertySet& parent,
                                             const juce::String& key, float currentWidth, float currentHeight,
                                             LayerLoadReport* report)
 {
-    QuadPoint stored (readFiniteFloat (parent, "origImageSize.x", 0.0f),
-                      readFiniteFloat (parent, "origImageSize.y", 0.0f));
+    SxStoredPlacement size;
+    readStoredFields (parent, size, SxStoredPlacement::sizeFields());
+    QuadPoint stored ((float) size.imageWidth, (float) size.imageHeight);
     if (stored.x == 0.0f || stored.y == 0.0f)
         stored = QuadPoint (currentWidth, currentHeight);
 
-    originalCenter =
-        QuadPoint (readFiniteFloat (parent, key + "originalCenter.x", 0.0f) + (currentWidth - stored.x) * 0.5f,
-                   readFiniteFloat (parent, key + "originalCenter.y", 0.0f) + (currentHeight - stored.y) * 0.5f);
-    originalScale = QuadPoint (readFiniteFloat (parent, key + "originalScale.x", 0.0f),
-                               readFiniteFloat (parent, key + "originalScale.y", 0.0f));
-    originalOrientation = readFiniteFloat (parent, key + "originalOrientation", 0.0f);
-    puzzlePieceFileName = parent.getValue (key + "puzzlePieceFileName", {});
-    tileMoved = parent.getBoolValue (key + "hasTileBeenMoved", false);
+    readStoredFields (parent, *this, storedFields(), key);
+    // The generated centre moves by half the change of image size.
+    originalCenter.x += (currentWidth - stored.x) * 0.5f;
+    originalCenter.y += (currentHeight - stored.y) * 0.5f;
 
     setPieceMask (nullptr);
-    if (auto* mask = loadMask (parent, key + "maskImage", options, report))
+    if (auto* mask = loadMask (parent, key + maskImageKey, options, report))
     {
         setPieceMask (mask);
         mask->decRef();

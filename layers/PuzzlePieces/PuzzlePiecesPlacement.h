@@ -37,6 +37,9 @@ public:
     /** Hands the piece a mask it takes one reference to (none releases it). */
     void setPieceMask (SxImageAlphaByte* mask);
 
+    /** The piece's own stored keys, each under the tile's key as a prefix, in the order they are written. */
+    static const std::vector<SxStoredField<PuzzlePiecesPlacement>>& storedFields();
+
     QuadPoint originalCenter;
     QuadPoint originalScale;
     float originalOrientation = 0.0f;
