@@ -11,6 +11,7 @@
 #include "toolkit/SxImageButton.h"
 #include "toolkit/SxImageComponent.h"
 #include "toolkit/SxLabel.h"
+#include "toolkit/SxMainTabComponent.h"
 #include "toolkit/SxScroller.h"
 
 #include <gtest/gtest.h>
@@ -733,4 +734,36 @@ TEST (LayerControllerThreads, EditsDuringARenderWaitAndRunOnce)
     pumpFor (30);
     EXPECT_EQ (stackLayers (f.manager).size(), 5u);
     EXPECT_EQ (rowLayers (*f.panel), stackLayers (f.manager));
+}
+
+TEST (LayerController, ReleaseUIDropsTheLayersToolAndDeletesItsTabsChildrenFirst)
+{
+    for (const bool toolTabBar : { true, false })
+    {
+        PanelFixture f;
+        f.host.toolTabBar = toolTabBar;
+        auto* layer = f.add (new PanelTestLayer());
+        auto* sub = new PanelTestSubLayer (0);
+        layer->appendSubLayer (sub);
+        auto owned = std::make_unique<RecordingTool>();
+        auto* tool = owned.get();
+        layer->addTool (std::move (owned), false);
+        f.host.setCurrentTool (tool);
+        ASSERT_EQ (f.host.currentTool, tool);
+
+        auto* tab = new SxMainTabComponent (0, false);
+        auto* child = new juce::Component();
+        tab->addAndMakeVisible (child);
+        juce::Component::SafePointer<juce::Component> safeTab (tab), safeChild (child);
+        layer->panelTabs.push_back (tab);
+
+        layer->releaseUI();
+
+        EXPECT_EQ (f.host.currentTool == nullptr, toolTabBar) << "cleared only with the tool tab bar";
+        EXPECT_EQ (safeTab, nullptr);
+        EXPECT_EQ (safeChild, nullptr);
+        EXPECT_TRUE (layer->panelTabs.empty());
+        EXPECT_EQ (layer->tools.size(), 1u) << "the tools stay the layer's";
+        f.host.setCurrentTool (nullptr);
+    }
 }

@@ -89,6 +89,26 @@ TEST_F (LayerPanelXvfb, AClickOnTheLabelSelectsThenEditsAndReturnRenames)
     EXPECT_EQ (row->getNameLabel()->getText(), "Sky");
 }
 
+TEST_F (LayerPanelXvfb, AnEditOpenWhileTheRowsAreRebuiltRenamesNothing)
+{
+    if (! startedUp())
+        return;
+
+    auto* row = f->panel->findItemForLayer (upper);
+    f->panel->selectItem (row, false, false);
+    ui.click (*row, onLabel (*row));
+    ASSERT_TRUE (pumpUntil ([&] { return row->getNameLabel()->isBeingEdited(); }, 2000));
+    ui.type (*row, "Lost");
+
+    f->build(); // the row and its label go; the open edit with them
+    pumpFor (50);
+
+    EXPECT_TRUE (upper->name.isEmpty());
+    auto* rebuilt = f->panel->findItemForLayer (upper);
+    ASSERT_NE (rebuilt, nullptr);
+    EXPECT_EQ (rebuilt->getNameLabel()->getText(), "Puzzle Pieces");
+}
+
 TEST_F (LayerPanelXvfb, CtrlClickTogglesARowInTheSelection)
 {
     if (! startedUp())
