@@ -204,7 +204,7 @@ void LayerController::buildUI()
     scroller->setViewedComponent (rowContainer, true);
 }
 
-LayerItem* LayerController::makeRow (Layer* layer, int number, const juce::String& bounds)
+LayerItem* LayerController::makeRow (Layer* layer, int number, int y, bool expanded)
 {
     auto* row = layer != nullptr ? layer->createLayerItem() : nullptr;
 
@@ -213,7 +213,8 @@ LayerItem* LayerController::makeRow (Layer* layer, int number, const juce::Strin
 
     row->controller = this;
     row->setName (juce::String::formatted ("Layer%d", number));
-    row->setBounds (bounds);
+    row->setBounds ("0, " + juce::String (y) + ", left + parent.width, top + " +
+                    juce::String (expanded ? row->getExpandedHeight() : row->getRowHeight()));
     rowContainer->addAndMakeVisible (row);
     row->buildControls();
     return row;
@@ -261,15 +262,7 @@ void LayerController::rebuildItems()
 
     for (int i = (int) layers.size() - 1; i >= 1; --i)
     {
-        auto* layer = layers[(size_t) i];
-        auto* probe = layer->createLayerItem();
-        if (probe == nullptr)
-            continue;
-        const int height = probe->getExpandedHeight();
-        delete probe;
-
-        auto* row =
-            makeRow (layer, i - 1, "0, " + juce::String (y) + ", left + parent.width, top + " + juce::String (height));
+        auto* row = makeRow (layers[(size_t) i], i - 1, y, true);
         if (row == nullptr)
             continue;
 
@@ -554,19 +547,13 @@ LayerItem* LayerController::addLayerItem (Layer* layer, int index)
     if (! added)
         return nullptr;
 
-    auto* row = layer->createLayerItem();
+    auto* row = makeRow (layer, (int) rows.size() - 1, 1, false);
     if (row == nullptr)
     {
         // Without a row maker the stack keeps the layer; the rows follow it at the next rebuild.
         rebuildItems();
         return nullptr;
     }
-
-    row->controller = this;
-    row->setName (juce::String::formatted ("Layer%d", (int) rows.size() - 1));
-    row->setBounds ("0, 1, left + parent.width, top + " + juce::String (row->getRowHeight()));
-    rowContainer->addAndMakeVisible (row);
-    row->buildControls();
     row->setAlpha (0.0f);
 
     if (below != nullptr)
@@ -609,7 +596,8 @@ void LayerController::removeLayer (Layer* layer)
 
 void LayerController::removeItem (LayerItem* row)
 {
-    if (row == nullptr || layerManager == nullptr)
+    // The stack refuses removals while it renders: nothing is released for a removal that cannot happen.
+    if (row == nullptr || layerManager == nullptr || layerManager->isRendering())
         return;
 
     if (auto* subRow = dynamic_cast<SubLayerItem*> (row))
@@ -843,18 +831,12 @@ void LayerController::duplicateSelection()
         return;
     }
 
-    auto* row = copy->createLayerItem();
+    auto* row = makeRow (copy, (int) rows.size() - 1, 1, false);
     if (row == nullptr)
     {
         rebuildItems();
         return;
     }
-
-    row->controller = this;
-    row->setName (juce::String::formatted ("Layer%d", (int) rows.size() - 1));
-    row->setBounds ("0, 1, left + parent.width, top + " + juce::String (row->getRowHeight()));
-    rowContainer->addAndMakeVisible (row);
-    row->buildControls();
     row->setAlpha (0.0f);
     rows.insert (rows.begin() + k + 1, row);
 

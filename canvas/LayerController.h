@@ -131,7 +131,8 @@ private:
     void pushUndoState();
     void tellListeners (Layer* layer);
     void refreshRows();
-    LayerItem* makeRow (Layer* layer, int number, const juce::String& bounds);
+    /** A built row named "Layer<number>" at y, as high as its expanded or its bare row height. */
+    LayerItem* makeRow (Layer* layer, int number, int y, bool expanded);
     bool rowsAtLimit() const;
     bool canDuplicate();
     /** Runs the edit now, or once the stack has finished rendering. */
