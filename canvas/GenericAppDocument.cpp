@@ -259,35 +259,33 @@ void GenericAppDocument::deletePlaceholder()
 //==============================================================================
 // Geometry
 
+PixelRect fitPictureRect (juce::int64 w, juce::int64 h, float scale)
+{
+    // A picture one pixel wide or high has no W - 1 to divide by: it is shown unscaled.
+    if (w - 1 == 0 || h - 1 == 0)
+        return { 0.0f, 0.0f, (float) (w - 1), (float) (h - 1) };
+
+    const juce::int64 sw = (juce::int64) (scale * (float) w) - 1;
+    const juce::int64 sh = (juce::int64) (scale * (float) h) - 1;
+    const juce::int64 m = (sw * (h - 1)) / (w - 1);
+    juce::int64 fittedW = sw, fittedH = m;
+
+    if (m > sh)
+    {
+        fittedW = (sh * (w - 1)) / (h - 1);
+        fittedH = sh;
+    }
+
+    const juce::int64 ox = (sw - fittedW) / 2, oy = (sh - fittedH) / 2;
+    return { (float) ox, (float) oy, (float) (ox + fittedW), (float) (oy + fittedH) };
+}
+
 PixelRect GenericAppDocument::computeImageViewRect (float forZoom, float panX, float panY) const
 {
     if (! hasImage())
         return { 0.0f, 0.0f, 0.0f, 0.0f };
 
-    const juce::int64 w = imageSource->width, h = imageSource->height;
-    PixelRect r;
-
-    if (w - 1 == 0 || h - 1 == 0)
-    {
-        r = { 0.0f, 0.0f, (float) (w - 1), (float) (h - 1) };
-    }
-    else
-    {
-        const juce::int64 sw = (juce::int64) (forZoom * (float) w) - 1;
-        const juce::int64 sh = (juce::int64) (forZoom * (float) h) - 1;
-        const juce::int64 m = (sw * (h - 1)) / (w - 1);
-        juce::int64 fittedW = sw, fittedH = m;
-
-        if (m > sh)
-        {
-            fittedW = (sh * (w - 1)) / (h - 1);
-            fittedH = sh;
-        }
-
-        const juce::int64 ox = (sw - fittedW) / 2, oy = (sh - fittedH) / 2;
-        r = { (float) ox, (float) oy, (float) (ox + fittedW), (float) (oy + fittedH) };
-    }
-
+    PixelRect r = fitPictureRect (imageSource->width, imageSource->height, forZoom);
     r.left += panX;
     r.right += panX;
     r.top += panY;

@@ -18,6 +18,11 @@ class SxImageRgbaBytes;
 class SxTool;
 class SxTransform;
 
+/** The fit of a w x h picture scaled by scale, at the origin: the largest rectangle of the picture's
+    proportions, in whole pixels, centred in trunc(scale x w) x trunc(scale x h). The canvas places its
+    picture with it, and the crop picture lays itself out with the same arithmetic. */
+PixelRect fitPictureRect (juce::int64 w, juce::int64 h, float scale);
+
 /** The canvas of the main window: shows the working image with zoom and pan over a checkerboard with a
     soft drop shadow, maps between view and image coordinates (view = image x zoom + pan), and routes its
     mouse input to a mouse-intercept callback when one is set, else to the current tool.

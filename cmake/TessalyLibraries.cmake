@@ -18,7 +18,7 @@ set(TESSALY_SEPARATE_LIBRARIES plugin)
 set(TESSALY_SHARED_INTERFACES
     canvas/GenericAppDocumentMouseInterceptCallback.h # toolkit: the colour picker's eyedropper
     canvas/SxToolCallback.h                           # toolkit, layers: tool changes
-    canvas/SxTool.h                                   # layers: the tools a layer owns
+    canvas/SxTool.h                                   # layers, toolkit: the tools a layer owns (inline reads only)
     canvas/SxClickToolCallback.h                      # layers
     canvas/SxLightToolCallback.h                      # layers
     canvas/SxPlacementToolCallback.h                  # layers

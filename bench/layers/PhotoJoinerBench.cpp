@@ -26,7 +26,7 @@ struct PhotoHost : public LayerCallback
 
 struct ActiveTool : public SxTool
 {
-    bool isActive() const override { return true; }
+    ActiveTool() : SxTool ("activeTool", {}, {}, {}) { setActive (true); }
 };
 
 std::unique_ptr<SxImageRgbaBytes> scaledPhoto (int width, int height)

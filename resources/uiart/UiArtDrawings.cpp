@@ -30,6 +30,10 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), popover.begin(), popover.end());
         const auto canvas = getCanvasDrawings();
         list.insert (list.end(), canvas.begin(), canvas.end());
+        const auto crop = getCropDrawings();
+        list.insert (list.end(), crop.begin(), crop.end());
+        const auto tools = getToolDrawings();
+        list.insert (list.end(), tools.begin(), tools.end());
         const auto layerPanel = getLayerDrawings();
         list.insert (list.end(), layerPanel.begin(), layerPanel.end());
         return list;

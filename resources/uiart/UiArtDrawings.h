@@ -38,6 +38,12 @@ std::vector<Drawing> getCanvasDrawings();
 /** The layers panel's rows, discs, padlock, title-bar buttons and picker (UiArtLayerDrawings.cpp). */
 std::vector<Drawing> getLayerDrawings();
 
+/** The crop panel's Apply button and its four corner handles (UiArtCropDrawings.cpp). */
+std::vector<Drawing> getCropDrawings();
+
+/** The canvas tools' buttons, three states each (UiArtToolDrawings.cpp). */
+std::vector<Drawing> getToolDrawings();
+
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
 

@@ -19,34 +19,27 @@ void CanvasTestHost::setCurrentTool (SxTool* tool)
         if (auto* selected = layers->getSelectedLayer(); selected != nullptr && ! selected->canActivateTool())
             return;
 
-    // Until the tool base has its own activation, the recording tool's flag stands for it.
-    auto setActive = [] (SxTool* t, bool active)
-    {
-        if (auto* recording = dynamic_cast<RecordingTool*> (t))
-            recording->active = active;
-    };
-
     if (currentTool != nullptr)
-        setActive (currentTool, false);
+        currentTool->setActive (false);
 
     currentTool = tool;
 
-    if (canvas == nullptr)
-        return;
-
-    canvas->setCurrentTool (tool);
+    if (canvas != nullptr)
+        canvas->setCurrentTool (tool);
 
     if (tool != nullptr)
     {
-        tool->setDocument (canvas);
-        setActive (tool, true);
+        if (canvas != nullptr)
+            tool->setDocument (canvas);
+        tool->setActive (true);
     }
-    else
+    else if (canvas != nullptr)
     {
         canvas->setMouseCursor (juce::MouseCursor::NormalCursor);
     }
 
-    canvas->repaint();
+    if (canvas != nullptr)
+        canvas->repaint();
 }
 
 bool CanvasTestHost::isHost (int type)

@@ -65,11 +65,10 @@ private:
 class RecordingTool : public SxTool
 {
 public:
-    explicit RecordingTool (juce::StringArray* sharedLog = nullptr) : log (sharedLog != nullptr ? sharedLog : &ownLog)
+    explicit RecordingTool (juce::StringArray* sharedLog = nullptr)
+        : SxTool ("recordingTool", {}, {}, {}), log (sharedLog != nullptr ? sharedLog : &ownLog)
     {
     }
-
-    bool isActive() const override { return active; }
 
     void documentMouseDown (const SxPointerEvent& e) override { record ("down", e); }
     void documentMouseDrag (const SxPointerEvent& e) override { record ("drag", e); }
@@ -86,7 +85,6 @@ public:
     /** Lines of the log that start with the prefix. */
     int count (const juce::String& prefix) const;
 
-    bool active = false;
     juce::StringArray* log;
     juce::StringArray ownLog;
     /** Filled over the whole canvas when set (alpha 0: nothing painted). */

@@ -160,7 +160,7 @@ TEST (CanvasPaint, PaintOrderToolLayerToolCallback)
     PaintFixture f;
     juce::StringArray log;
     RecordingTool tool (&log);
-    tool.active = true;
+    tool.setActive (true);
     f.canvas.setCurrentTool (&tool);
 
     LayerManager layers;
@@ -191,13 +191,13 @@ TEST (CanvasPaint, PaintOrderToolLayerToolCallback)
     auto* second = new LoggingLayer (log);
     ASSERT_TRUE (layers.appendLayer (second));
     layers.selectLayer (second, false);
-    tool.active = false;
+    tool.setActive (false);
     log.clear();
     f.paintOnWhite();
     EXPECT_EQ (log.joinIntoString (", "), "callback");
 
     // No picture: nothing at all is drawn, not even the callback.
-    tool.active = true;
+    tool.setActive (true);
     layers.selectLayer (layer, true);
     f.canvas.setImage (nullptr);
     log.clear();
@@ -215,7 +215,7 @@ TEST (CanvasPaint, ToolMarkersLieUnderAndOverThePicture)
 {
     PaintFixture f;
     RecordingTool tool;
-    tool.active = true;
+    tool.setActive (true);
     tool.underColour = juce::Colours::yellow;
     f.canvas.setCurrentTool (&tool);
 

@@ -102,7 +102,7 @@ TEST (CanvasRouting, TheToolHearsOnlyWhileCurrentActiveAndWithAnImage)
         std::function<void (RoutingFixture&)> setUp;
     };
     const Case silent[] = {
-        { "inactive", [] (RoutingFixture& r) { r.tool.active = false; } },
+        { "inactive", [] (RoutingFixture& r) { r.tool.setActive (false); } },
         { "not current", [] (RoutingFixture& r) { r.host.setCurrentTool (nullptr); } },
         { "no image", [] (RoutingFixture& r) { r.canvas.setImage (nullptr); } },
     };
@@ -210,17 +210,17 @@ TEST (CanvasRouting, TheHostKeepsControllerCanvasAndToolInStep)
 {
     RoutingFixture f;
     EXPECT_EQ (f.canvas.getCurrentTool(), &f.tool);
-    EXPECT_TRUE (f.tool.active);
+    EXPECT_TRUE (f.tool.isActive());
 
     RecordingTool other;
     f.host.setCurrentTool (&other);
-    EXPECT_FALSE (f.tool.active) << "the previous tool is deactivated";
-    EXPECT_TRUE (other.active);
+    EXPECT_FALSE (f.tool.isActive()) << "the previous tool is deactivated";
+    EXPECT_TRUE (other.isActive());
     EXPECT_EQ (other.getDocument(), &f.canvas);
     EXPECT_EQ (f.canvas.getCurrentTool(), &other);
 
     f.host.setCurrentTool (nullptr);
-    EXPECT_FALSE (other.active);
+    EXPECT_FALSE (other.isActive());
     EXPECT_EQ (f.canvas.getCurrentTool(), nullptr);
     EXPECT_EQ (f.canvas.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
 }

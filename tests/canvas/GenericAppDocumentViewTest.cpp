@@ -21,7 +21,7 @@ struct ViewFixture
         canvas.setSize (viewW, viewH);
         if (imageW > 0)
             canvas.setImage (image.get());
-        tool.active = true;
+        tool.setActive (true);
         canvas.setCurrentTool (&tool);
         tool.ownLog.clear();
         canvas.repaints.clear();

@@ -383,12 +383,12 @@ TEST (LayerTools, SetActiveToolSkipsTheControllerForAnActiveTool)
     auto* t = tool.get();
     layer.addTool (std::move (tool), false);
 
-    t->active = true;
+    t->setActive (true);
     layer.setActiveTool (t);
     EXPECT_TRUE (host.setCurrentToolCalls.empty());
     EXPECT_EQ (layer.getActiveTool(), t);
 
-    t->active = false;
+    t->setActive (false);
     layer.setActiveTool (t);
     ASSERT_EQ (host.setCurrentToolCalls.size(), 1u);
     EXPECT_EQ (host.setCurrentToolCalls[0], t);

@@ -339,7 +339,7 @@ TEST (PhotoJoinerRender, RenderIfDirtyAndTheDragPreview)
 
     // The preview: interactive, not full size, the move-image tool active.
     TestTool moveTool;
-    moveTool.active = true;
+    moveTool.setActive (true);
     f.layer.moveImageTool = &moveTool;
     tile->imagePlacement.center.x += 100.0f; // the photo dragged out of the tile
     tile->imagePlacement.update();
@@ -348,7 +348,7 @@ TEST (PhotoJoinerRender, RenderIfDirtyAndTheDragPreview)
     EXPECT_EQ (pixelAt (*f.layer.renderBuffer, 15, 10), px (255, 9, 9, 9));
     EXPECT_NE (pixelAt (*f.layer.workImage, 15, 10), px (255, 9, 9, 9));
 
-    moveTool.active = false;
+    moveTool.setActive (false);
     f.layer.renderIfDirty (f.context);
     EXPECT_EQ (pixelAt (*f.layer.renderBuffer, 15, 10), pixelAt (*f.layer.workImage, 15, 10));
     f.layer.moveImageTool = nullptr;

@@ -123,7 +123,7 @@ TEST (PhotoJoiner, KeysChooseTools)
     TestLayerHost host;
     PhotoJoiner layer;
     TestTool placement, moveImage;
-    placement.active = true;
+    placement.setActive (true);
     layer.placementTool = &placement;
     layer.moveImageTool = &moveImage;
 

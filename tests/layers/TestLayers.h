@@ -134,11 +134,14 @@ public:
     int* destructions;
 };
 
-/** A canvas tool with nothing but its active flag; counts its destruction. */
+/** A real canvas tool without images, made active through setActive; counts its destruction. */
 class TestTool : public SxTool
 {
 public:
-    explicit TestTool (int* destructionCounter = nullptr) : destructions (destructionCounter) {}
+    explicit TestTool (int* destructionCounter = nullptr)
+        : SxTool ("testTool", {}, {}, {}), destructions (destructionCounter)
+    {
+    }
 
     ~TestTool() override
     {
@@ -146,9 +149,6 @@ public:
             ++*destructions;
     }
 
-    bool isActive() const override { return active; }
-
-    bool active = false;
     int* destructions;
 };
 

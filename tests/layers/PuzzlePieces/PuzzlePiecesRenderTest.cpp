@@ -632,7 +632,7 @@ TEST (PuzzlePiecesOutput, DragPreviewOnlyWithTheMoveToolInInteractiveRenders)
     f.layer.renderIfDirty (f.context); // tool inactive
     EXPECT_TRUE (sameBytes (plain, *f.layer.renderBuffer));
 
-    moveTool.active = true;
+    moveTool.setActive (true);
     f.context.interactive = false;
     f.layer.renderIfDirty (f.context); // not interactive
     EXPECT_TRUE (sameBytes (plain, *f.layer.renderBuffer));
