@@ -35,6 +35,8 @@ std::vector<Drawing> getPopoverDrawings();
 
 /** The canvas's placeholder and the eight drop-shadow pieces (UiArtCanvasDrawings.cpp). */
 std::vector<Drawing> getCanvasDrawings();
+/** The layers panel's rows, discs, padlock, title-bar buttons and picker (UiArtLayerDrawings.cpp). */
+std::vector<Drawing> getLayerDrawings();
 
 /** The crop panel's Apply button and its four corner handles (UiArtCropDrawings.cpp). */
 std::vector<Drawing> getCropDrawings();
