@@ -53,6 +53,17 @@ void SxToolTabController::removeForeignChildren()
     }
 }
 
+void SxToolTabController::deleteSeparatorAndOptionsArea()
+{
+    if (optionsArea != nullptr)
+        optionsArea->removeAllChildren();
+
+    delete optionsArea;
+    optionsArea = nullptr;
+    delete separator;
+    separator = nullptr;
+}
+
 void SxToolTabController::showOptionsOf (SxTool* tool)
 {
     if (optionsArea == nullptr || tool == nullptr)
@@ -102,14 +113,20 @@ void SxToolTabController::buildToolStrip (bool showLayerTools, bool showOptions)
     placedTools.clear();
 
     if (owner == nullptr)
+    {
+        deleteSeparatorAndOptionsArea();
         return;
+    }
 
     const auto applicationTools = owner->getApplicationTools();
     const bool hasLayer = owner->hasSelectedLayer();
     const auto layerTools = hasLayer ? owner->getSelectedLayerTools() : std::vector<SxTool*>();
 
     if (applicationTools.empty() && layerTools.empty())
+    {
+        deleteSeparatorAndOptionsArea();
         return;
+    }
 
     // Every one of the layer's tools counts here, its last one included.
     auto* current = getCurrentTool();
@@ -150,12 +167,7 @@ void SxToolTabController::buildToolStrip (bool showLayerTools, bool showOptions)
         for (auto* tool : layerTools)
             place (tool);
 
-    delete separator;
-    separator = nullptr;
-    if (optionsArea != nullptr)
-        optionsArea->removeAllChildren();
-    delete optionsArea;
-    optionsArea = nullptr;
+    deleteSeparatorAndOptionsArea();
 
     separator = new SxImageComponent (juce::String());
     separator->setImage (SxUiImages::get ("toolstrip.separator"), juce::RectanglePlacement::stretchToFit);

@@ -56,6 +56,8 @@ private:
     /** Takes every tool button and option panel off the strip without deleting them. */
     void removeForeignChildren();
     void showOptionsOf (SxTool* tool);
+    /** Gives the option panel back first: the area owns only itself. */
+    void deleteSeparatorAndOptionsArea();
 
     SxComponent* blockingComponent = nullptr;
     SxComponent* optionsArea = nullptr;

@@ -288,6 +288,19 @@ TEST_F (ToolStrip, RebuildingAfterTheSelectionChangesKeepsEveryToolAlive)
     EXPECT_EQ (otherLayer[0]->getBounds(), Rect (78, 3, 24, 24));
     EXPECT_EQ (strip->getSeparator()->getX(), 120);
 
+    // When every tool is gone the strip is empty again, its own parts included.
+    auto applicationTools = model.applicationTools;
+    auto layerTools = model.layerTools;
+    model.applicationTools.clear();
+    model.layerTools.clear();
+    strip->buildToolStrip (true, true);
+    EXPECT_EQ (strip->getNumChildComponents(), 0);
+    EXPECT_EQ (strip->getOptionsArea(), nullptr);
+    EXPECT_NE (panPanel.getComponent(), nullptr);
+    model.applicationTools = applicationTools;
+    model.layerTools = layerTools;
+    strip->buildToolStrip (true, true);
+
     // A layer deletes its tool while the strip shows it and its panel.
     model.setCurrentTool (otherLayer[0].get());
     ASSERT_EQ (otherLayer[0]->getToolUIComponent()->getParentComponent(), strip->getOptionsArea());
