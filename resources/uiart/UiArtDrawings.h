@@ -44,6 +44,9 @@ std::vector<Drawing> getCropDrawings();
 /** The canvas tools' buttons, three states each (UiArtToolDrawings.cpp). */
 std::vector<Drawing> getToolDrawings();
 
+/** The tool strip's separator and the preferences panel's rebuild bars (UiArtToolStripDrawings.cpp). */
+std::vector<Drawing> getToolStripDrawings();
+
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
 
