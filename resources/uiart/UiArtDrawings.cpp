@@ -34,6 +34,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), crop.begin(), crop.end());
         const auto tools = getToolDrawings();
         list.insert (list.end(), tools.begin(), tools.end());
+        const auto badges = getBadgeDrawings();
+        list.insert (list.end(), badges.begin(), badges.end());
         return list;
     }();
 

@@ -42,6 +42,9 @@ std::vector<Drawing> getCropDrawings();
 /** The canvas tools' buttons, three states each (UiArtToolDrawings.cpp). */
 std::vector<Drawing> getToolDrawings();
 
+/** The placement tool's delete, edit and duplicate badges (UiArtBadgeDrawings.cpp). */
+std::vector<Drawing> getBadgeDrawings();
+
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
 
