@@ -307,18 +307,6 @@ TEST (SxPlacementTool, HitTestTable)
           false,
           false,
           false },
-        { "one: edit badge on", true, false, { 30.0f - 24.0f, 10.0f - 12.0f }, false, false, true, true, false, true },
-        { "one: edit badge off",
-          true,
-          false,
-          { 30.0f - 24.0f, 10.0f - 12.0f },
-          false,
-          false,
-          true,
-          false,
-          false,
-          false },
-        { "one: duplicate badge on (inside anyway)", true, false, { 30, 34 }, false, false, false, false, true, false },
     };
 
     for (const auto& row : rows)
@@ -335,18 +323,30 @@ TEST (SxPlacementTool, HitTestTable)
     }
 }
 
-TEST (SxPlacementTool, HitTestDuplicateBadgeSitsInside)
+TEST (SxPlacementTool, HitTestBadgesCountOnlyWithTheirOptions)
 {
-    // A tall placement whose inside badge point lies on it anyway; one with the badge beyond a side.
+    // Zoom 2: the placement is 80 x 16 view px, top edge y 92, x 60..140; badges lie beyond the corners' reach.
     PlacementFixture f (2.0f, {});
-    auto* p = f.placements.add (50, 50, 40, 8, true); // view: 80 x 16, top edge y 92
+    auto* p = f.placements.add (50, 50, 40, 8, true);
     f.tool.sideHandlesEnabled = false;
-    const auto dup = f.tool.getBadgePosition (p, 2);
-    expectPoint (dup, 100, 92 + 24);
-    const auto image = f.canvas.viewToImagePoint (dup);
-    EXPECT_FALSE (f.tool.hitTestPlacements (image)) << "off the placement, option off";
+    const auto hitAtView = [&] (QuadPoint view) { return f.tool.hitTestPlacements (f.canvas.viewToImagePoint (view)); };
+
+    EXPECT_FALSE (hitAtView ({ 100, 68 })) << "delete option off";
+    f.tool.showDeleteBadge = true;
+    expectPoint (f.tool.getBadgePosition (p, 0), 100, 92 - 24);
+    EXPECT_TRUE (hitAtView ({ 100, 68 }));
+
+    f.tool.showDeleteBadge = false;
+    expectPoint (f.tool.getBadgePosition (p, 1), 76, 92);
+    EXPECT_FALSE (hitAtView ({ 76, 82 })) << "edit option off";
+    f.tool.showEditBadge = true;
+    EXPECT_TRUE (hitAtView ({ 76, 82 }));
+
+    f.tool.showEditBadge = false;
+    expectPoint (f.tool.getBadgePosition (p, 2), 100, 92 + 24);
+    EXPECT_FALSE (hitAtView ({ 100, 118 })) << "duplicate option off (side handles off too)";
     f.tool.showDuplicateBadge = true;
-    EXPECT_TRUE (f.tool.hitTestPlacements (image));
+    EXPECT_TRUE (hitAtView ({ 100, 118 }));
 }
 
 TEST (SxPlacementTool, BadgePositionsAtZeroAndQuarterTurn)
@@ -382,28 +382,28 @@ TEST (SxPlacementTool, BadgePositionsAtZeroAndQuarterTurn)
 //==============================================================================
 TEST (SxPlacementTool, OverlayOfOneSelectedPlacement)
 {
-    // Pan 0.5 puts image edges on pixel centres.
-    PlacementFixture f (1.0f, { 0.5f, 0.5f });
+    // At pan 0 the top edge lies on y 10: white covers rows 9 and 10, black alone half of row 8.
+    PlacementFixture f;
     f.addAB (true, false);
     auto image = f.paintOverlay();
 
-    const auto onTop = px (image, 30, 10); // the top edge's centre line
+    const auto onTop = px (image, 20, 10);
     EXPECT_TRUE (isWhite (onTop)) << onTop.toDisplayString (true);
     EXPECT_GE (onTop.getAlpha(), 250);
-    const auto rim = px (image, 30, 8); // only the black line reaches here, half covered
+    const auto rim = px (image, 20, 8);
     EXPECT_LT (rim.getRed(), 30);
     EXPECT_NEAR (rim.getAlpha(), 50, 12);
     EXPECT_TRUE (isWhite (px (image, 10, 10))) << "corner dot";
     EXPECT_TRUE (isWhite (px (image, 30, 20))) << "centre dot";
     const auto grey = px (image, 30 - 6, 20); // grey rim of the centre dot, outside the white
     EXPECT_NEAR (grey.getRed(), 128, 30);
-    EXPECT_TRUE (isWhite (px (image, 30, 14))) << "top side dot, off the line";
+    EXPECT_TRUE (isWhite (px (image, 30, 13))) << "top side dot, off the line";
     EXPECT_EQ (px (image, 80, 60).getAlpha(), 0) << "B is not selected";
     EXPECT_EQ (f.placements.paintOverCount, 1);
 
     f.tool.sideHandlesEnabled = false;
     image = f.paintOverlay();
-    EXPECT_EQ (px (image, 30, 14).getAlpha(), 0) << "no side dots";
+    EXPECT_EQ (px (image, 30, 13).getAlpha(), 0) << "no side dots";
     EXPECT_TRUE (isWhite (px (image, 10, 10)));
 }
 
@@ -416,7 +416,7 @@ TEST (SxPlacementTool, OverlayOfTwoSelectedMembersAndBox)
 
     // A member at 65 %: white 165 over black 65.
     const auto member = px (image, 30, 30);
-    EXPECT_TRUE (isWhite (member));
+    EXPECT_NEAR (member.getRed(), 255 * 165 / (165 + 65 * 90 / 255), 6) << "white over black, un-premultiplied";
     EXPECT_NEAR (member.getAlpha(), 165 + 65 * 90 / 255, 10);
     EXPECT_EQ (px (image, 30, 20).getAlpha(), 0) << "members have no dots";
 
@@ -518,9 +518,13 @@ TEST (SxPlacementTool, NothingIsPaintedForAnEmptyListNoCallbackOrOneCtrlASelecti
     f.placements.add (100, 100, 40, 40);
     EXPECT_FALSE (f.key (ctrlA));
     image = f.paintOverlay();
-    EXPECT_TRUE (isWhite (px (image, 100, 100))) << "the single selection with its centre dot";
-    EXPECT_EQ (px (image, 100 - 21, 100 - 21).getAlpha(), 0) << "no box corner outside it";
     EXPECT_EQ (f.placements.paintOverCount, 1);
+    f.tool.selectPlacement (f.placements.list[0], false);
+    const auto single = f.paintOverlay();
+    EXPECT_TRUE (isWhite (px (single, 100, 100)));
+    for (int y = 70; y < 130; ++y)
+        for (int x = 70; x < 130; ++x)
+            ASSERT_EQ (image.getPixelAt (x, y), single.getPixelAt (x, y)) << "no box over the one selection";
 
     f.tool.setCallback (nullptr);
     image = f.paintOverlay();
