@@ -60,6 +60,42 @@ void outlineRect (juce::Graphics& g, const PixelRect& r, juce::Colour colour)
     g.setColour (colour);
     g.drawRect (juce::Rectangle<float> (r.left, r.top, w, h), 1.0f);
 }
+/** Keeps the entries of held (and their start states) that are still in list, in their order. The held
+    placements normally follow the list's order, so one merged walk finds them; a reordered list falls
+    back on a sorted search. */
+void keepListed (const std::vector<SxPlacement*>& list, std::vector<SxPlacement*>& held,
+                 std::vector<SxPlacement>& states)
+{
+    std::vector<const SxPlacement*> sorted;
+    size_t j = 0, kept = 0;
+    for (size_t i = 0; i < held.size(); ++i)
+    {
+        const size_t from = j;
+        while (j < list.size() && list[j] != held[i])
+            ++j;
+        bool found = j < list.size();
+        if (found)
+            ++j;
+        else
+        {
+            j = from;
+            if (sorted.empty())
+            {
+                sorted.assign (list.begin(), list.end());
+                std::sort (sorted.begin(), sorted.end());
+            }
+            found = std::binary_search (sorted.begin(), sorted.end(), held[i]);
+        }
+        if (! found)
+            continue;
+        held[kept] = held[i];
+        if (kept != i)
+            states[kept] = states[i];
+        ++kept;
+    }
+    held.resize (kept);
+    states.resize (kept);
+}
 } // namespace
 
 void growRect (PixelRect& rect, float m)
@@ -569,14 +605,7 @@ void SxPlacementTool::nudge (int keyCode)
     else
     {
         // Drop whatever the owner deleted since the last step, with its start state.
-        for (size_t i = nudgedPlacements.size(); i-- > 0;)
-        {
-            if (! listed (list, nudgedPlacements[i]))
-            {
-                nudgedPlacements.erase (nudgedPlacements.begin() + (long) i);
-                nudgeStartStates.erase (nudgeStartStates.begin() + (long) i);
-            }
-        }
+        keepListed (list, nudgedPlacements, nudgeStartStates);
         if (nudgedPlacements.empty())
         {
             nudging = false;
@@ -588,27 +617,35 @@ void SxPlacementTool::nudge (int keyCode)
     const float step = nudgeRepeatCount >= 20 ? 5.0f : 1.0f;
     ++nudgeRepeatCount;
 
-    const auto before = getPlacementsBounds (nudgedPlacements);
+    const QuadPoint delta (keyCode == juce::KeyPress::rightKey  ? step
+                           : keyCode == juce::KeyPress::leftKey ? -step
+                                                                : 0.0f,
+                           keyCode == juce::KeyPress::downKey ? step
+                           : keyCode == juce::KeyPress::upKey ? -step
+                                                              : 0.0f);
+    PixelRect region;
     for (auto* placement : nudgedPlacements)
     {
-        const SxPlacement previous = *placement;
-        if (keyCode == juce::KeyPress::rightKey)
-            placement->center.x += step;
-        else if (keyCode == juce::KeyPress::leftKey)
-            placement->center.x -= step;
-        else if (keyCode == juce::KeyPress::upKey)
-            placement->center.y -= step;
+        unionRect (region, placement->getBounds());
+        if (linkedObjects.empty())
+        {
+            placement->center.x += delta.x;
+            placement->center.y += delta.y;
+            placement->update();
+        }
         else
-            placement->center.y += step;
-        placement->update();
-
-        for (auto* object : linkedObjects)
-            if (object->placementMoved (placement, previous))
-                break;
+        {
+            const SxPlacement previous (*placement);
+            placement->center.x += delta.x;
+            placement->center.y += delta.y;
+            placement->update();
+            for (auto* object : linkedObjects)
+                if (object->placementMoved (placement, previous))
+                    break;
+        }
+        unionRect (region, placement->getBounds());
     }
 
-    auto region = before;
-    unionRect (region, getPlacementsBounds (nudgedPlacements));
     growRect (region, 95.0f / (document != nullptr ? document->getZoom() : 1.0f));
 
     callback->placementChanged (this, nudgedPlacements.front(), nudgeStartStates.front(), false);
@@ -638,16 +675,9 @@ void SxPlacementTool::commitNudgeSeries()
     const auto list = getPlacements();
     std::vector<SxPlacement*> still;
     std::vector<SxPlacement> stillStart;
-    for (size_t i = 0; i < nudgedPlacements.size(); ++i)
-    {
-        if (listed (list, nudgedPlacements[i]))
-        {
-            still.push_back (nudgedPlacements[i]);
-            stillStart.push_back (nudgeStartStates[i]);
-        }
-    }
-    nudgedPlacements.clear();
-    nudgeStartStates.clear();
+    still.swap (nudgedPlacements);
+    stillStart.swap (nudgeStartStates);
+    keepListed (list, still, stillStart);
 
     if (still.empty() || callback == nullptr)
         return;
