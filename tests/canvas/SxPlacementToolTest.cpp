@@ -918,7 +918,7 @@ TEST (SxPlacementTool, RealTimerCommitsAboutOneSecondAfterTheRelease)
     ASSERT_GT (committedAt, 0.0);
     EXPECT_TRUE (f.placements.changes[1].finished);
     const double waited = committedAt - released;
-    EXPECT_GE (waited, 1000.0 - 1.0);
+    EXPECT_GE (waited, 1000.0 - 2.5); // the timers' whole-millisecond clock
     // One timer period of the framework's timer thread, the loop's own 5 ms slices and 30 ms of slack.
     EXPECT_LE (waited, 1000.0 + 16.0 + 5.0 + 30.0);
 }
