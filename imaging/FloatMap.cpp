@@ -1,5 +1,7 @@
 #include "imaging/FloatMap.h"
 
+#include "imaging/PixelRect.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -47,4 +49,13 @@ void FloatMap::release() noexcept
     width = 0;
     height = 0;
     ownsData = false;
+}
+
+void clearFloatMapRect (FloatMap& map, const PixelRect& rect)
+{
+    std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    if (map.isEmpty() || ! pixelRange (rect, map.width, map.height, x0, y0, x1, y1))
+        return;
+    for (int y = y0; y <= y1; ++y)
+        std::fill (map.getRow (y) + x0, map.getRow (y) + x1 + 1, 0.0f);
 }

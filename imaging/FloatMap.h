@@ -32,3 +32,24 @@ struct FloatMap
 private:
     void release() noexcept;
 };
+
+/** The map's bilinear value at a fractional point (the last row and column repeat), 0 outside it. */
+inline float sampleFloatMapBilinear (const FloatMap& f, float x, float y) noexcept
+{
+    if (! (x >= 0.0f && y >= 0.0f && x < (float) f.width && y < (float) f.height))
+        return 0.0f;
+    const int x0 = (int) x, y0 = (int) y;
+    const int x1 = x0 < f.width - 1 ? x0 + 1 : x0;
+    const int y1 = y0 < f.height - 1 ? y0 + 1 : y0;
+    const float fx = x - (float) x0, fy = y - (float) y0;
+    const float* r0 = f.getRow (y0);
+    const float* r1 = f.getRow (y1);
+    const float upper = r0[x0] * (1.0f - fx) + r0[x1] * fx;
+    const float lower = r1[x0] * (1.0f - fx) + r1[x1] * fx;
+    return upper * (1.0f - fy) + lower * fy;
+}
+
+struct PixelRect;
+
+/** Sets to 0 the values a walk of rect visits (see pixelRange). */
+void clearFloatMapRect (FloatMap& map, const PixelRect& rect);

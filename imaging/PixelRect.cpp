@@ -2,6 +2,7 @@
 
 #include "imaging/SxPixelMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 void clipRectToBounds (PixelRect& rect, const PixelRect& bounds)
@@ -34,4 +35,19 @@ bool pixelRange (const PixelRect& rect, int32_t width, int32_t height, int32_t& 
     x1 = clampTo (truncToInt (std::floor (rect.right)), -1, width - 1);
     y1 = clampTo (truncToInt (std::floor (rect.bottom)), -1, height - 1);
     return x0 <= x1 && y0 <= y1;
+}
+
+void uniteRects (PixelRect& into, const PixelRect& rect)
+{
+    const auto unset = [] (const PixelRect& r)
+    { return r == PixelRect::empty() || r == PixelRect (0.0f, 0.0f, 0.0f, 0.0f); };
+    if (unset (rect) || rect.left > rect.right || rect.top > rect.bottom)
+        return;
+    if (unset (into))
+    {
+        into = rect;
+        return;
+    }
+    into = PixelRect (std::min (into.left, rect.left), std::min (into.top, rect.top), std::max (into.right, rect.right),
+                      std::max (into.bottom, rect.bottom));
 }

@@ -39,3 +39,6 @@ void clipRectToBounds (PixelRect& rect, const PixelRect& bounds);
     False when nothing is left to visit. */
 bool pixelRange (const PixelRect& rect, int32_t width, int32_t height, int32_t& x0, int32_t& y0, int32_t& x1,
                  int32_t& y1);
+
+/** Grows into to hold rect as well; an unset or inverted rect adds nothing, and an unset into becomes rect. */
+void uniteRects (PixelRect& into, const PixelRect& rect);

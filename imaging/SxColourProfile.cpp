@@ -71,6 +71,37 @@ bool SxColourProfile::convertArgbToSrgb (juce::uint8* pixels, size_t numPixels, 
     return true;
 }
 
+bool SxColourProfile::convertHostArgb (juce::uint8* pixels, size_t numPixels, const void* profileData,
+                                       size_t profileSize, HostDirection direction)
+{
+    silenceLittleCms();
+    const ProfileHandle handle (profileData, profileSize);
+
+    // A grey or CMYK profile cannot describe ARGB bytes: Little CMS would refuse it anyway.
+    if (handle.profile == nullptr || cmsGetColorSpace (handle.profile) != cmsSigRgbData)
+        return false;
+
+    auto* srgb = cmsCreate_sRGBProfile();
+    const bool toSrgb = direction == HostDirection::toSrgb;
+    auto* transform = cmsCreateTransform (toSrgb ? handle.profile : srgb, TYPE_ARGB_8, toSrgb ? srgb : handle.profile,
+                                          TYPE_ARGB_8, INTENT_PERCEPTUAL, 0);
+    cmsCloseProfile (srgb);
+
+    if (transform == nullptr)
+        return false;
+
+    constexpr size_t chunk = 1 << 20;
+
+    for (size_t done = 0; done < numPixels; done += chunk)
+    {
+        const auto count = (cmsUInt32Number) juce::jmin (chunk, numPixels - done);
+        cmsDoTransform (transform, pixels + done * 4, pixels + done * 4, count);
+    }
+
+    cmsDeleteTransform (transform);
+    return true;
+}
+
 void SxColourProfile::convertCmykToArgb (const juce::uint8* cmyk, juce::uint8* argb, size_t numPixels, bool inverted,
                                          const void* profileData, size_t profileSize)
 {

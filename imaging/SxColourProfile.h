@@ -21,4 +21,18 @@ struct SxColourProfile
         inverted, as Adobe's marker says. */
     static void convertCmykToArgb (const juce::uint8* cmyk, juce::uint8* argb, size_t numPixels, bool inverted,
                                    const void* profile, size_t profileSize);
+
+    /** Which way a host's pixels go. */
+    enum class HostDirection
+    {
+        toSrgb,
+        fromSrgb
+    };
+
+    /** A plug-in host's pixels (alpha, red, green, blue bytes) in place between the host's RGB
+        profile and sRGB: 8-bit ARGB on both sides, perceptual, no flags, so the alpha bytes are
+        never written. False, pixels unchanged, when Little CMS cannot make the transform. One
+        transform per call: nothing is shared between threads. */
+    static bool convertHostArgb (juce::uint8* pixels, size_t numPixels, const void* profile, size_t profileSize,
+                                 HostDirection direction);
 };

@@ -15,6 +15,7 @@ std::atomic<int> threadLimit { 0 };
 
 // Past this, more threads mostly fight over memory bandwidth.
 constexpr int mostThreads = 16;
+constexpr int bandsPerThread = 4;
 
 int coreCount() noexcept
 {
@@ -22,13 +23,14 @@ int coreCount() noexcept
     return std::clamp (cores, 1, mostThreads);
 }
 
-/** Threads kept for the bands, so that a render with thousands of band runs starts no thread for each.
-    One run at a time uses them; a run started meanwhile (another render, or a band that runs bands
-    itself) gets threads of its own. */
-class BandThreads
+/** The threads every run of work shares, started once and kept for the life of the process. A run is a
+    list of indices: the caller takes indices itself while kept threads take the rest, so a run that starts
+    inside another (a band that runs bands itself) or beside it (another render) never waits for a thread
+    that is not working for it, and no thread is ever started for a run. */
+class KeptThreads
 {
 public:
-    ~BandThreads()
+    ~KeptThreads()
     {
         {
             std::lock_guard<std::mutex> lock (mutex);
@@ -39,96 +41,95 @@ public:
             thread.join();
     }
 
-    /** Runs work (0 .. count-1) on the kept threads and the calling one; false when they are in use. */
-    bool run (int count, const std::function<void (int)>& work)
+    /** Runs work (0 .. count-1) on the calling thread and at most helpers kept threads at once. */
+    void run (int count, int helpers, const std::function<void (int)>& work)
     {
-        bool expected = false;
-        if (insideRun || ! busy.compare_exchange_strong (expected, true))
-            return false;
-        insideRun = true;
+        Run job;
+        job.work = &work;
+        job.count = count;
+        job.helperLimit = std::min (helpers, mostThreads - 1);
 
         std::unique_lock<std::mutex> lock (mutex);
-        while ((int) threads.size() < count - 1)
+        while ((int) threads.size() < job.helperLimit)
             threads.emplace_back ([this] { serve(); });
-        job = &work;
-        jobCount = count;
-        next = 0;
-        completed = 0;
+        runs.push_back (&job);
         lock.unlock();
         wake.notify_all();
 
         lock.lock();
-        while (next < jobCount)
-            runOne (lock);
-        finished.wait (lock, [this] { return completed == jobCount; });
-        job = nullptr;
-        lock.unlock();
-
-        insideRun = false;
-        busy.store (false);
-        return true;
+        while (job.next < job.count)
+            runOne (job, lock);
+        job.finished.wait (lock, [&job] { return job.done == job.count; });
     }
 
 private:
-    // Takes the next index and runs it without the lock; called with the lock held.
-    void runOne (std::unique_lock<std::mutex>& lock)
+    struct Run
     {
-        const int index = next++;
-        const auto* work = job;
+        const std::function<void (int)>* work = nullptr;
+        int count = 0, next = 0, done = 0, helpers = 0, helperLimit = 0;
+        std::condition_variable finished;
+    };
+
+    /** Takes the next index of the run and works it without the lock; called with the lock held. */
+    void runOne (Run& job, std::unique_lock<std::mutex>& lock)
+    {
+        const int index = job.next++;
+        if (job.next == job.count)
+            runs.erase (std::find (runs.begin(), runs.end(), &job));
         lock.unlock();
-        (*work) (index);
+        (*job.work) (index);
         lock.lock();
-        if (++completed == jobCount)
-            finished.notify_all();
+        // The caller may return (and the run end) as soon as the count is reached.
+        if (++job.done == job.count)
+            job.finished.notify_all();
+    }
+
+    /** The oldest run with an index left that may take one more kept thread. */
+    Run* runWanting() const
+    {
+        for (auto* job : runs)
+            if (job->helpers < job->helperLimit)
+                return job;
+        return nullptr;
     }
 
     void serve()
     {
         juce::Thread::setCurrentThreadName ("Row bands");
-        insideRun = true;
         std::unique_lock<std::mutex> lock (mutex);
         for (;;)
         {
-            wake.wait (lock, [this] { return stopping || (job != nullptr && next < jobCount); });
+            Run* job = nullptr;
+            wake.wait (lock, [this, &job] { return stopping || (job = runWanting()) != nullptr; });
             if (stopping)
                 return;
-            runOne (lock);
+            ++job->helpers;
+            runOne (*job, lock);
+            --job->helpers;
         }
     }
 
-    std::atomic<bool> busy { false };
     std::mutex mutex;
-    std::condition_variable wake, finished;
+    std::condition_variable wake;
     std::vector<std::thread> threads;
-    const std::function<void (int)>* job = nullptr;
-    int jobCount = 0, next = 0, completed = 0;
+    std::vector<Run*> runs;
     bool stopping = false;
-    static thread_local bool insideRun;
 };
 
-thread_local bool BandThreads::insideRun = false;
-
-/** Runs work (0 .. count-1) concurrently, index 0 on the calling thread when the kept threads are busy. */
-void runAll (int count, const std::function<void (int)>& work)
+/** Runs work (0 .. count-1) on at most threads threads, the calling one among them. */
+void runAll (int count, int threads, const std::function<void (int)>& work)
 {
     if (count <= 0)
         return;
-    if (count == 1)
+    threads = std::min (threads, count);
+    if (threads <= 1)
     {
-        work (0);
+        for (int i = 0; i < count; ++i)
+            work (i);
         return;
     }
-    static BandThreads kept;
-    if (kept.run (count, work))
-        return;
-
-    std::vector<std::thread> workers;
-    workers.reserve ((size_t) count - 1);
-    for (int i = 1; i < count; ++i)
-        workers.emplace_back ([&work, i] { work (i); });
-    work (0);
-    for (auto& worker : workers)
-        worker.join();
+    static KeptThreads kept;
+    kept.run (count, threads - 1, work);
 }
 } // namespace
 
@@ -146,7 +147,10 @@ int rowBandCount (int first, int last, int minRowsPerBand) noexcept
     if (rows <= 0)
         return 0;
     const long long byRows = rows / std::max (minRowsPerBand, 1);
-    return (int) std::clamp (byRows, 1LL, (long long) parallelRowThreadLimit());
+    // A few bands per thread: a thread that the system holds back (the machine is shared) delays only its
+    // band while the others take the rest.
+    const int limit = parallelRowThreadLimit();
+    return (int) std::clamp (byRows, 1LL, (long long) (limit > 1 ? limit * bandsPerThread : 1));
 }
 
 void forEachRowBand (int first, int last, int bands, const std::function<void (int band, int begin, int end)>& work)
@@ -155,7 +159,7 @@ void forEachRowBand (int first, int last, int bands, const std::function<void (i
     if (bands <= 0 || rows <= 0)
         return;
     bands = (int) std::min ((long long) bands, rows);
-    runAll (bands,
+    runAll (bands, std::min (bands, parallelRowThreadLimit()),
             [&] (int band)
             {
                 const int begin = first + (int) (rows * band / bands);
@@ -166,14 +170,5 @@ void forEachRowBand (int first, int last, int bands, const std::function<void (i
 
 void forEachConcurrently (int count, const std::function<void (int index)>& work)
 {
-    if (count <= 0)
-        return;
-    const int threads = std::min (count, parallelRowThreadLimit());
-    std::atomic<int> next { 0 };
-    runAll (threads,
-            [&] (int)
-            {
-                for (int i = next++; i < count; i = next++)
-                    work (i);
-            });
+    runAll (count, parallelRowThreadLimit(), work);
 }

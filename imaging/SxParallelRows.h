@@ -2,16 +2,19 @@
 
 #include <functional>
 
-/*  Row bands of image work spread over threads. Each band is a contiguous run of rows handed to one
-    thread; the caller runs the first band itself and returns when every band is done. Only work whose
-    rows are independent of each other belongs here: its result is the same for any number of bands. */
+/*  The one scheduler of image work: row bands and lists of independent items spread over threads kept
+    for the life of the process (none is started per call). The caller works items itself beside the kept
+    threads and returns when every item is done; a call made from inside an item is run the same way.
+    Only work whose items are independent of each other belongs here: its result is the same for any
+    number of threads. */
 
-/** The number of bands forEachRowBand splits rows first..last (inclusive) into: at most the thread limit,
-    and none with fewer than minRowsPerBand rows (at least one band when there is a row). */
+/** The number of bands forEachRowBand splits rows first..last (inclusive) into: a few per thread of the
+    limit (one when the limit is one thread), none with fewer than minRowsPerBand rows, and at least one
+    when there is a row. */
 int rowBandCount (int first, int last, int minRowsPerBand) noexcept;
 
 /** Calls work (band, begin, end) for each of the bands (from rowBandCount) of rows first..last, end
-    exclusive, bands in row order numbered from 0, concurrently. */
+    exclusive, bands in row order numbered from 0, concurrently on at most the thread limit of threads. */
 void forEachRowBand (int first, int last, int bands, const std::function<void (int band, int begin, int end)>& work);
 
 /** Calls work (index) for every index 0..count-1 concurrently, on at most the thread limit of threads. */

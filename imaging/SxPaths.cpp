@@ -5,6 +5,7 @@
 #include "imaging/SxPluginSessionMode.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -71,6 +72,17 @@ juce::File SxPaths::getTempFolder()
 
     // As the framework's temporary folder: callers' own file operations report a folder that is missing.
     [[maybe_unused]] const auto created = folder.createDirectory();
+    return folder;
+}
+
+juce::File SxPaths::getExchangeFolder()
+{
+    const auto folder = getDataHome().getChildFile ("KorvaLabCommon");
+
+    // The host's pixels pass through here: only the user may look in, from the moment it exists.
+    if (! folder.exists() && getDataHome().createDirectory().wasOk())
+        ::mkdir (folder.getFullPathName().toRawUTF8(), 0700);
+
     return folder;
 }
 

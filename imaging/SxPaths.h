@@ -38,6 +38,11 @@ struct SxPaths
         a folder that cannot be created is returned all the same. */
     static juce::File getTempFolder();
 
+    /** The folder a plug-in host session exchanges its files in: the data home plus
+        "KorvaLabCommon", created with mode 0700 when missing (its parents as for any folder). The
+        plug-in resolves the same folder by the same rule. */
+    static juce::File getExchangeFolder();
+
     /** Creates the product data folder when it is missing, as the controller does at start-up;
         true when it exists afterwards. */
     static bool createProductDataFolder();

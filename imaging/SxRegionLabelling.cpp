@@ -109,7 +109,6 @@ void extractRegionMask (const SxImageAlphaByte& source, SxImageAlphaByte& destin
     const int32_t w = source.width;
     const uint8_t* pixels = source.pixels;
     uint8_t* out = destination.pixels;
-    const float t = (float) threshold;
     box = scanlineFill (
         w, source.height, seedX, seedY,
         [=] (int32_t x, int32_t y)
@@ -120,10 +119,42 @@ void extractRegionMask (const SxImageAlphaByte& source, SxImageAlphaByte& destin
         [=] (int32_t x, int32_t y)
         {
             const size_t i = (size_t) y * (size_t) w + (size_t) x;
-            // At threshold 255 every filled pixel is 255; the ratio would be 0 / 0.
-            const int32_t g = threshold == 255 ? 255 : truncToInt (((float) pixels[i] - t) / (255.0f - t) * 255.0f);
-            out[i] = (uint8_t) (g == 255 ? 255 : g + 1);
+            out[i] = gradedRegionValue (pixels[i], threshold);
         });
+}
+
+uint8_t gradedRegionValue (uint8_t value, uint8_t threshold)
+{
+    // At threshold 255 every filled pixel is 255; the ratio would be 0 / 0.
+    const float t = (float) threshold;
+    const int32_t g = threshold == 255 ? 255 : truncToInt (((float) value - t) / (255.0f - t) * 255.0f);
+    return (uint8_t) (g == 255 ? 255 : g + 1);
+}
+
+void copyLabelledRegion (const SxImageAlphaByte& source, const RegionLabelMap& labelMap, int16_t label,
+                         uint8_t threshold, const PixelRect& box, SxImageAlphaByte& destination, int32_t x, int32_t y)
+{
+    if (labelMap.width != source.width || labelMap.height != source.height || source.pixels == nullptr ||
+        destination.pixels == nullptr)
+        return;
+    const int32_t left = std::max (truncToInt (box.left), 0), top = std::max (truncToInt (box.top), 0);
+    const int32_t right = std::min (truncToInt (box.right), source.width - 1);
+    const int32_t bottom = std::min (truncToInt (box.bottom), source.height - 1);
+    for (int32_t sy = top; sy <= bottom; ++sy)
+    {
+        const int32_t dy = sy - top + y;
+        if (dy < 0 || dy >= destination.height)
+            continue;
+        const uint8_t* row = source.pixels + (size_t) sy * (size_t) source.width;
+        const int16_t* labels = labelMap.labels.data() + (size_t) sy * (size_t) source.width;
+        uint8_t* out = destination.pixels + (size_t) dy * (size_t) destination.width;
+        for (int32_t sx = left; sx <= right; ++sx)
+        {
+            const int32_t dx = sx - left + x;
+            if (labels[sx] == label && dx >= 0 && dx < destination.width)
+                out[dx] = gradedRegionValue (row[sx], threshold);
+        }
+    }
 }
 
 void labelRegions (const SxImageAlphaByte& source, RegionLabelMap* labelMap, std::vector<PixelRect>& boxes,

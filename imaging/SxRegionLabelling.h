@@ -53,6 +53,15 @@ void floodFillRegion (const SxImageAlphaByte& source, RegionLabelMap& labelMap, 
 void extractRegionMask (const SxImageAlphaByte& source, SxImageAlphaByte& destination, uint8_t threshold,
                         PixelRect& box, int32_t seedX, int32_t seedY);
 
+/** The value extractRegionMask gives a pixel of a region: the threshold becomes 1 and 255 stays 255. */
+uint8_t gradedRegionValue (uint8_t value, uint8_t threshold);
+
+/** What extractRegionMask gives inside box (whole pixels) for the region labelled label in the map (of the
+    mask's size), written into destination with the box's corner at (x, y); other pixels are left alone.
+    Reads the map only, so regions can be copied out at once. */
+void copyLabelledRegion (const SxImageAlphaByte& source, const RegionLabelMap& labelMap, int16_t label,
+                         uint8_t threshold, const PixelRect& box, SxImageAlphaByte& destination, int32_t x, int32_t y);
+
 /** Turns a user's picture into a clean black-and-white shape mask (white shape on black, specks removed)
     and says whether it holds 1 to maximumRegions regions. Only an accepted mask is written back. */
 bool prepareShapeMask (SxImageAlphaByte& mask, int maximumRegions);

@@ -168,6 +168,12 @@ bool SxShading::isPreparedFor (int width, int height) const noexcept
            preparedSignature == preparationSignature();
 }
 
+bool SxShading::isPreparedToLight (int width, int height) const noexcept
+{
+    return prepared && width <= preparedWidth && height <= preparedHeight &&
+           preparedSignature == preparationSignature();
+}
+
 void SxShading::shadeDiffuse (juce::uint8* pixel, const float* normal) const noexcept
 {
     const float c[4] { (float) pixel[0] / 255.0f, (float) pixel[1] / 255.0f, (float) pixel[2] / 255.0f,

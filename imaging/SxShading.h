@@ -85,6 +85,10 @@ public:
     /** True when prepareLights has run for an image of that size since the lights, the ambient light or
         reliefDepth last changed. */
     bool isPreparedFor (int width, int height) const noexcept;
+    /** What the lighting passes need: prepared, since the last change, for an image at least this large.
+        A pass lights either that image or a cut-out of it (a tile's or piece's own lighting), and a cut-out
+        is lit with the image's preparation, as a part of it. */
+    bool isPreparedToLight (int width, int height) const noexcept;
 
     //==============================================================================
     /** Writes the stored form as a nested record under the key, each light a nested record in it. */

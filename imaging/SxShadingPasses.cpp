@@ -431,7 +431,7 @@ void SxShading::shadeRegion (const SxImageRgbaBytes* photo, SxImageRgbaBytes& de
         jassertfalse;
         return;
     }
-    jassert (isPreparedFor (W, H));
+    jassert (isPreparedToLight (W, H));
 
     int l, t, r, b;
     if (! pixelRange (area, W, H, l, t, r, b))
@@ -678,7 +678,7 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         jassertfalse;
         return;
     }
-    jassert (isPreparedFor (W, H));
+    jassert (isPreparedToLight (W, H));
     if (lights.isEmpty())
         return;
 

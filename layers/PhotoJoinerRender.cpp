@@ -9,6 +9,7 @@
 #include "imaging/SxFilmGrain.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxMaterial.h"
+#include "imaging/SxPackedColour.h"
 #include "imaging/SxParallelRows.h"
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxShading.h"
@@ -16,6 +17,8 @@
 #include "imaging/SxToneFilters.h"
 #include "layers/PhotoJoinerSelectItemCallback.h"
 #include "layers/PhotoJoinerUpdateUICallback.h"
+#include "layers/TileDragPreview.h"
+#include "layers/TileLook.h"
 
 #include <cmath>
 #include <cstring>
@@ -28,25 +31,6 @@
 
 namespace
 {
-juce::uint32 packed (SxColourBytes c)
-{
-    return (juce::uint32) c.alpha | ((juce::uint32) c.red << 8) | ((juce::uint32) c.green << 16) |
-           ((juce::uint32) c.blue << 24);
-}
-
-void toBytes (juce::uint32 v, juce::uint8* b)
-{
-    b[0] = (juce::uint8) (v & 0xff);
-    b[1] = (juce::uint8) ((v >> 8) & 0xff);
-    b[2] = (juce::uint8) ((v >> 16) & 0xff);
-    b[3] = (juce::uint8) ((v >> 24) & 0xff);
-}
-
-juce::uint32 fromBytes (const juce::uint8* b)
-{
-    return (juce::uint32) b[0] | ((juce::uint32) b[1] << 8) | ((juce::uint32) b[2] << 16) | ((juce::uint32) b[3] << 24);
-}
-
 /** Straight-alpha s "over" d, in place on d. */
 void over (juce::uint8* d, const juce::uint8* s) { drawOver (d, s, s[0]); }
 
@@ -160,35 +144,6 @@ private:
     std::vector<juce::uint8> filled;
 };
 
-/** The saturation of a colour is a function of its red, green and blue alone for one amount, and
-    neighbouring pixels repeat colours: this remembers recent results of one band of one tile. */
-class SaturationMemo
-{
-public:
-    SaturationMemo() { std::fill (std::begin (keys), std::end (keys), empty); }
-
-    void adjust (juce::uint8* pixel, float amount)
-    {
-        const juce::uint32 key =
-            (juce::uint32) pixel[1] | ((juce::uint32) pixel[2] << 8) | ((juce::uint32) pixel[3] << 16);
-        const size_t slot = (size_t) ((key * 2654435761u) >> (32 - slotBits));
-        if (keys[slot] != key)
-        {
-            juce::uint8 c[4] { 0, pixel[1], pixel[2], pixel[3] };
-            adjustPixelSaturation (c, amount);
-            keys[slot] = key;
-            std::memcpy (results[slot], c + 1, 3);
-        }
-        std::memcpy (pixel + 1, results[slot], 3);
-    }
-
-private:
-    static constexpr int slotBits = 12;
-    static constexpr juce::uint32 empty = 0xffffffffu; // no colour has this key
-    juce::uint32 keys[1 << slotBits];
-    juce::uint8 results[1 << slotBits][3];
-};
-
 /** What the pixel pass keeps of the pixels that reach the fade, reused from tile to tile of a render. */
 struct PassScratch
 {
@@ -252,7 +207,7 @@ void fadeWithDraw (const PhotoJoinerPlacement& tile, float t, float r, juce::uin
     const float k = f * t * t;
 
     juce::uint8 fade[4];
-    toBytes (packed (tile.paperFadeColor), fade);
+    unpackPixel (packedColour (tile.paperFadeColor), fade);
 #if defined(__SSE2__)
     // All four channels in lanes of the same float steps. k is in 0..1 or NaN, so a lane is in 0..255
     // or NaN, and saturating packs give what the clamped truncation gives (NaN to 0).
@@ -279,7 +234,7 @@ juce::uint8 fadedAlphaWithDraw (const PhotoJoinerPlacement& tile, float t, float
 {
     const float f = clampFloat (tile.paperFade * 0.75f + r * 0.02f - 0.01f, 0.0f, 1.0f);
     const float k = f * t * t;
-    const float mixed = (float) alpha * (1.0f - k) + (float) (packed (tile.paperFadeColor) & 0xffu) * k;
+    const float mixed = (float) alpha * (1.0f - k) + (float) (packedColour (tile.paperFadeColor) & 0xffu) * k;
 #if defined(__SSE2__)
     // Truncated as the lanes are (NaN and overflow to the lowest integer), then saturated to a byte.
     return (juce::uint8) clampTo (_mm_cvttss_si32 (_mm_set_ss (mixed)), 0, 255);
@@ -326,9 +281,9 @@ juce::uint32 PhotoJoiner::applyPaperFadeAtUnitPoint (const PhotoJoinerPlacement&
                                                      juce::uint32 pixel) const
 {
     juce::uint8 c[4];
-    toBytes (pixel, c);
+    unpackPixel (pixel, c);
     fadeAtUnit (tile, u, v, c);
-    return fromBytes (c);
+    return packPixel (c);
 }
 
 //==============================================================================
@@ -338,7 +293,7 @@ void PhotoJoiner::updateBackgroundImage (LayerRenderContext& context)
     {
         SxColourBytes colour = backgroundColor;
         colour.alpha = (juce::uint8) clampTo (truncToInt (backgroundStrength * 255.0f), 0, 255);
-        workImage->fill (packed (colour));
+        workImage->fill (packedColour (colour));
     };
 
     switch (backgroundStyleMode)
@@ -364,7 +319,8 @@ void PhotoJoiner::updateBackgroundImage (LayerRenderContext& context)
                 const auto whole = PixelRect::wholeImage (workImage->getWidth(), workImage->getHeight());
                 workImage->resampleRect (*paper, PixelRect::wholeImage (paper->getWidth(), paper->getHeight()), whole,
                                          1);
-                colorizeImageRect (*workImage, packed (backgroundPaperColor), &whole, backgroundPaperTintStrength);
+                colorizeImageRect (*workImage, packedColour (backgroundPaperColor), &whole,
+                                   backgroundPaperTintStrength);
             }
             if (paper != nullptr)
                 paper->decRef();
@@ -430,48 +386,30 @@ void PhotoJoiner::render (LayerRenderContext& context)
             TileRenderTrace trace;
             tile->update();
 
-            PixelRect R = tile->getBounds();
+            PixelRect walked = tile->getBounds();
             tile->fillCoverageInto (coverage, nullptr, true);
-            if (! isEmptyRect (R))
-                R = PixelRect (R.left - 5.0f, R.top - 5.0f, R.right + 5.0f, R.bottom + 5.0f);
-            clipRectToBounds (R, whole);
+            if (! isEmptyRect (walked))
+                walked = PixelRect (walked.left - 5.0f, walked.top - 5.0f, walked.right + 5.0f, walked.bottom + 5.0f);
+            clipRectToBounds (walked, whole);
 
-            const float amount = sharedRandomFloat() * tile->colorVariation * 0.5f;
-            std::vector<std::uint8_t> curves[3];
-            buildVariationCurves (tile->seed, curves[0], curves[1], curves[2], amount, amount, amount);
-
-            const int k = truncToInt (sharedRandomFloat() * 3.0f);
-            trace.grainChoice = k == 1 ? 1 : (k == 2 ? 2 : 0);
+            const auto look = TileLook::draw (*tile);
+            trace.grainChoice = look.grainChoice;
+            trace.gamma = look.gamma;
+            trace.saturationFactor = look.saturationFactor;
             GrainOnDemand& tileGrain = grains[trace.grainChoice];
-
-            const float e = 0.575f - 0.15f * sharedRandomFloat();
-            const float gamma = e > 0.5f ? (e - 0.49f) * 15.0f + 1.0f : e + 0.5f;
-            const float c = tile->contrastVariation;
-            trace.gamma = gamma * c + 1.0f - c;
-
-            // The exposure of a byte through the same powf call as per pixel, once per tile.
-            juce::uint8 exposure[256];
-            const bool exposed = tile->contrastVariation > 0.0f;
-            if (exposed)
-                for (int v = 0; v < 256; ++v)
-                    exposure[v] =
-                        (juce::uint8) clampTo (truncToInt (powf ((float) v / 255.0f, trace.gamma) * 255.0f), 0, 255);
-
-            trace.saturationFactor = sharedRandomFloat() * 0.5f + 0.3f;
-            const float saturationAmount = tile->saturation * trace.saturationFactor;
 
             const SxImageRgbaBytes& source = tile->customImage != nullptr ? *tile->customImage : *context.image;
             const float sw = (float) source.getWidth(), sh = (float) source.getHeight();
             juce::uint8 backdrop[4];
-            toBytes (packed (tileBackgroundColor), backdrop);
+            unpackPixel (packedColour (tileBackgroundColor), backdrop);
 
             // The pixel pass in three steps, so that its rows can run on several threads and still draw
             // the fade values in row order: the tile pixels up to the fade and the curl heights (rows
             // independent), then one draw per pixel that reaches the fade, in row order, on this thread,
             // then the fades with those draws.
             int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-            passRange (R.left, R.right, W, x0, x1);
-            passRange (R.top, R.bottom, H, y0, y1);
+            passRange (walked.left, walked.right, W, x0, x1);
+            passRange (walked.top, walked.bottom, H, y0, y1);
             const int columns = x1 - x0 + 1;
             const int rows = y1 - y0 + 1;
             if (columns > 0 && rows > 0)
@@ -487,7 +425,6 @@ void PhotoJoiner::render (LayerRenderContext& context)
 
                 const int bands = rowBandCount (y0, y1, minRowsPerBand);
                 std::vector<juce::uint8> bandLeavesImage ((size_t) bands, 0);
-                const float grainStrength = tile->grain * 0.75f;
                 const bool fullSize = context.fullSizeRender;
 
                 forEachRowBand (y0, y1, bands,
@@ -528,7 +465,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
 
                                             juce::uint8 p[4];
                                             if (fullSize)
-                                                toBytes (source.sampleInterpolated (1, sx, sy), p);
+                                                unpackPixel (source.sampleInterpolated (1, sx, sy), p);
                                             else
                                                 std::memcpy (p, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4,
                                                              4);
@@ -549,14 +486,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
                                             }
 
                                             px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * m);
-                                            applyGrainToPixel (px, grainRow + x, grainStrength);
-                                            if (exposed)
-                                                for (int i = 1; i < 4; ++i)
-                                                    px[i] = exposure[px[i]];
-                                            saturation.adjust (px, saturationAmount);
-                                            if (amount != 0.0f)
-                                                for (int i = 1; i < 4; ++i)
-                                                    px[i] = curves[i - 1][px[i]];
+                                            applyTileLook (look, px, grainRow + x, saturation);
 
                                             const size_t at = rowStart + (size_t) (x - x0);
                                             fades[at] = 1;
@@ -603,11 +533,11 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 sharedRandom().setSeed (skipRandomAhead (seedBefore, drawCount));
             }
 
-            PixelRect S = lights.getShadowBounds (R, heights, context.scale, 1.0f);
-            clipRectToBounds (S, whole);
-            trace.shadowBounds = S;
+            PixelRect shadowArea = lights.getShadowBounds (walked, heights, context.scale, 1.0f);
+            clipRectToBounds (shadowArea, whole);
+            trace.shadowBounds = shadowArea;
             int cw = 0, ch = 0;
-            if (rectSize (S, cw, ch))
+            if (rectSize (shadowArea, cw, ch))
             {
                 SxImageAlphaByte coverCut (cw, ch);
                 SxImageRgbaBytes pixelCut (cw, ch);
@@ -616,13 +546,13 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 forEachConcurrently (3,
                                      [&] (int which)
                                      {
-                                         PixelRect from = S;
+                                         PixelRect from = shadowArea;
                                          if (which == 0)
                                              copyAlphaImageRegion (coverCut, coverage, from, 0.0f, 0.0f);
                                          else if (which == 1)
-                                             pixelCut.copyRect (tileBuffer, S, 0.0f, 0.0f);
+                                             pixelCut.copyRect (tileBuffer, shadowArea, 0.0f, 0.0f);
                                          else
-                                             copyFloatMapRegion (heightCut, heights, S, 0.0f, 0.0f);
+                                             copyFloatMapRegion (heightCut, heights, shadowArea, 0.0f, 0.0f);
                                      });
 
                 lights.renderShadows (pixelCut, nullptr, heightCut, nullptr, context.fullSizeRender, context.scale,
@@ -639,17 +569,18 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 lights.shadeImage (&pixelCut, pixelCut, &coverCut, heightCut, material, 1.0f, &cut);
 
                 // The lit cut-out back, the composite, then clean only what this tile touched, for the next
-                // one: all row by row, so in bands of S's rows.
-                const int top = truncToInt (S.top), left = truncToInt (S.left);
+                // one: all row by row, so in bands of the shadow area's rows.
+                const int top = truncToInt (shadowArea.top), left = truncToInt (shadowArea.left);
                 forEachRowBand (top, top + ch - 1, rowBandCount (top, top + ch - 1, minRowsPerBand),
                                 [&] (int, int begin, int end)
                                 {
                                     tileBuffer.copyRect (pixelCut,
                                                          PixelRect (0.0f, (float) (begin - top), (float) (cw - 1),
                                                                     (float) (end - 1 - top)),
-                                                         S.left, (float) begin);
-                                    PixelRect band (S.left, begin == top ? S.top : (float) begin, S.right,
-                                                    end - 1 == top + ch - 1 ? S.bottom : (float) (end - 1));
+                                                         shadowArea.left, (float) begin);
+                                    PixelRect band (shadowArea.left, begin == top ? shadowArea.top : (float) begin,
+                                                    shadowArea.right,
+                                                    end - 1 == top + ch - 1 ? shadowArea.bottom : (float) (end - 1));
                                     workImage->compositeOver (tileBuffer, &band);
                                     tileBuffer.fillRect (band, 0u);
                                     coverage.fillRect (band, 0);
@@ -694,36 +625,7 @@ SxImageRgbaBytes* PhotoJoiner::renderIfDirty (LayerRenderContext& context)
 
     if (context.interactive && ! context.fullSizeRender && moveImageTool != nullptr && moveImageTool->isActive() &&
         context.image != nullptr)
-    {
-        juce::uint8 backdrop[4];
-        toBytes (packed (tileBackgroundColor), backdrop);
-        const auto selected = getSelectedTiles();
-        // Pixels are independent and each band keeps the tiles' order, so the rows run in bands.
-        forEachRowBand (
-            0, H - 1, rowBandCount (0, H - 1, minRowsPerBand),
-            [&] (int, int begin, int end)
-            {
-                for (auto* tile : selected)
-                {
-                    const SxImageRgbaBytes& source = tile->customImage != nullptr ? *tile->customImage : *context.image;
-                    const float sw = (float) source.getWidth(), sh = (float) source.getHeight();
-                    const PixelRect bounds = tile->getBounds();
-                    for (int y = std::max (begin, truncToInt (bounds.top)); (float) y <= bounds.bottom && y < end; ++y)
-                        for (int x = std::max (0, truncToInt (bounds.left)); (float) x <= bounds.right && x < W; ++x)
-                        {
-                            if (! (tile->coverageAt (true, (float) x, (float) y) > 0.0f))
-                                continue;
-                            float u = (float) x, v = (float) y;
-                            tile->imagePlacement.mapToUnit (u, v);
-                            const float sx = u * sw, sy = v * sh;
-                            juce::uint8 px[4];
-                            std::memcpy (px, backdrop, 4);
-                            if (sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh)
-                                over (px, source.getRow (truncToInt (sy)) + truncToInt (sx) * 4);
-                            over (renderBuffer->getRow (y) + x * 4, px);
-                        }
-                }
-            });
-    }
+        paintTileDragPreview (*renderBuffer, getSelectedTiles(), *context.image, packedColour (tileBackgroundColor),
+                              [] (const PhotoJoinerPlacement&) -> const SxImageAlphaByte* { return nullptr; });
     return renderBuffer;
 }

@@ -1,5 +1,5 @@
 // The puzzle through the document's stack as the render command drives it (photo + background + Pro puzzle,
-// fixed seeds): piece generation by phase, full-size renders per style with the peers' times, the working-size
+// fixed seeds): piece generation by phase, full-size renders per style against one thread, the working-size
 // render against a drag's region render, and the peak memory of a 24 MP render.
 
 #include "RenderStack.h"
@@ -7,6 +7,7 @@
 
 #include "imaging/ResourcePack.h"
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxSharedRandom.h"
 #include "layers/LayerRegistry.h"
 #include "layers/LayerTypeRegistration.h"
@@ -17,8 +18,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdlib>
-#include <map>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -85,69 +86,21 @@ struct PuzzleDocument
     PuzzlePieces* puzzle = nullptr;
 };
 
-/** Seconds one run of a peer command takes on the input, or a negative value when it cannot run. Each peer
-    is timed once per process and input size. */
-double peerSeconds (const juce::String& name, const juce::StringArray& command)
+/** Sets the thread limit of the render's scheduler while it lives. */
+struct ThreadLimit
 {
-    static std::map<juce::String, double> times;
-    if (auto found = times.find (name); found != times.end())
-        return found->second;
+    explicit ThreadLimit (int limit) { setParallelRowThreadLimit (limit); }
+    ~ThreadLimit() { setParallelRowThreadLimit (0); }
+};
 
-    double seconds = -1.0;
-    juce::ChildProcess process;
+/** Real and CPU seconds (every thread of the process) of one full-size render of the document. */
+std::pair<double, double> timeFullSizeRender (PuzzleDocument& document)
+{
+    const double cpu = processCpuSeconds();
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    if (process.start (command, juce::ChildProcess::wantStdOut) && process.waitForProcessToFinish (600000) &&
-        process.getExitCode() == 0)
-        seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    times[name] = seconds;
-    return seconds;
-}
-
-/** Times the peers' puzzle filters on the input picture and reports our render's ratio to each. */
-void reportPeers (benchmark::State& state, const SxImageRgbaBytes& input, double ourSeconds)
-{
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tessaly-peers");
-    folder.createDirectory();
-    const auto in = folder.getChildFile ("input.png");
-    const auto out = folder.getChildFile ("output.png");
-    if (! in.existsAsFile())
-    {
-        juce::FileOutputStream stream (in);
-        juce::PNGImageFormat().writeImageToStream (input.createJuceImage(), stream);
-    }
-
-    const auto gimp = juce::File ("/usr/bin/gimp-console").existsAsFile() ? juce::String ("/usr/bin/gimp-console")
-                                                                          : juce::String ("/usr/bin/gimp");
-    const juce::String script = "(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"" + in.getFullPathName() +
-                                "\" \"in\"))) (layer (car (gimp-image-get-active-layer image)))) "
-                                "(plug-in-jigsaw RUN-NONINTERACTIVE image layer 20 14 1 8 0.5) "
-                                "(gimp-file-save RUN-NONINTERACTIVE image layer \"" +
-                                out.getFullPathName() + "\" \"out\") (gimp-quit 0))";
-    const struct
-    {
-        const char* name;
-        juce::String program;
-        juce::StringArray command;
-    } peers[] = {
-        { "gimp", gimp, { gimp, "-i", "-b", script } },
-        { "gmic",
-          "/usr/bin/gmic",
-          { "/usr/bin/gmic", in.getFullPathName(), "fx_puzzle", "-o", out.getFullPathName() } },
-    };
-
-    juce::StringArray label;
-    for (const auto& peer : peers)
-    {
-        const double seconds = juce::File (peer.program).existsAsFile() ? peerSeconds (peer.name, peer.command) : -1.0;
-        if (seconds <= 0.0)
-        {
-            label.add (juce::String (peer.name) + ": no peer");
-            continue;
-        }
-        state.counters[juce::String ("vs_" + juce::String (peer.name)).toStdString()] = ourSeconds / seconds;
-    }
-    if (! label.isEmpty())
-        state.SetLabel (label.joinIntoString (", ").toStdString());
+    ImagePtr result (document.stack.renderFullSize());
+    benchmark::DoNotOptimize (result.get());
+    return { (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0, processCpuSeconds() - cpu };
 }
 } // namespace
 
@@ -204,38 +157,53 @@ BENCHMARK (BM_PuzzleCreateMasks)
     ->UseRealTime()
     ->Iterations (2);
 
-// The full-size render of a 6000 x 4000 photo per style, with the time per piece and the ratio to the peers'
-// puzzle filters on the same input.
+// The full-size render of a 6000 x 4000 photo per style on every core, against the same render with the
+// scheduler limited to one thread in the same run: real time ratio ("speedup") and CPU time ratio (the
+// threads' extra work). The peers' whole-process times are compared by bench/peers.sh.
 static void BM_PuzzleFullSizeRender6000x4000 (benchmark::State& state)
 {
     auto photo = puzzleInput (state, "building.jpg");
     if (photo == nullptr)
         return;
-    double seconds = 0.0;
+    double seconds = 0.0, cpuSeconds = 0.0;
+    std::pair<double, double> oneThread;
     int pieces = 0;
     {
         PuzzleDocument document (*photo, (int) state.range (0));
         pieces = (int) document.puzzle->tiles.size();
+        // A first render makes what every later one reuses (the grain), so each timed render does the same work.
+        timeFullSizeRender (document);
+        {
+            ThreadLimit limit (1);
+            oneThread = timeFullSizeRender (document);
+        }
         for (auto _ : state)
         {
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            ImagePtr result (document.stack.renderFullSize());
-            seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-            benchmark::DoNotOptimize (result.get());
+            const auto threaded = timeFullSizeRender (document);
+            seconds += threaded.first;
+            cpuSeconds += threaded.second;
+            state.SetIterationTime (threaded.first);
         }
     }
     const double perRender = seconds / (double) state.iterations();
+    const double cpuPerRender = cpuSeconds / (double) state.iterations();
     state.counters["pieces"] = pieces;
     state.counters["ms/piece"] = pieces > 0 ? perRender * 1000.0 / pieces : 0.0;
+    state.counters["threaded_ms"] = perRender * 1000.0;
+    state.counters["oneThread_ms"] = oneThread.first * 1000.0;
+    state.counters["speedup"] = perRender > 0.0 ? oneThread.first / perRender : 0.0;
+    state.counters["cpu/oneThreadCpu"] = oneThread.second > 0.0 ? cpuPerRender / oneThread.second : 0.0;
+    state.counters["threads"] = parallelRowThreadLimit();
     // Process-wide peak: run one style alone (--benchmark_filter) for the render's own figure.
     state.counters["peakRSS_MB"] = peakResidentMegabytes();
-    reportPeers (state, *photo, perRender);
+    if (perRender * 5.0 > oneThread.first)
+        state.SetLabel ("under 5x the one-thread render");
 }
 BENCHMARK (BM_PuzzleFullSizeRender6000x4000)
     ->ArgName ("style")
     ->DenseRange (0, 5)
     ->Unit (benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Iterations (2);
 
 // The full render at working size against a 300 x 300 interactive region render, as a drag asks for it:

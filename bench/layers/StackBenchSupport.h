@@ -25,3 +25,12 @@ inline double peakResidentMegabytes()
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_maxrss / 1024.0;
 }
+
+/** User and system seconds of every thread of the process so far. */
+inline double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec / 1e6 + (double) usage.ru_stime.tv_sec +
+           (double) usage.ru_stime.tv_usec / 1e6;
+}

@@ -1,6 +1,7 @@
 #include "layers/PuzzlePieces/PieceOverlapCache.h"
 
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxTransform.h"
 #include "layers/PhotoJoinerPlacement.h"
 #include "layers/PuzzlePieces/PuzzleRenderRegion.h"
@@ -27,6 +28,36 @@ size_t PieceOverlapCache::SlotHash::operator() (const Slot& slot) const
 }
 
 //==============================================================================
+PieceOverlapCache::Answer PieceOverlapCache::find (const Slot& slot, const QuadBits& pieceQuad,
+                                                   const QuadBits& lowerQuad, const SxImageAlphaByte* pieceMask,
+                                                   const SxImageAlphaByte* lowerMask) const
+{
+    const auto found = entries.find (slot);
+    if (found == entries.end())
+        return Answer::miss;
+    const auto& e = found->second;
+    if (e.pieceMask.get() == pieceMask && e.lowerMask.get() == lowerMask && e.pieceMaskWidth == pieceMask->getWidth() &&
+        e.pieceMaskHeight == pieceMask->getHeight() && e.lowerMaskWidth == lowerMask->getWidth() &&
+        e.lowerMaskHeight == lowerMask->getHeight() && e.pieceQuad == pieceQuad && e.lowerQuad == lowerQuad)
+        return e.overlaps ? Answer::overlapping : Answer::apart;
+    return Answer::miss;
+}
+
+void PieceOverlapCache::keep (const Slot& slot, const QuadBits& pieceQuad, const QuadBits& lowerQuad,
+                              const SxImageAlphaByte* pieceMask, const SxImageAlphaByte* lowerMask, bool overlaps)
+{
+    auto& e = entries[slot];
+    e.pieceQuad = pieceQuad;
+    e.lowerQuad = lowerQuad;
+    e.pieceMask = HeldReference (pieceMask);
+    e.lowerMask = HeldReference (lowerMask);
+    e.pieceMaskWidth = pieceMask->getWidth();
+    e.pieceMaskHeight = pieceMask->getHeight();
+    e.lowerMaskWidth = lowerMask->getWidth();
+    e.lowerMaskHeight = lowerMask->getHeight();
+    e.overlaps = overlaps;
+}
+
 bool PieceOverlapCache::pairOverlaps (const PhotoJoinerPlacement& piece, const SxImageAlphaByte* pieceMask,
                                       const PhotoJoinerPlacement& lower, const SxImageAlphaByte* lowerMask,
                                       int imageWidth, int imageHeight)
@@ -37,35 +68,17 @@ bool PieceOverlapCache::pairOverlaps (const PhotoJoinerPlacement& piece, const S
 
     const Slot slot { &piece, &lower, imageWidth, imageHeight };
     const auto pieceQuad = quadBitsOf (piece), lowerQuad = quadBitsOf (lower);
-    auto found = entries.find (slot);
-    if (found != entries.end())
-    {
-        const auto& e = found->second;
-        if (e.pieceMask.get() == pieceMask && e.lowerMask.get() == lowerMask &&
-            e.pieceMaskWidth == pieceMask->getWidth() && e.pieceMaskHeight == pieceMask->getHeight() &&
-            e.lowerMaskWidth == lowerMask->getWidth() && e.lowerMaskHeight == lowerMask->getHeight() &&
-            e.pieceQuad == pieceQuad && e.lowerQuad == lowerQuad)
-            return e.overlaps;
-    }
+    const auto answer = find (slot, pieceQuad, lowerQuad, pieceMask, lowerMask);
+    if (answer != Answer::miss)
+        return answer == Answer::overlapping;
 
     ++pairTestsRun;
     const bool result = piecesOverlapThroughMasks (piece, pieceMask, lower, lowerMask, imageWidth, imageHeight);
-
-    auto& e = found != entries.end() ? found->second : entries[slot];
-    e.pieceQuad = pieceQuad;
-    e.lowerQuad = lowerQuad;
-    e.pieceMask = HeldReference (pieceMask);
-    e.lowerMask = HeldReference (lowerMask);
-    e.pieceMaskWidth = pieceMask->getWidth();
-    e.pieceMaskHeight = pieceMask->getHeight();
-    e.lowerMaskWidth = lowerMask->getWidth();
-    e.lowerMaskHeight = lowerMask->getHeight();
-    e.overlaps = result;
+    keep (slot, pieceQuad, lowerQuad, pieceMask, lowerMask, result);
     return result;
 }
 
-bool PieceOverlapCache::overlapsLowerPieces (const std::vector<PhotoJoinerPlacement*>& tiles,
-                                             const PhotoJoinerPlacement& piece, int imageWidth, int imageHeight)
+void PieceOverlapCache::pruneIfOverBound (const std::vector<PhotoJoinerPlacement*>& tiles)
 {
     // A sheet's pieces each meet a handful of neighbours; the bound leaves room for several sizes and a
     // long drag's worth of stale pairs before they are swept out.
@@ -76,7 +89,85 @@ bool PieceOverlapCache::overlapsLowerPieces (const std::vector<PhotoJoinerPlacem
         if (entries.size() > bound / 2)
             clear();
     }
-    return pieceOverlapsLowerPieces (tiles, piece, imageWidth, imageHeight, this);
+}
+
+bool PieceOverlapCache::walkLowerPieces (const std::vector<PhotoJoinerPlacement*>& tiles,
+                                         const PhotoJoinerPlacement& piece, int imageWidth, int imageHeight,
+                                         std::vector<TestedPair>& tested) const
+{
+    const auto* pieceMask = pieceMaskOf (piece);
+    const auto bounds = piece.getBounds();
+    const auto pieceQuad = quadBitsOf (piece);
+    for (const auto* lower : tiles)
+    {
+        if (lower == &piece)
+            return false;
+        // The bounds check is what refuses most pairs, and it is cheaper than a look-up.
+        if (lower == nullptr || pieceBoundsApart (bounds, lower->getBounds()))
+            continue;
+        const auto* lowerMask = pieceMaskOf (*lower);
+        bool overlaps = false;
+        if (pieceMask == nullptr || lowerMask == nullptr)
+        {
+            // Without both masks the test refuses at once; nothing to keep.
+            overlaps = piecesOverlapThroughMasks (piece, pieceMask, *lower, lowerMask, imageWidth, imageHeight);
+        }
+        else
+        {
+            const auto lowerQuad = quadBitsOf (*lower);
+            const auto answer =
+                find ({ &piece, lower, imageWidth, imageHeight }, pieceQuad, lowerQuad, pieceMask, lowerMask);
+            if (answer != Answer::miss)
+                overlaps = answer == Answer::overlapping;
+            else
+            {
+                overlaps = piecesOverlapThroughMasks (piece, pieceMask, *lower, lowerMask, imageWidth, imageHeight);
+                tested.push_back ({ lower, pieceQuad, lowerQuad, overlaps });
+            }
+        }
+        if (overlaps)
+            return true;
+    }
+    return false;
+}
+
+void PieceOverlapCache::keepTested (const PhotoJoinerPlacement& piece, const std::vector<TestedPair>& tested,
+                                    int imageWidth, int imageHeight)
+{
+    for (const auto& t : tested)
+    {
+        ++pairTestsRun;
+        keep ({ &piece, t.lower, imageWidth, imageHeight }, t.pieceQuad, t.lowerQuad, pieceMaskOf (piece),
+              pieceMaskOf (*t.lower), t.overlaps);
+    }
+}
+
+bool PieceOverlapCache::overlapsLowerPieces (const std::vector<PhotoJoinerPlacement*>& tiles,
+                                             const PhotoJoinerPlacement& piece, int imageWidth, int imageHeight)
+{
+    pruneIfOverBound (tiles);
+    std::vector<TestedPair> tested;
+    const bool overlaps = walkLowerPieces (tiles, piece, imageWidth, imageHeight, tested);
+    keepTested (piece, tested, imageWidth, imageHeight);
+    return overlaps;
+}
+
+std::vector<bool> PieceOverlapCache::overlapsLowerPiecesOfEach (const std::vector<PhotoJoinerPlacement*>& tiles,
+                                                                const std::vector<const PhotoJoinerPlacement*>& pieces,
+                                                                int imageWidth, int imageHeight)
+{
+    pruneIfOverBound (tiles);
+    // The entries are only read while the pieces are tested, and the new answers kept afterwards.
+    std::vector<std::vector<TestedPair>> tested (pieces.size());
+    std::vector<char> answers (pieces.size(), 0);
+    forEachConcurrently ((int) pieces.size(),
+                         [&] (int i) {
+                             answers[(size_t) i] = walkLowerPieces (tiles, *pieces[(size_t) i], imageWidth, imageHeight,
+                                                                    tested[(size_t) i]);
+                         });
+    for (size_t i = 0; i < pieces.size(); ++i)
+        keepTested (*pieces[i], tested[i], imageWidth, imageHeight);
+    return std::vector<bool> (answers.begin(), answers.end());
 }
 
 void PieceOverlapCache::prune (const std::vector<PhotoJoinerPlacement*>& tiles)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
+#include <vector>
 
 class PhotoJoinerPlacement;
 class SxImageAlphaByte;
@@ -35,6 +36,12 @@ public:
     /** As pieceOverlapsLowerPieces, with the answers of unchanged pairs taken from the cache. */
     bool overlapsLowerPieces (const std::vector<PhotoJoinerPlacement*>& tiles, const PhotoJoinerPlacement& piece,
                               int imageWidth, int imageHeight);
+
+    /** overlapsLowerPieces of each of pieces (each in tiles), in that order. The pieces are tested side by
+        side on the kept threads; the pair tests that no stored answer fits are kept afterwards. */
+    std::vector<bool> overlapsLowerPiecesOfEach (const std::vector<PhotoJoinerPlacement*>& tiles,
+                                                 const std::vector<const PhotoJoinerPlacement*>& pieces, int imageWidth,
+                                                 int imageHeight);
 
     /** As piecesOverlapThroughMasks for the two pieces, with those masks. */
     bool pairOverlaps (const PhotoJoinerPlacement& piece, const SxImageAlphaByte* pieceMask,
@@ -69,6 +76,33 @@ private:
         int pieceMaskWidth = 0, pieceMaskHeight = 0, lowerMaskWidth = 0, lowerMaskHeight = 0;
         bool overlaps = false;
     };
+
+    /** A pair test's answer as the cache holds it: a miss when it holds none that fits. */
+    enum class Answer
+    {
+        miss,
+        apart,
+        overlapping
+    };
+    Answer find (const Slot& slot, const QuadBits& pieceQuad, const QuadBits& lowerQuad,
+                 const SxImageAlphaByte* pieceMask, const SxImageAlphaByte* lowerMask) const;
+    void keep (const Slot& slot, const QuadBits& pieceQuad, const QuadBits& lowerQuad,
+               const SxImageAlphaByte* pieceMask, const SxImageAlphaByte* lowerMask, bool overlaps);
+    void pruneIfOverBound (const std::vector<PhotoJoinerPlacement*>& tiles);
+
+    /** A pair test that ran because no stored answer fitted. */
+    struct TestedPair
+    {
+        const PhotoJoinerPlacement* lower;
+        QuadBits pieceQuad, lowerQuad;
+        bool overlaps;
+    };
+    /** The answer of pieceOverlapsLowerPieces from the stored answers and the tests that none fits; it only
+        reads the entries, listing the tests it ran. */
+    bool walkLowerPieces (const std::vector<PhotoJoinerPlacement*>& tiles, const PhotoJoinerPlacement& piece,
+                          int imageWidth, int imageHeight, std::vector<TestedPair>& tested) const;
+    void keepTested (const PhotoJoinerPlacement& piece, const std::vector<TestedPair>& tested, int imageWidth,
+                     int imageHeight);
 
     std::unordered_map<Slot, Entry, SlotHash> entries;
     std::int64_t pairTestsRun = 0;

@@ -6,6 +6,7 @@
 #include "layers/PuzzlePieces/PuzzleAutoTileData.h"
 #include "layers/PuzzlePieces/PuzzlePieceDrawMap.h"
 #include "layers/PuzzlePieces/PuzzlePiecesPlacement.h"
+#include "layers/PuzzlePieces/PuzzleRenderCaches.h"
 #include "layers/PuzzlePieces/PuzzlePiecesWizardDelegate.h"
 
 #include <functional>
@@ -103,7 +104,7 @@ public:
         const PhotoJoinerPlacement* piece = nullptr;
         /** 1: drawn with the pieces that lie on no lower piece; 2: one by one, over them. */
         int pass = 1;
-        /** r1-r4 of the piece's look, then r6 and r7 of its texture offset (second pass only). */
+        /** The look's four draws (TileLook::Draw), then the two of its texture offset (second pass only). */
         float draws[6] { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
         /** Paper-fade draws: one per piece pixel inside its photo. */
         int fadeDraws = 0;
@@ -116,40 +117,11 @@ public:
         leaves it before its shadow (tests look at it). */
     std::function<void (int pass, const PhotoJoinerPlacement* piece, const FloatMap& heights)> heightProbe;
 
-    /** The grain masks G1-G3 of this layer, kept between renders for one size and seed. */
-    struct GrainCache
-    {
-        GrainCache() = default;
-        ~GrainCache();
-        bool holds (int index, int width, int height, std::int32_t seed) const;
-        void make (int index, int width, int height, std::int32_t seed, float scale);
-
-        SxImageAlphaByte* masks[3] { nullptr, nullptr, nullptr };
-        std::int32_t seeds[3] { 0, 0, 0 };
-
-        JUCE_DECLARE_NON_COPYABLE (GrainCache)
-    };
-    GrainCache grainCache;
+    /** The layer's three grain masks (the first serves every piece at full size), kept between renders. */
+    PuzzleGrainCache grainCache;
     void releaseGrainCache();
 
-    /** A piece's mask at the piece's size and its blurred bevel heights, kept between renders for one mask,
-        size and blur radius (a drag renders the same pieces again and again). Holds a reference to the mask
-        it was made from, so that mask is known by its address. */
-    struct BevelField
-    {
-        BevelField() = default;
-        ~BevelField();
-
-        SxImageAlphaByte* source = nullptr;
-        int width = 0, height = 0;
-        float radius = 0.0f;
-        SxImageAlphaByte* mask = nullptr;
-        std::unique_ptr<FloatMap> field;
-
-        JUCE_DECLARE_NON_COPYABLE (BevelField)
-    };
-    /** The piece's field, made when none fits; with keep false (full-size renders) it is not kept. */
-    const BevelField& getBevelField (const PuzzlePiecesPlacement& piece, float radius, bool keep);
+    using BevelField = PuzzleBevelField;
     std::map<const PhotoJoinerPlacement*, std::unique_ptr<BevelField>> bevelFields;
     /** Each piece's pixel flags from earlier working-size renders. */
     std::map<const PhotoJoinerPlacement*, std::unique_ptr<PuzzlePieceDrawMap>> drawMaps;
@@ -157,39 +129,15 @@ public:
 private:
     void drawPieces (LayerRenderContext& context);
     void renderWizardPreview (LayerRenderContext& context);
-    void paintDragPreview (const LayerRenderContext& context);
+    /** Drops the wizard's preview mask. */
+    void releaseWizardPreviewImage();
     void updateGrainCache (const LayerRenderContext& context);
-    /** The full-image buffers of one render: coverage, union mask, heights, piece buffer, and the spare image
-        a partial render draws into. */
-    struct RenderScratch
-    {
-        RenderScratch();
-        ~RenderScratch();
-        /** Makes them at that size, or clears them when the last render stopped before cleaning up. */
-        void prepare (int width, int height);
-
-        std::unique_ptr<SxImageAlphaByte> coverage, unionMask;
-        std::unique_ptr<FloatMap> heights;
-        std::unique_ptr<SxImageRgbaBytes> pieceBuffer;
-        SxImageRgbaBytes* spare = nullptr;
-        bool clean = false;
-
-        JUCE_DECLARE_NON_COPYABLE (RenderScratch)
-    };
-    RenderScratch renderScratch;
-    /** One reference to a mask, dropped with the holder. */
-    struct OwnedMask
-    {
-        OwnedMask() = default;
-        ~OwnedMask();
-        SxImageAlphaByte* mask = nullptr;
-        JUCE_DECLARE_NON_COPYABLE (OwnedMask)
-    };
+    /** The full-image buffers of the previews (a full-size render has its own). */
+    PuzzleRenderScratch renderScratch;
     /** The pieces' paper texture, decoded from the resource pack once. */
-    OwnedMask paperTextureMask;
+    SxImageRef<SxImageAlphaByte> paperTextureMask;
     /** Forgets the fields and draw maps of pieces no longer in tiles. */
     void pruneBevelFields();
-    std::unique_ptr<BevelField> fullSizeBevelField;
     /** How far beyond a point the shading's cast shadows can reach at the heights pieces get. */
     PixelRect getShadowMargin (const LayerRenderContext& context) const;
     /** The piece's bounds grown as its pixel pass is, then by the shadow margin. */

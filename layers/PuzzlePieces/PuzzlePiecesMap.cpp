@@ -2,7 +2,10 @@
 
 #include "imaging/SxAlphaImageOps.h"
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxRegionLabelling.h"
+
+#include <algorithm>
 
 PuzzlePiecesMap::PuzzlePiecesMap() = default;
 
@@ -12,26 +15,26 @@ void PuzzlePiecesMap::extractRegions (const SxImageAlphaByte& sheet)
 {
     std::vector<PixelRect> found;
     std::vector<QuadPoint> seeds;
+    RegionLabelMap labels (sheet.getWidth(), sheet.getHeight());
+    labelRegions (sheet, &labels, found, seeds, 100, true, nullptr);
+
+    // Region i carries label i + 1; each is copied out of the label map on its own, side by side.
+    const size_t count = std::min (found.size(), seeds.size());
+    std::vector<SxImageAlphaByte*> made (count, nullptr);
+    forEachConcurrently ((int) count,
+                         [&] (int i)
+                         {
+                             const PixelRect& box = found[(size_t) i];
+                             auto* mask = new SxImageAlphaByte ((int) (box.right - box.left + 1.0f) + 2 * maskMargin,
+                                                                (int) (box.bottom - box.top + 1.0f) + 2 * maskMargin);
+                             copyLabelledRegion (sheet, labels, (int16_t) (i + 1), 100, box, *mask, maskMargin,
+                                                 maskMargin);
+                             made[(size_t) i] = mask;
+                         });
+    for (size_t i = 0; i < count; ++i)
     {
-        RegionLabelMap labels (sheet.getWidth(), sheet.getHeight());
-        labelRegions (sheet, &labels, found, seeds, 100, true, nullptr);
-    }
-
-    SxImageAlphaByte values (sheet.getWidth(), sheet.getHeight());
-    for (size_t i = 0; i < found.size() && i < seeds.size(); ++i)
-    {
-        PixelRect extracted;
-        extractRegionMask (sheet, values, 100, extracted, (int32_t) seeds[i].x, (int32_t) seeds[i].y);
-
-        const PixelRect& box = found[i];
-        auto* mask = new SxImageAlphaByte ((int) (box.right - box.left + 1.0f) + 2 * maskMargin,
-                                           (int) (box.bottom - box.top + 1.0f) + 2 * maskMargin);
-        PixelRect source = box;
-        copyAlphaImageRegion (*mask, values, source, (float) maskMargin, (float) maskMargin);
-        values.fillRect (extracted, 0);
-
-        boxes.push_back (box);
-        masks.add (mask);
+        boxes.push_back (found[i]);
+        masks.add (made[i]);
     }
 }
 

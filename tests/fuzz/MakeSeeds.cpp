@@ -5,6 +5,9 @@
 #include "FuzzLayers.h"
 #include "FuzzSupport.h"
 
+#include "app/exchange/ExchangeRequest.h"
+#include "app/exchange/HostPixels.h"
+
 #include "imaging/StoredImageValue.h"
 #include "imaging/SxImageLoading.h"
 #include "imaging/SxImageFormatRegistry.h"
@@ -607,6 +610,49 @@ void layerStackSeeds()
     conform->decRef();
     writeStack ("puzzle.xml", { new BackgroundLayer(), puzzle });
 }
+
+/** Exchange requests in every layout of the host table: small, padded rows, one with a mask. */
+void exchangeRequestSeeds()
+{
+    const SxImageRgbaBytes picture (samplePicture (6, 5));
+    const struct
+    {
+        const char* name;
+        int mode, planes, padding;
+        bool mask;
+    } layouts[] = { { "grey8-1", 1, 1, 1, false },   { "grey8-2", 1, 2, 0, false },  { "grey16-1", 10, 1, 0, false },
+                    { "grey16-2", 10, 2, 3, false }, { "rgb8-3", 3, 3, 2, false },   { "rgb8-4-mask", 3, 4, 0, true },
+                    { "rgb8-5", 3, 5, 0, false },    { "rgb16-3", 11, 3, 0, false }, { "rgb16-4-mask", 11, 4, 2, true },
+                    { "rgb16-5", 11, 5, 0, false } };
+
+    for (const auto& layout : layouts)
+    {
+        ExchangeRequest request;
+        request.name = "Tessaly Pro";
+        auto& h = request.header;
+        h.inHiPlane = layout.planes - 1;
+        h.left = 3, h.top = 2;
+        h.right = 3 + picture.getWidth(), h.bottom = 2 + picture.getHeight();
+        h.imageMode = layout.mode;
+        h.inRowBytes = picture.getWidth() * layout.planes * (layout.mode >= 10 ? 2 : 1) + layout.padding;
+        request.pixels.setSize ((size_t) h.getPixelBlockSize(), true);
+
+        if (layout.mask)
+        {
+            h.haveMask = 1;
+            h.maskLeft = 4, h.maskTop = 3, h.maskRight = h.right - 1, h.maskBottom = h.bottom - 1;
+            h.maskRowBytes = h.maskRight - h.maskLeft + 1;
+            request.mask.setSize ((size_t) h.getMaskBlockSize(), false);
+            request.mask.fillWith (200);
+            request.actionText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<actionData/>";
+        }
+
+        request.pixels = HostPixels::encode (picture, nullptr, request);
+        juce::MemoryOutputStream out;
+        request.write (out);
+        writeSeed ("ExchangeRequest", layout.name, out.getMemoryBlock());
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -629,5 +675,6 @@ int main (int argc, char** argv)
     tessaly::fuzz::registerRealLayers();
     layerStackSeeds();
     capSeeds();
+    exchangeRequestSeeds();
     return photoSeedsDecode ? 0 : 1;
 }

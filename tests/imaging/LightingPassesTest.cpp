@@ -913,6 +913,10 @@ TEST (LightingPasses, PreparedForItsLightsAndSize)
     EXPECT_FALSE (shading.isPreparedFor (40, 30));
     shading.prepareLights (other, true);
     EXPECT_TRUE (shading.isPreparedFor (41, 30));
+    // The passes also light cut-outs of the prepared image with its preparation, never a larger image.
+    EXPECT_TRUE (shading.isPreparedToLight (41, 30));
+    EXPECT_TRUE (shading.isPreparedToLight (12, 7));
+    EXPECT_FALSE (shading.isPreparedToLight (42, 30));
 
     SxShading copy;
     copy = shading;

@@ -152,9 +152,10 @@ TEST (PhotoJoinerRender, DrawOrderReplaysPerTile)
     rng.nextFloat();
     const int k = (int) (rng.nextFloat() * 3.0f);
     EXPECT_EQ (trace.grainChoice, k == 1 ? 1 : (k == 2 ? 2 : 0));
-    const float e = 0.575f - 0.15f * rng.nextFloat();
-    const float gamma = e > 0.5f ? (e - 0.49f) * 15.0f + 1.0f : e + 0.5f;
-    EXPECT_EQ (trace.gamma, gamma * 0.5f + 1.0f - 0.5f);
+    // This seed's gamma draw and, worked out by hand at contrast variation 0.5, its gamma: e = 0.575 - 0.15 x
+    // draw = 0.54738 gives (e - 0.49) x 15 + 1 = 1.86073, halfway to 1.
+    EXPECT_NEAR (rng.nextFloat(), 0.184121251f, 1e-7f);
+    EXPECT_NEAR (trace.gamma, 1.43036359f, 2e-6f);
     EXPECT_EQ (trace.saturationFactor, rng.nextFloat() * 0.5f + 0.3f);
 
     // Every covered pixel inside the photo reaches the fade: count them from a fresh coverage mask.

@@ -267,9 +267,15 @@ TEST (PuzzlePiecesRender, DrawOrderReplaysPerPiece)
         EXPECT_EQ (trace.draws[3], r4);
         const int j = (int) (r2 * 3.0f);
         EXPECT_EQ (trace.grainChoice, j == 1 ? 1 : (j == 2 ? 2 : 0));
-        const float e = 0.575f - 0.15f * r3;
-        const float gamma = e > 0.5f ? (e - 0.49f) * 15.0f + 1.0f : e + 0.5f;
-        EXPECT_FLOAT_EQ (trace.gamma, gamma * 0.5f + 0.5f);
+        // The gamma of these draws at contrast variation 0.5, worked out by hand: e = 0.575 - 0.15 x r3,
+        // (e - 0.49) x 15 + 1 above e = 0.5 and e + 0.5 below, halfway to 1.
+        const struct
+        {
+            float draw, gamma;
+        } pinned = piece == first ? decltype (pinned) { 0.396417797f, 1.19152998f }
+                                  : decltype (pinned) { 0.735703647f, 0.98232223f };
+        EXPECT_NEAR (r3, pinned.draw, 1e-7f);
+        EXPECT_NEAR (trace.gamma, pinned.gamma, 2e-6f);
 
         // One draw per faded pixel (the inner 30 x 30 or 20 x 20 square, with its soft rim), then r6 and r7.
         const int inner = (int) piece->scale.x - 20;
@@ -333,9 +339,9 @@ TEST (PuzzlePiecesRender, GrainFollowsSizeAndSeedPerLayer)
     for (const auto& trace : f.layer.lastPieceTrace)
         someOtherGrain = someOtherGrain || trace.grainChoice != 0;
     EXPECT_TRUE (someOtherGrain);
-    auto* cached = f.layer.grainCache.masks[0];
+    auto* cached = f.layer.grainCache.masks[0].get();
     EXPECT_EQ (f.renderCopy()->getPixel (15, 15), before->getPixel (15, 15));
-    EXPECT_EQ (f.layer.grainCache.masks[0], cached); // kept for the same size and seed
+    EXPECT_EQ (f.layer.grainCache.masks[0].get(), cached); // kept for the same size and seed
 
     // A new seed shows in the very next preview.
     f.layer.settings->seed = 0.75f;
@@ -346,7 +352,7 @@ TEST (PuzzlePiecesRender, GrainFollowsSizeAndSeedPerLayer)
     PuzzleFixture g (90, 60);
     g.layer.settings->seed = 0.5f;
     g.renderCopy();
-    ASSERT_NE (g.layer.grainCache.masks[0], nullptr);
+    ASSERT_NE (g.layer.grainCache.masks[0].get(), nullptr);
     EXPECT_NE (0,
                std::memcmp (g.layer.grainCache.masks[0]->getRow (0), f.layer.grainCache.masks[0]->getRow (0), 90 * 60));
 

@@ -1,0 +1,339 @@
+#include "layers/PuzzlePieces/PuzzlePiecePixels.h"
+
+#include "imaging/FloatMap.h"
+#include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxPackedColour.h"
+#include "imaging/SxPixelMath.h"
+#include "imaging/SxSharedRandom.h"
+#include "layers/PhotoJoiner.h"
+#include "layers/PuzzlePieces/PuzzlePieceDrawMap.h"
+#include "layers/PuzzlePieces/PuzzlePiecesPlacement.h"
+#include "layers/PuzzlePieces/PuzzleRenderRegion.h"
+#include "layers/PuzzlePieces/PuzzleSheetPasses.h"
+#include "layers/TileLook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+void PiecePixels::release()
+{
+    std::vector<std::uint8_t>().swap (steps);
+    std::vector<std::uint8_t>().swap (cover);
+    std::vector<std::uint32_t>().swap (colour);
+    std::vector<float>().swap (rise);
+}
+
+void walkPiece (const PieceRenderWindow& window, PuzzlePiecesPlacement& piece, PiecePixels& out)
+{
+    const int W = window.width, H = window.height;
+    // The piece as its coverage fill leaves it: the fill updates it again, to the same fields.
+    piece.update();
+    PixelRect walked = piece.getBounds();
+    if (! isEmptyRect (walked))
+        walked = PixelRect (walked.left - 5.0f, walked.top - 5.0f, walked.right + 5.0f, walked.bottom + 5.0f);
+    clipRectToBounds (walked, PixelRect::wholeImage (W, H));
+    out.walked = walked;
+    std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    if (pixelRange (walked, W, H, x0, y0, x1, y1))
+    {
+        out.left = x0;
+        out.top = y0;
+        out.right = x1;
+        out.bottom = y1;
+    }
+}
+
+void drawPiecePixels (const PieceRenderWindow& window, PuzzlePiecesPlacement& piece, bool secondPass,
+                      const SxImageAlphaByte& bevelMask, const FloatMap& f, PuzzlePieceDrawMap* map,
+                      SxImageAlphaByte* coverageToFill, PiecePixels& out)
+{
+    auto& trace = out.trace;
+    out.hasShape = true;
+    const SxImageAlphaByte* m = &bevelMask;
+    const int mw = m->getWidth(), mh = m->getHeight();
+    const int W = window.width, H = window.height;
+    const bool clip = window.clip;
+    const PixelRect walked = out.walked;
+    const SxImageRgbaBytes* sourcePtr = piece.customImage != nullptr ? piece.customImage : window.photo;
+
+    const int x0 = std::max (truncToInt (walked.left), 0);
+    if (map != nullptr)
+        map->use (PuzzlePieceDrawMap::makeKey (piece, piece.imagePlacement, piece.pieceMask, mw, mh, sourcePtr, W, H,
+                                               out.left, out.top, out.right, out.bottom));
+
+    const size_t count = out.pixelCount();
+    out.steps.assign (count, 0);
+    out.colour.resize (count);
+    out.rise.resize (count);
+    if (! secondPass)
+        out.cover.assign (count, 0);
+
+    // A first-pass piece works its coverage out at the pixels that read it, as the fill would have given
+    // it: the quad's soft coverage inside its bounds grown by 2, 0 elsewhere. A second-pass piece fills
+    // the coverage buffer, which its lighting reads afterwards.
+    const bool coverageInline = ! secondPass;
+    PixelRect coverBox = piece.getBounds();
+    if (! isEmptyRect (coverBox))
+        coverBox = PixelRect (coverBox.left - 2.0f, coverBox.top - 2.0f, coverBox.right + 2.0f, coverBox.bottom + 2.0f);
+    clipRectToBounds (coverBox, PixelRect::wholeImage (W, H));
+    std::int32_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
+    if (! pixelRange (coverBox, W, H, cx0, cy0, cx1, cy1))
+        cx1 = cy1 = -1;
+    const auto coverageOf = [&piece, cx0, cy0, cx1, cy1] (int x, int y, float u, float v) -> juce::uint32
+    {
+        if (x < cx0 || x > cx1 || y < cy0 || y > cy1)
+            return 0;
+        return (juce::uint8) truncToInt (piece.coverageAtUnit (true, u, v) * 255.0f);
+    };
+    // The union mask takes the piece's coverage where the render keeps colours: everywhere in a full
+    // render, in the kept region in a partial one.
+    const int unionLeft = clip ? window.colourLeft : 0, unionTop = clip ? window.colourTop : 0;
+    const int unionRight = clip ? window.colourRight : W - 1, unionBottom = clip ? window.colourBottom : H - 1;
+
+    // The coverage fill updates the piece, and a piece's update reseeds sharedRandom from its own seed:
+    // it comes first so that the piece's draws follow the render's seed.
+    if (! coverageInline)
+        piece.fillCoverageInto (*coverageToFill, nullptr, true);
+    seedSharedRandom (pieceRenderSeed (piece.seed));
+
+    const auto look = TileLook::draw (piece);
+    std::copy (std::begin (look.draws), std::end (look.draws), trace.draws);
+    // A full-size render has one grain mask for every piece.
+    trace.grainChoice = window.fullSize ? 0 : look.grainChoice;
+    trace.gamma = look.gamma;
+    const SxImageAlphaByte& grain = *window.grains[trace.grainChoice];
+    SaturationMemo saturation;
+
+    const float sw = sourcePtr != nullptr ? (float) sourcePtr->getWidth() : 0.0f;
+    const float sh = sourcePtr != nullptr ? (float) sourcePtr->getHeight() : 0.0f;
+    juce::uint8 backdrop[4];
+    unpackPixel (window.backdrop, backdrop);
+
+    juce::Random& random = sharedRandom();
+    for (int y = truncToInt (walked.top); (float) y <= walked.bottom; ++y)
+    {
+        if (y < 0 || y >= H)
+            continue;
+        // Past the last row a partial render keeps, a first-pass piece has no draw left that matters.
+        if (clip && ! secondPass && y > window.neededBottom)
+            break;
+        const juce::uint8* coverRow = coverageInline ? nullptr : coverageToFill->getRow (y);
+        // The pixel x of this row in out.
+        const std::ptrdiff_t rowBase = (std::ptrdiff_t) out.indexOf (out.left, y) - out.left;
+        const auto at = [rowBase] (int x) { return (size_t) (rowBase + x); };
+        std::uint8_t* flagRow = map != nullptr ? map->row (y) : nullptr; // indexed by x - x0
+        const bool rowKnown = map != nullptr && map->isRowKnown (y);
+        const bool rowNeeded = ! clip || (y >= window.neededTop && y <= window.neededBottom);
+        const bool rowInUnion = coverageInline && y >= unionTop && y <= unionBottom;
+        for (int x = truncToInt (walked.left); (float) x <= walked.right; ++x)
+        {
+            if (x < 0 || x >= W)
+                continue;
+
+            // The pixel's point in the piece's unit square, mapped once for everything below that reads it.
+            float u = (float) x, v = (float) y;
+            bool mapped = false;
+            juce::uint32 inlineCover = 0;
+
+            // The union mask lights the region, with every piece's coverage screened in, in order.
+            if (rowInUnion && x >= unionLeft && x <= unionRight)
+            {
+                piece.mapToUnit (u, v);
+                mapped = true;
+                inlineCover = coverageOf (x, y, u, v);
+                out.cover[at (x)] = (std::uint8_t) inlineCover;
+            }
+
+            if (rowKnown)
+            {
+                // Of a pixel without alpha the first pass draws nothing; of one whose colours are not kept
+                // only the draw and the leaving matter.
+                const std::uint8_t flag = flagRow[x - x0];
+                if ((flag & PuzzlePieceDrawMap::hasAlpha) == 0)
+                    continue;
+                if (clip && (! rowNeeded || x < window.neededLeft || x > window.neededRight))
+                {
+                    if ((flag & PuzzlePieceDrawMap::leavesImage) != 0)
+                        out.leavesImage = true;
+                    if ((flag & PuzzlePieceDrawMap::takesDraw) != 0)
+                    {
+                        random.nextFloat(); // the paper fade's draw
+                        ++trace.fadeDraws;
+                    }
+                    continue;
+                }
+            }
+            if (flagRow != nullptr)
+                flagRow[x - x0] = 0;
+
+            if (! mapped)
+                piece.mapToUnit (u, v);
+            const float mx = u * (float) mw, my = v * (float) mh;
+            const bool inMask = mx >= 0.0f && mx < (float) mw && my >= 0.0f && my < (float) mh;
+
+            if (secondPass)
+            {
+                out.rise[at (x)] =
+                    1.75f * sampleFloatMapBilinear (f, mx, my) + window.look->curlHeightAtUnitPoint (piece, u, v);
+                out.steps[at (x)] = PiecePixels::setHeight;
+            }
+
+            if (! inMask)
+                continue;
+            const juce::uint32 cover =
+                ! coverageInline ? coverRow[x] : (mapped ? inlineCover : coverageOf (x, y, u, v));
+            const juce::uint32 alpha = div255 ((juce::uint32) PuzzleSheetPasses::sampleBilinear8 (*m, mx, my) * cover);
+            if (alpha == 0)
+                continue;
+
+            juce::uint8 px[4];
+            float su = (float) x, sv = (float) y;
+            piece.imagePlacement.mapToUnit (su, sv);
+            const float sx = su * sw, sy = sv * sh;
+            const bool insideSource = sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh;
+            // Working-size renders take the nearest photo pixel; full-size ones sample below.
+            const juce::uint32 nearest =
+                insideSource && ! window.fullSize ? sourcePtr->getPixel (truncToInt (sx), truncToInt (sy)) : 0u;
+            const bool leaves = ! insideSource || (! window.fullSize && (nearest & 0xffu) == 0);
+            if (flagRow != nullptr)
+                flagRow[x - x0] =
+                    (std::uint8_t) (PuzzlePieceDrawMap::hasAlpha | (insideSource ? PuzzlePieceDrawMap::takesDraw : 0) |
+                                    (leaves ? PuzzlePieceDrawMap::leavesImage : 0));
+            if (clip &&
+                (x < window.neededLeft || x > window.neededRight || y < window.neededTop || y > window.neededBottom))
+            {
+                if (leaves)
+                    out.leavesImage = true;
+                if (insideSource)
+                {
+                    random.nextFloat(); // the paper fade's draw
+                    ++trace.fadeDraws;
+                }
+                continue;
+            }
+            const bool colourKept = ! clip || secondPass ||
+                                    (x >= window.colourLeft && x <= window.colourRight && y >= window.colourTop &&
+                                     y <= window.colourBottom);
+            if (! colourKept)
+            {
+                // Around the region only the alpha and the heights feed the shadows: this is the alpha
+                // that the steps below give, without the colours nobody reads.
+                juce::uint32 a = backdrop[0];
+                const juce::uint32 p0 = nearest & 0xffu;
+                if (! insideSource || p0 == 0)
+                    out.leavesImage = true;
+                else if (p0 == 255)
+                    a = 255;
+                else
+                    a = p0 + div255 (a * (255u - p0));
+                a = div255 (a * alpha);
+                if (insideSource)
+                {
+                    a = window.look->applyPaperFadeToAlphaAtUnitPoint (piece, u, v, (juce::uint8) a);
+                    ++trace.fadeDraws;
+                }
+                out.colour[at (x)] = a;
+                out.rise[at (x)] =
+                    1.75f * sampleFloatMapBilinear (f, mx, my) + window.look->curlHeightAtUnitPoint (piece, u, v);
+                out.steps[at (x)] = PiecePixels::alphaOver | PiecePixels::blendHeight;
+                continue;
+            }
+            if (! insideSource)
+            {
+                std::memcpy (px, backdrop, 4);
+                px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * alpha);
+                out.leavesImage = true;
+            }
+            else
+            {
+                juce::uint8 p[4];
+                if (window.fullSize)
+                    unpackPixel (sourcePtr->sampleInterpolated (1, sx, sy), p);
+                else
+                    unpackPixel (nearest, p);
+
+                std::memcpy (px, backdrop, 4);
+                if (p[0] == 0)
+                    out.leavesImage = true;
+                else if (p[0] == 255)
+                    std::memcpy (px, p, 4);
+                else
+                    drawOver (px, p, p[0]);
+
+                px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * alpha);
+                applyTileLook (look, px, grain.getRow (y) + x, saturation);
+                unpackPixel (window.look->applyPaperFadeAtUnitPoint (piece, u, v, packPixel (px)), px);
+                ++trace.fadeDraws;
+            }
+            out.colour[at (x)] = packPixel (px);
+            out.steps[at (x)] = (std::uint8_t) (out.steps[at (x)] | PiecePixels::colourOver);
+
+            if (! secondPass)
+            {
+                out.rise[at (x)] =
+                    1.75f * sampleFloatMapBilinear (f, mx, my) + window.look->curlHeightAtUnitPoint (piece, u, v);
+                out.steps[at (x)] = (std::uint8_t) (out.steps[at (x)] | PiecePixels::blendHeight);
+            }
+        }
+        if (map != nullptr && ! rowKnown)
+            map->setRowKnown (y);
+    }
+}
+
+void layPiecePixels (const PiecePixels* const* pieces, size_t count, int begin, int end, SxImageRgbaBytes& pieceBuffer,
+                     FloatMap& heights, SxImageAlphaByte* unionMask)
+{
+    for (size_t n = 0; n < count; ++n)
+    {
+        const auto& p = *pieces[n];
+        if (p.steps.empty())
+            continue;
+        const int y0 = std::max (begin, p.top), y1 = std::min (end - 1, p.bottom);
+        for (int y = y0; y <= y1; ++y)
+        {
+            const size_t rowIndex = p.indexOf (p.left, y);
+            const std::uint8_t* steps = p.steps.data() + rowIndex;
+            const juce::uint32* colour = p.colour.data() + rowIndex;
+            const float* rise = p.rise.data() + rowIndex;
+            juce::uint8* bufferRow = pieceBuffer.getRow (y) + p.left * 4;
+            float* heightRow = heights.getRow (y) + p.left;
+            if (! p.cover.empty())
+            {
+                const std::uint8_t* cover = p.cover.data() + rowIndex;
+                juce::uint8* un = unionMask->getRow (y) + p.left;
+                for (int i = 0; i < p.columns(); ++i)
+                    if (cover[i] != 0)
+                        un[i] = (juce::uint8) (un[i] + (255u - un[i]) * cover[i] / 255u);
+            }
+            for (int i = 0; i < p.columns(); ++i)
+            {
+                const std::uint8_t step = steps[i];
+                if (step == 0)
+                    continue;
+                juce::uint8* d = bufferRow + i * 4;
+                if ((step & PiecePixels::colourOver) != 0)
+                {
+                    juce::uint8 px[4];
+                    unpackPixel (colour[i], px);
+                    drawOver (d, px, px[0]);
+                }
+                else if ((step & PiecePixels::alphaOver) != 0)
+                {
+                    const juce::uint32 a = colour[i];
+                    if (a == 255)
+                        d[0] = 255;
+                    else if (a != 0)
+                        d[0] = (juce::uint8) (a + div255 ((juce::uint32) d[0] * (255u - a)));
+                }
+                if ((step & PiecePixels::blendHeight) != 0)
+                {
+                    const float h = heightRow[i];
+                    heightRow[i] = h + (1.0f - h) * rise[i];
+                }
+                else if ((step & PiecePixels::setHeight) != 0)
+                    heightRow[i] = rise[i];
+            }
+        }
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "layers/PuzzlePieces/PuzzlePieces.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class PhotoJoiner;
+class PuzzlePieceDrawMap;
+class PuzzlePiecesPlacement;
+class SxImageAlphaByte;
+class SxImageRgbaBytes;
+struct FloatMap;
+
+/*  The pixel kernel of the puzzle render. A piece's pixel pass works out what each pixel of its walked
+    rectangle (the piece's bounds grown by 5, clipped to the image) comes to, with the piece's own random
+    draws, into the piece's own PiecePixels; it touches no shared buffer. layPiecePixels then lays pieces'
+    pixels onto the render's buffers in drawing order, so every pixel takes the same steps in the same
+    order as if the pieces were drawn one by one, whichever pieces' passes ran at once. */
+
+/** What every piece's pixel pass of one render reads. */
+struct PieceRenderWindow
+{
+    /** The layer's curl heights and paper fade. */
+    const PhotoJoiner* look = nullptr;
+    int width = 0, height = 0;
+    /** The photo of pieces without a picture of their own. */
+    const SxImageRgbaBytes* photo = nullptr;
+    /** The three grain masks (a full-size render has only the first). */
+    const SxImageAlphaByte* const* grains = nullptr;
+    /** The tiles' background colour, packed. */
+    std::uint32_t backdrop = 0;
+    bool fullSize = false;
+    /** A partial render keeps only its region: of first-pass pieces, pixels outside the needed area (the
+        region grown by the shadows' reach) only take their random draws, and those outside the colour area
+        (the kept region) only their alpha and heights. */
+    bool clip = false;
+    int neededLeft = 0, neededTop = 0, neededRight = 0, neededBottom = 0;
+    int colourLeft = 0, colourTop = 0, colourRight = 0, colourBottom = 0;
+};
+
+/** One piece's pixel pass: the steps its pixels take on the shared buffers and what they take them with. */
+struct PiecePixels
+{
+    /** The steps a pixel takes. */
+    enum Step : std::uint8_t
+    {
+        colourOver = 1,  // the pixel's colour "over" the piece buffer
+        alphaOver = 2,   // the alpha lane of "over" alone (the colours are not kept)
+        blendHeight = 4, // the piece's rise blended into the heights (first pass)
+        setHeight = 8    // the piece's rise replaces the height (second pass)
+    };
+
+    PuzzlePieces::PieceRenderTrace trace;
+    /** The walked rectangle and its pixel range. */
+    PixelRect walked;
+    int left = 0, top = 0, right = -1, bottom = -1;
+    /** Per pixel of the range: its steps, the coverage screened into the union mask (first pass), its colour
+        (or alpha alone) and its rise. */
+    std::vector<std::uint8_t> steps, cover;
+    std::vector<std::uint32_t> colour;
+    std::vector<float> rise;
+    /** Some pixel of the piece fell off its photo. */
+    bool leavesImage = false;
+    /** False for a piece without a shape: it has no pixels. */
+    bool hasShape = false;
+
+    int columns() const noexcept { return right - left + 1; }
+    size_t indexOf (int x, int y) const noexcept
+    {
+        return (size_t) (y - top) * (size_t) columns() + (size_t) (x - left);
+    }
+    bool isEmpty() const noexcept { return right < left || bottom < top; }
+    size_t pixelCount() const noexcept { return isEmpty() ? 0 : (size_t) columns() * (size_t) (bottom - top + 1); }
+    /** Frees the pixels once they are laid. */
+    void release();
+};
+
+/** The walked rectangle of the piece (updated first) at the window's size, into out. */
+void walkPiece (const PieceRenderWindow& window, PuzzlePiecesPlacement& piece, PiecePixels& out);
+
+/** The pixel pass of a piece with a shape (its mask and bevel heights at the piece's size), walked first.
+    A first-pass piece works its coverage out where it reads it; a second-pass piece fills coverage first
+    (its lighting reads it afterwards) and reads it from there. map, when given, learns or gives which
+    pixels have alpha, take the fade's draw and leave the photo. */
+void drawPiecePixels (const PieceRenderWindow& window, PuzzlePiecesPlacement& piece, bool secondPass,
+                      const SxImageAlphaByte& bevelMask, const FloatMap& bevelHeights, PuzzlePieceDrawMap* map,
+                      SxImageAlphaByte* coverage, PiecePixels& out);
+
+/** Lays rows begin..end-1 of the pieces' pixels onto the piece buffer, the heights and (first pass) the union
+    mask, pieces in the given order. */
+void layPiecePixels (const PiecePixels* const* pieces, size_t count, int begin, int end, SxImageRgbaBytes& pieceBuffer,
+                     FloatMap& heights, SxImageAlphaByte* unionMask);

@@ -1,0 +1,358 @@
+// The host's pixel layouts both ways, the stored mask, write-back over unselected pixels and the
+// host colour profile.
+#include "ExchangeTestSupport.h"
+
+#include "imaging/SxColourProfile.h"
+
+#include <lcms2.h>
+
+using namespace tessaly::test;
+
+namespace
+{
+struct DecodeCase
+{
+    int mode, planes;
+    std::vector<int> samples;
+    std::vector<int> argb;
+    int storedMask;
+};
+} // namespace
+
+TEST (HostPixels, DecodeEveryRowOfTheTable)
+{
+    const DecodeCase cases[] = {
+        { 1, 1, { 77 }, { 255, 77, 77, 77 }, 0 },
+        { 1, 2, { 77, 128 }, { 128, 77, 77, 77 }, 0 },
+        { 10, 1, { 32768 }, { 255, 255, 255, 255 }, 0 },
+        { 10, 1, { 16384 }, { 255, 128, 128, 128 }, 0 },
+        { 10, 1, { 1 }, { 255, 0, 0, 0 }, 0 },
+        { 10, 1, { 65535 }, { 255, 255, 255, 255 }, 0 },
+        { 10, 2, { 16384, 8192 }, { 64, 128, 128, 128 }, 0 },
+        { 3, 3, { 10, 20, 30 }, { 255, 10, 20, 30 }, 0 },
+        { 3, 4, { 10, 20, 30, 40 }, { 40, 10, 20, 30 }, 0 },
+        { 3, 5, { 10, 20, 30, 40, 200 }, { 40, 10, 20, 30 }, 55 },
+        { 11, 3, { 32768, 16384, 0 }, { 255, 255, 128, 0 }, 0 },
+        { 11, 4, { 32768, 16384, 0, 8192 }, { 64, 255, 128, 0 }, 0 },
+        { 11, 5, { 32768, 16384, 0, 8192, 0 }, { 64, 255, 128, 0 }, 255 },
+        { 11, 5, { 1, 2, 3, 32768, 32768 }, { 255, 0, 0, 0 }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Pixel (1, 1) of a 2 x 2 request with padded rows: the padding and the other pixels are noise.
+        auto request = makeBlankRequest (2, 2, c.mode, c.planes, 3);
+        std::memset (request.pixels.getData(), 0x5A, request.pixels.getSize());
+
+        for (int i = 0; i < c.planes; ++i)
+            setSample (request, 1, 1, i, c.samples[(size_t) i]);
+
+        const auto decoded = HostPixels::decode (request);
+        EXPECT_EQ (pixelBytes (*decoded.image, 1, 1), c.argb) << "mode " << c.mode << ", planes " << c.planes;
+        EXPECT_EQ (decoded.mask->getRow (1)[1], c.storedMask) << "mode " << c.mode << ", planes " << c.planes;
+    }
+}
+
+TEST (HostPixels, MaskBlockIsStoredInvertedAtItsRectangle)
+{
+    // A 10 x 10 image at (100, 50) in the document; the selection covers (102, 53)-(106, 57).
+    auto request = makeBlankRequest (10, 10, 3, 4);
+    auto& h = request.header;
+    h.left = 100, h.top = 50, h.right = 110, h.bottom = 60;
+    h.haveMask = 1;
+    h.maskLeft = 102, h.maskTop = 53, h.maskRight = 106, h.maskBottom = 57, h.maskRowBytes = 6;
+    request.mask.setSize ((size_t) h.getMaskBlockSize(), false);
+    request.mask.fillWith (255);
+    static_cast<juce::uint8*> (request.mask.getData())[4] = 0xEE; // row padding of the mask
+
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            for (int i = 0; i < 4; ++i)
+                setSample (request, x, y, i, i == 3 ? (x < 2 ? 100 : 255) : (x * 20 + y + i * 7));
+
+    ASSERT_TRUE (parseBytes (writtenBytes (request)).request);
+    const auto decoded = HostPixels::decode (request);
+
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+        {
+            const bool inside = x >= 2 && x < 6 && y >= 3 && y < 7;
+            ASSERT_EQ (decoded.mask->getRow (y)[x], inside ? 0 : 255) << x << ", " << y;
+        }
+
+    // The edit: a half-transparent blue everywhere.
+    SxImageRgbaBytes result (10, 10);
+    result.fill (0xFF000080u);
+    SxImageRgbaBytes masked (result);
+    HostPixels::applyHostMask (masked, *decoded.image, *decoded.mask);
+
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+        {
+            const bool inside = x >= 2 && x < 6 && y >= 3 && y < 7;
+            const auto got = pixelBytes (masked, x, y);
+
+            if (! inside && x >= 2)
+            {
+                EXPECT_EQ (got, pixelBytes (*decoded.image, x, y)) << "outside " << x << ", " << y;
+            }
+            else if (inside)
+            {
+                EXPECT_EQ (got, (std::vector<int> { 128, 0, 0, 255 })) << "inside " << x << ", " << y;
+            }
+        }
+
+    // The original's alpha multiplies the result's: columns 0-1 have alpha 100 in the original.
+    SxImageRgbaBytes transparentOriginal (*decoded.image);
+    auto allSelected = makeSxImage<SxImageAlphaByte> (10, 10);
+    result.fill (0xFF0000FFu);
+    HostPixels::applyHostMask (result, transparentOriginal, *allSelected);
+    EXPECT_EQ (result.getRow (4)[0], 100);
+    EXPECT_EQ (result.getRow (4)[4 * 4], 255);
+
+    // Written back, the request's own bytes stay outside the selection.
+    SxImageRgbaBytes edited (10, 10);
+    edited.fill (0xFF000080u);
+    const auto block = HostPixels::writeHostPixels (edited, *decoded.image, *decoded.mask, request);
+    const auto* in = static_cast<const juce::uint8*> (request.pixels.getData());
+    const auto* out = static_cast<const juce::uint8*> (block.getData());
+
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+        {
+            const bool inside = x >= 2 && x < 6 && y >= 3 && y < 7;
+            const auto offset = (size_t) (y * h.inRowBytes + x * 4);
+
+            if (inside)
+                EXPECT_EQ (std::vector<int> (out + offset, out + offset + 4), (std::vector<int> { 0, 0, 255, 128 }));
+            else
+                EXPECT_EQ (std::memcmp (out + offset, in + offset, 4), 0) << x << ", " << y;
+        }
+}
+
+//==============================================================================
+namespace
+{
+struct EncodeCase
+{
+    int mode, planes;
+    int storedMask;
+    std::vector<int> bytes;
+};
+} // namespace
+
+TEST (HostPixels, EncodeEveryRowOfTheTable)
+{
+    // The pixel: alpha 128, red 200, green 100, blue 50. Over black: 100, 50, 25; grey of that 58;
+    // grey of the straight colours 116. 16-bit: w(b) = (b x 32768 + 127) / 255, little-endian.
+    const EncodeCase cases[] = {
+        { 3, 3, 0, { 100, 50, 25 } },
+        { 3, 4, 0, { 200, 100, 50, 128 } },
+        { 3, 5, 55, { 200, 100, 50, 128, 200 } },
+        { 1, 1, 0, { 58 } },
+        { 1, 2, 0, { 116, 128 } },
+        { 10, 1, 0, { 0x1D, 0x1D } },                         // w(58) = 7453
+        { 10, 2, 0, { 0x3A, 0x3A, 0x40, 0x40 } },             // w(116) = 14906, w(128) = 16448
+        { 11, 3, 0, { 0x64, 0x64, 0x32, 0x32, 0x19, 0x19 } }, // straight: w(200), w(100), w(50)
+        { 11, 4, 0, { 0x64, 0x64, 0x32, 0x32, 0x19, 0x19, 0x40, 0x40 } },
+        { 11, 5, 55, { 0x64, 0x64, 0x32, 0x32, 0x19, 0x19, 0x40, 0x40, 0x64, 0x64 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Pixel 1 of a 2 x 1 request; pixel 0 is unselected, so its host bytes (0x77) stay.
+        auto request = makeBlankRequest (2, 1, c.mode, c.planes, 2);
+        std::memset (request.pixels.getData(), 0x77, request.pixels.getSize());
+        SxImageRgbaBytes image (2, 1);
+        const juce::uint8 pixel[4] = { 128, 200, 100, 50 };
+        std::memcpy (image.getRow (0) + 4, pixel, 4);
+        SxImageAlphaByte mask (2, 1);
+        mask.getRow (0)[0] = 255;
+        mask.getRow (0)[1] = (juce::uint8) c.storedMask;
+
+        const auto block = HostPixels::encode (image, &mask, request);
+        const int sampleBytes = c.mode >= 10 ? 2 : 1;
+        const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+        const auto pixelSize = (size_t) (c.planes * sampleBytes);
+        EXPECT_EQ (std::vector<int> (bytes + pixelSize, bytes + 2 * pixelSize), c.bytes)
+            << "mode " << c.mode << ", planes " << c.planes;
+        EXPECT_EQ (std::vector<int> (bytes, bytes + pixelSize), std::vector<int> (pixelSize, 0x77));
+        EXPECT_EQ (bytes[block.getSize() - 1], 0x77) << "row padding stays the host's";
+    }
+}
+
+TEST (HostPixels, SixteenBitValuesSurviveTheRoundTrip)
+{
+    for (int v = 0; v < 256; ++v)
+        ASSERT_EQ (HostPixels::sampleToByte (HostPixels::byteToSample (v)), v) << v;
+
+    for (const auto& [mode, planes] :
+         { std::pair { 10, 1 }, std::pair { 10, 2 }, std::pair { 11, 4 }, std::pair { 11, 3 } })
+    {
+        auto request = makeBlankRequest (256, 1, mode, planes);
+        SxImageRgbaBytes image (256, 1);
+
+        for (int v = 0; v < 256; ++v)
+        {
+            auto* p = image.getRow (0) + v * 4;
+            p[0] = planes == 2 || planes == 4 ? (juce::uint8) v : (juce::uint8) 255;
+            p[1] = p[2] = p[3] = (juce::uint8) v;
+        }
+
+        request.pixels = HostPixels::encode (image, nullptr, request);
+        const auto decoded = HostPixels::decode (request);
+
+        for (int v = 0; v < 256; ++v)
+            ASSERT_EQ (pixelBytes (*decoded.image, v, 0), pixelBytes (image, v, 0))
+                << "mode " << mode << " value " << v;
+    }
+}
+
+TEST (HostPixels, AnUnselectedSixteenBitRequestComesBackByteIdentical)
+{
+    for (const int planes : { 4, 5 })
+    {
+        auto request = makeBlankRequest (17, 9, 11, planes, 6);
+        juce::Random random (planes);
+
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 17; ++x)
+                for (int i = 0; i < planes; ++i)
+                    setSample (request, x, y, i, i == 4 ? 0 : random.nextInt (32769));
+
+        if (planes == 4)
+        {
+            // A selection that covers nothing: a mask block of zeros over the whole image.
+            auto& h = request.header;
+            h.haveMask = 1, h.maskRight = 17, h.maskBottom = 9, h.maskRowBytes = 17;
+            request.mask.setSize ((size_t) h.getMaskBlockSize(), true);
+        }
+
+        const auto decoded = HostPixels::decode (request);
+        SxImageRgbaBytes edited (17, 9);
+        edited.fill (0xFF00FF00u);
+        const auto block = HostPixels::writeHostPixels (edited, *decoded.image, *decoded.mask, request);
+        EXPECT_EQ (block, request.pixels) << planes << " planes";
+    }
+}
+
+TEST (HostPixels, InvertMaskRectClipsToTheMask)
+{
+    SxImageAlphaByte mask (4, 3);
+    mask.getRow (1)[1] = 10;
+    const PixelRect rect (1, 1, 10, 10);
+    HostPixels::invertMaskRect (mask, &rect);
+    EXPECT_EQ (mask.getRow (0)[0], 0);
+    EXPECT_EQ (mask.getRow (1)[1], 245);
+    EXPECT_EQ (mask.getRow (2)[3], 255);
+    HostPixels::invertMaskRect (mask);
+    EXPECT_EQ (mask.getRow (0)[0], 255);
+    EXPECT_EQ (mask.getRow (1)[1], 10);
+}
+
+//==============================================================================
+namespace
+{
+/** A profile made in memory with Little CMS: a wide-gamut RGB (ProPhoto-like primaries, gamma 1.8),
+    or a grey one. */
+juce::MemoryBlock makeProfile (bool grey)
+{
+    cmsCIExyY white;
+    cmsWhitePointFromTemp (&white, 5000);
+    cmsToneCurve* gamma = cmsBuildGamma (nullptr, 1.8);
+    cmsHPROFILE profile = nullptr;
+
+    if (grey)
+    {
+        profile = cmsCreateGrayProfile (&white, gamma);
+    }
+    else
+    {
+        const cmsCIExyYTRIPLE primaries { { 0.7347, 0.2653, 1.0 }, { 0.1596, 0.8404, 1.0 }, { 0.0366, 0.0001, 1.0 } };
+        cmsToneCurve* curves[3] = { gamma, gamma, gamma };
+        profile = cmsCreateRGBProfile (&white, &primaries, curves);
+    }
+
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem (profile, nullptr, &size);
+    juce::MemoryBlock block (size);
+    cmsSaveProfileToMem (profile, block.getData(), &size);
+    cmsCloseProfile (profile);
+    cmsFreeToneCurve (gamma);
+    return block;
+}
+
+SxImageRgbaBytes colourSamples()
+{
+    SxImageRgbaBytes image (3, 1);
+    const juce::uint8 bytes[12] = { 17, 60, 200, 40, 200, 120, 110, 100, 0, 60, 130, 90 };
+    std::memcpy (image.pixels, bytes, sizeof (bytes));
+    return image;
+}
+} // namespace
+
+TEST (HostPixels, HostProfileConversionKeepsAlphaAndRoundTrips)
+{
+    const auto wide = makeProfile (false);
+    auto image = colourSamples();
+    const auto before = colourSamples();
+
+    ASSERT_TRUE (HostPixels::convertHostProfileToSrgb (image, wide));
+
+    for (int x = 0; x < 3; ++x)
+        EXPECT_EQ (image.getRow (0)[x * 4], before.getRow (0)[x * 4]) << "alpha of pixel " << x;
+
+    // A saturated green of the wide space lies outside sRGB: it changes visibly.
+    int largestChange = 0;
+
+    for (int c = 1; c < 4; ++c)
+        largestChange = juce::jmax (largestChange, std::abs (image.getRow (0)[c] - before.getRow (0)[c]));
+
+    EXPECT_GT (largestChange, 20) << juce::String::toHexString (image.pixels, 4);
+
+    // A muted colour inside both gamuts goes there and back within 2.
+    auto muted = colourSamples();
+    ASSERT_TRUE (HostPixels::convertSrgbToHostProfile (muted, wide));
+    ASSERT_TRUE (HostPixels::convertHostProfileToSrgb (muted, wide));
+
+    for (int c = 1; c < 4; ++c)
+        EXPECT_NEAR (muted.getRow (0)[4 + c], before.getRow (0)[4 + c], 2) << "channel " << c;
+
+    EXPECT_EQ (muted.getRow (0)[4], 200);
+}
+
+TEST (HostPixels, UnusableProfilesChangeNothing)
+{
+    const auto wide = makeProfile (false);
+    const juce::MemoryBlock profiles[] = {
+        makeProfile (true), juce::MemoryBlock (wide.getData(), 200), fromHex ("00112233445566778899AABBCCDDEEFF"), {}
+    };
+
+    for (const auto& profile : profiles)
+    {
+        auto image = colourSamples();
+        EXPECT_FALSE (HostPixels::convertHostProfileToSrgb (image, profile));
+        EXPECT_FALSE (HostPixels::convertSrgbToHostProfile (image, profile));
+        EXPECT_EQ (std::memcmp (image.pixels, colourSamples().pixels, 12), 0);
+    }
+}
+
+TEST (HostPixels, TheDecodersConversionIsUnchanged)
+{
+    // The decoders keep black-point compensation and copy alpha through Little CMS.
+    const auto wide = makeProfile (false);
+    auto decoders = colourSamples();
+    auto expected = colourSamples();
+    ASSERT_TRUE (SxColourProfile::convertArgbToSrgb (decoders.pixels, 3, wide.getData(), wide.getSize()));
+
+    auto* source = cmsOpenProfileFromMem (wide.getData(), (cmsUInt32Number) wide.getSize());
+    auto* srgb = cmsCreate_sRGBProfile();
+    auto* transform = cmsCreateTransform (source, TYPE_ARGB_8, srgb, TYPE_ARGB_8, INTENT_PERCEPTUAL,
+                                          cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_COPY_ALPHA);
+    ASSERT_NE (transform, nullptr);
+    cmsDoTransform (transform, expected.pixels, expected.pixels, 3);
+    cmsDeleteTransform (transform);
+    cmsCloseProfile (srgb);
+    cmsCloseProfile (source);
+    EXPECT_EQ (std::memcmp (decoders.pixels, expected.pixels, 12), 0);
+}
