@@ -918,7 +918,9 @@ TEST (SxPlacementTool, RealTimerCommitsAboutOneSecondAfterTheRelease)
     ASSERT_GT (committedAt, 0.0);
     EXPECT_TRUE (f.placements.changes[1].finished);
     const double waited = committedAt - released;
-    EXPECT_GE (waited, 1000.0 - 2.5); // the timers' whole-millisecond clock
+    // The framework's timer thread counts whole milliseconds from its own last wake, which may come a
+    // few milliseconds before the timer was started: allow that much.
+    EXPECT_GE (waited, 1000.0 - 5.0);
     // One timer period of the framework's timer thread, the loop's own 5 ms slices and 30 ms of slack.
     EXPECT_LE (waited, 1000.0 + 16.0 + 5.0 + 30.0);
 }
