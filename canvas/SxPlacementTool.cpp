@@ -155,8 +155,19 @@ void SxPlacementTool::setActive (bool shouldBeActive)
 void SxPlacementTool::timerCallback (int timerID)
 {
     stopTimer (timerID);
-    if (timerID == nudgeTimerId)
-        commitNudgeSeries();
+    if (timerID != nudgeTimerId)
+        return;
+
+    // The framework's timer thread may wake a few milliseconds early; a series never commits before its
+    // full delay after the last release.
+    const double now = millisecondClock ? millisecondClock() : juce::Time::getMillisecondCounterHiRes();
+    const double remaining = (double) nudgeCommitDelayMs - (now - nudgeArmedAt);
+    if (nudging && remaining > 0.0)
+    {
+        startTimer (nudgeTimerId, juce::jmax (1, (int) std::ceil (remaining)));
+        return;
+    }
+    commitNudgeSeries();
 }
 
 //==============================================================================
@@ -660,6 +671,7 @@ bool SxPlacementTool::toolKeyStateChanged (bool isKeyDown)
     if (isKeyDown || ! nudging)
         return false;
     nudgeRepeatCount = 0;
+    nudgeArmedAt = millisecondClock ? millisecondClock() : juce::Time::getMillisecondCounterHiRes();
     startTimer (nudgeTimerId, nudgeCommitDelayMs);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "canvas/SxTool.h"
 #include "imaging/SxPlacement.h"
 
+#include <functional>
 #include <vector>
 
 class SxPlacementTool;
@@ -146,6 +147,9 @@ public:
     int rememberedIndex = -1;
     bool hasRememberedIndex = false;
 
+    /** Milliseconds for the nudge commit's delay; none means the system's high-resolution counter. */
+    std::function<double()> millisecondClock;
+
 protected:
     /** Sets the box around the selection; the Cmd+A rule puts its centre half a pixel up and left. */
     void rebuildSelectionBox (bool selectAllCentre);
@@ -168,6 +172,8 @@ protected:
     std::vector<SxPlacement> nudgeStartStates;
     std::vector<SxPlacement*> nudgedPlacements;
     std::vector<SxPlacementToolLinkedObject*> linkedObjects;
+    /** When the last key release armed the nudge timer. */
+    double nudgeArmedAt = 0.0;
     /** Bounds of hoverPlacement when it became the hover, for the repaint once it is gone. */
     PixelRect hoverBounds;
 

@@ -131,6 +131,7 @@ struct PlacementFixture
         canvas.setView (zoom, pan);
         tool.setCallback (&placements);
         tool.setDocument (&canvas);
+        tool.millisecondClock = [this] { return now; };
         host.setCurrentTool (&tool);
         canvas.repaints.clear();
         host.renderRegionCalls.clear();
@@ -152,6 +153,12 @@ struct PlacementFixture
     }
 
     bool key (const juce::KeyPress& k) { return tool.toolKeyPressed (k); }
+    /** The nudge timer firing once its delay has passed on the hand clock. */
+    void fireNudgeTimer()
+    {
+        now += 1000.0;
+        tool.timerCallback (SxPlacementTool::nudgeTimerId);
+    }
     bool arrow (int code) { return key (juce::KeyPress (code)); }
 
     CanvasTestHost host;
@@ -161,6 +168,7 @@ struct PlacementFixture
     SxPlacementTool tool { "placementTool", {}, {}, {} };
     SxPlacement* a = nullptr;
     SxPlacement* b = nullptr;
+    double now = 5000.0;
 };
 
 void expectRect (const PixelRect& r, float l, float t, float rr, float b)
@@ -715,7 +723,7 @@ TEST (SxPlacementTool, TwoQuickNudgesGiveOneCommitWithTheFirstState)
     f.tool.toolKeyStateChanged (false);
     f.host.renderRegionCalls.clear();
 
-    f.tool.timerCallback (SxPlacementTool::nudgeTimerId);
+    f.fireNudgeTimer();
     ASSERT_EQ (f.placements.changes.size(), 3u);
     EXPECT_TRUE (f.placements.changes[2].finished);
     expectPoint (f.placements.changes[2].before.center, 30, 20);
@@ -725,8 +733,25 @@ TEST (SxPlacementTool, TwoQuickNudgesGiveOneCommitWithTheFirstState)
     EXPECT_FALSE (f.tool.isNudging());
     EXPECT_FALSE (f.tool.isTimerRunning (SxPlacementTool::nudgeTimerId));
 
-    f.tool.timerCallback (SxPlacementTool::nudgeTimerId);
+    f.fireNudgeTimer();
     EXPECT_EQ (f.placements.changes.size(), 3u) << "nothing left to commit";
+}
+
+TEST (SxPlacementTool, AnEarlyTimerWakeWaitsOutTheRestOfTheDelay)
+{
+    PlacementFixture f;
+    f.addAB (true, false);
+    f.arrow (juce::KeyPress::rightKey);
+    f.tool.toolKeyStateChanged (false);
+    f.now += 993.5;
+    f.tool.timerCallback (SxPlacementTool::nudgeTimerId);
+    EXPECT_EQ (f.placements.changes.size(), 1u) << "not yet";
+    EXPECT_TRUE (f.tool.isTimerRunning (SxPlacementTool::nudgeTimerId));
+    EXPECT_EQ (f.tool.getTimerInterval (SxPlacementTool::nudgeTimerId), 7);
+    f.now += 7.0;
+    f.tool.timerCallback (SxPlacementTool::nudgeTimerId);
+    ASSERT_EQ (f.placements.changes.size(), 2u);
+    EXPECT_TRUE (f.placements.changes[1].finished);
 }
 
 TEST (SxPlacementTool, SelectionChangeDuringASeriesKeepsMovingTheOriginalSet)
@@ -770,7 +795,7 @@ TEST (SxPlacementTool, DeleteOrDeactivationCommitsAnOpenSeriesFirst)
         EXPECT_EQ (f.placements.log.joinIntoString (","), "changed 0,changed 1");
         EXPECT_EQ (f.placements.list.size(), 1u);
         EXPECT_FALSE (f.tool.isTimerRunning (SxPlacementTool::nudgeTimerId));
-        f.tool.timerCallback (SxPlacementTool::nudgeTimerId); // freed placements: ASan watches
+        f.fireNudgeTimer(); // freed placements: ASan watches
         EXPECT_EQ (f.placements.changes.size(), 2u);
     }
     {
@@ -793,7 +818,7 @@ TEST (SxPlacementTool, DeleteOrDeactivationCommitsAnOpenSeriesFirst)
         f.placements.list.erase (f.placements.list.begin());
         f.placements.storage.pop_front();
         f.host.renderRegionCalls.clear();
-        f.tool.timerCallback (SxPlacementTool::nudgeTimerId);
+        f.fireNudgeTimer();
         ASSERT_EQ (f.placements.changes.size(), 2u);
         EXPECT_EQ (f.placements.changes[1].placement, f.b);
         expectPoint (f.placements.changes[1].before.center, 80, 60);
@@ -895,7 +920,7 @@ TEST (SxPlacementTool, WithTheCollageANudgeSeriesIsOneUndoStep)
     f.arrow (juce::KeyPress::rightKey);
     f.tool.toolKeyStateChanged (false);
     EXPECT_EQ (f.host.pushUndoStateCount, undos);
-    f.tool.timerCallback (SxPlacementTool::nudgeTimerId);
+    f.fireNudgeTimer();
     EXPECT_EQ (f.host.pushUndoStateCount, undos + 1);
     expectPoint (tile->center, 52, 50);
 }
@@ -904,6 +929,7 @@ TEST (SxPlacementTool, WithTheCollageANudgeSeriesIsOneUndoStep)
 TEST (SxPlacementTool, RealTimerCommitsAboutOneSecondAfterTheRelease)
 {
     PlacementFixture f;
+    f.tool.millisecondClock = nullptr;
     f.addAB (true, false);
     f.arrow (juce::KeyPress::rightKey);
     const auto released = juce::Time::getMillisecondCounterHiRes();
@@ -918,9 +944,7 @@ TEST (SxPlacementTool, RealTimerCommitsAboutOneSecondAfterTheRelease)
     ASSERT_GT (committedAt, 0.0);
     EXPECT_TRUE (f.placements.changes[1].finished);
     const double waited = committedAt - released;
-    // The framework's timer thread counts whole milliseconds from its own last wake, which may come a
-    // few milliseconds before the timer was started: allow that much.
-    EXPECT_GE (waited, 1000.0 - 5.0);
+    EXPECT_GE (waited, 1000.0);
     // One timer period of the framework's timer thread, the loop's own 5 ms slices and 30 ms of slack.
     EXPECT_LE (waited, 1000.0 + 16.0 + 5.0 + 30.0);
 }

@@ -143,9 +143,7 @@ TEST_F (PlacementXvfb, HeldRightArrowNudgesAndCommitsOnceAfterTheRelease)
         pumpFor (10);
     ASSERT_EQ (placements.commits.size(), 1u);
     ASSERT_FALSE (router.releases.empty());
-    // The framework's timer thread counts whole milliseconds from its own last wake, which may come a
-    // few milliseconds before the timer was started: allow that much.
-    EXPECT_GE (placements.commits[0].at - router.releases.back(), 1000.0 - 5.0);
+    EXPECT_GE (placements.commits[0].at - router.releases.back(), 1000.0);
     EXPECT_FLOAT_EQ (placements.commits[0].centre.x, placements.steps.back().centre.x);
     pumpFor (300);
     EXPECT_EQ (placements.commits.size(), 1u);
