@@ -38,6 +38,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), layerPanel.begin(), layerPanel.end());
         const auto toolStrip = getToolStripDrawings();
         list.insert (list.end(), toolStrip.begin(), toolStrip.end());
+        const auto badges = getBadgeDrawings();
+        list.insert (list.end(), badges.begin(), badges.end());
         return list;
     }();
 

@@ -47,6 +47,9 @@ std::vector<Drawing> getToolDrawings();
 /** The tool strip's separator and the preferences panel's rebuild bars (UiArtToolStripDrawings.cpp). */
 std::vector<Drawing> getToolStripDrawings();
 
+/** The placement tool's delete, edit and duplicate badges (UiArtBadgeDrawings.cpp). */
+std::vector<Drawing> getBadgeDrawings();
+
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
 

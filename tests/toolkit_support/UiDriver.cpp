@@ -157,6 +157,20 @@ void UiDriver::realButton (bool down)
     settle();
 }
 
+void UiDriver::realKey (unsigned long keysym, bool down)
+{
+    auto* d = xtestDisplay();
+
+    if (d == nullptr)
+    {
+        ADD_FAILURE() << "UiDriver: no X display with XTest";
+        return;
+    }
+
+    XTestFakeKeyEvent (d, XKeysymToKeycode (d, (KeySym) keysym), down ? True : False, CurrentTime);
+    XSync (d, False);
+}
+
 void UiDriver::realMove (juce::Component& target, juce::Point<int> local)
 {
     realMoveTo (target.localPointToGlobal (local));

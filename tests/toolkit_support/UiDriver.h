@@ -38,6 +38,8 @@ public:
     /** The same at a screen position. */
     void realMoveTo (juce::Point<int> screen);
     void realButton (bool down);
+    /** A key of the X keysym (XK_Right ...) down or up, to whatever window has the X focus. */
+    void realKey (unsigned long keysym, bool down);
 
     /** The next event time; each event is 10 ms after the one before. */
     juce::int64 nextTime();
