@@ -162,6 +162,29 @@ struct PassScratch
     size_t capacity = 0;
 };
 
+/** A tile's lighting, waiting for its turn to be laid onto the image. */
+struct LitTile
+{
+    PhotoJoiner::TileRenderTrace trace;
+    PixelRect area;
+    int width = 0, height = 0;
+    std::unique_ptr<SxImageAlphaByte> coverCut;
+    std::unique_ptr<SxImageRgbaBytes> pixelCut;
+    std::unique_ptr<FloatMap> heightCut;
+    SxMaterial material;
+};
+
+// The cut-outs of the tiles lit at once stay under this many pixels (about 9 bytes each) beside the
+// tiles' buffers, so a 24 MP render keeps its peak memory.
+constexpr size_t maxBatchPixels = (size_t) 24 * 1000 * 1000;
+
+/** Rows begin..end-1 of a shadow area whose first row is top and which has ch rows, its own edges kept. */
+PixelRect shadowAreaBand (const PixelRect& area, int top, int ch, int begin, int end)
+{
+    return PixelRect (area.left, begin == top ? area.top : (float) begin, area.right,
+                      end - 1 == top + ch - 1 ? area.bottom : (float) (end - 1));
+}
+
 /** The number of whole columns and rows a clipped rectangle covers. */
 bool rectSize (const PixelRect& r, int& width, int& height)
 {
@@ -381,6 +404,53 @@ void PhotoJoiner::render (LayerRenderContext& context)
                                   { W, H, grainSeeds[1], context.scale },
                                   { W, H, grainSeeds[2], context.scale } };
 
+        // The tiles' lighting works on their own cut-outs, so the tiles of a batch light side by side; they
+        // are then laid "over" the image one by one in drawing order, exactly as when drawn one at a time.
+        std::vector<std::unique_ptr<LitTile>> batch;
+        size_t batchPixels = 0;
+        const int maxBatchTiles = std::max (1, parallelRowThreadLimit());
+        const auto lightAndLayBatch = [&]
+        {
+            forEachConcurrently ((int) batch.size(),
+                                 [&] (int i)
+                                 {
+                                     LitTile& t = *batch[(size_t) i];
+                                     if (t.pixelCut == nullptr)
+                                         return;
+                                     lights.renderShadows (*t.pixelCut, nullptr, *t.heightCut, nullptr,
+                                                           context.fullSizeRender, context.scale, 1.0f);
+                                     PixelRect cut = PixelRect::wholeImage (t.width, t.height);
+                                     lights.shadeImage (t.pixelCut.get(), *t.pixelCut, t.coverCut.get(), *t.heightCut,
+                                                        t.material, 1.0f, &cut);
+                                     // Its cut-out of coverage and heights is no longer needed.
+                                     t.coverCut.reset();
+                                     t.heightCut.reset();
+                                 });
+            for (auto& t : batch)
+            {
+                if (t->pixelCut != nullptr)
+                {
+                    // The lit cut-out back, the composite, then clean it again: row by row, so in bands.
+                    const PixelRect& area = t->area;
+                    const int top = truncToInt (area.top), cw = t->width, ch = t->height;
+                    forEachRowBand (top, top + ch - 1, rowBandCount (top, top + ch - 1, minRowsPerBand),
+                                    [&] (int, int begin, int end)
+                                    {
+                                        tileBuffer.copyRect (*t->pixelCut,
+                                                             PixelRect (0.0f, (float) (begin - top), (float) (cw - 1),
+                                                                        (float) (end - 1 - top)),
+                                                             area.left, (float) begin);
+                                        PixelRect band = shadowAreaBand (area, top, ch, begin, end);
+                                        workImage->compositeOver (tileBuffer, &band);
+                                        tileBuffer.fillRect (band, 0u);
+                                    });
+                }
+                lastRenderTrace.push_back (t->trace);
+            }
+            batch.clear();
+            batchPixels = 0;
+        };
+
         for (auto* tile : tiles)
         {
             TileRenderTrace trace;
@@ -536,60 +606,55 @@ void PhotoJoiner::render (LayerRenderContext& context)
             PixelRect shadowArea = lights.getShadowBounds (walked, heights, context.scale, 1.0f);
             clipRectToBounds (shadowArea, whole);
             trace.shadowBounds = shadowArea;
-            int cw = 0, ch = 0;
-            if (rectSize (shadowArea, cw, ch))
+            auto lit = std::make_unique<LitTile>();
+            lit->trace = trace;
+            lit->area = shadowArea;
+            if (rectSize (shadowArea, lit->width, lit->height))
             {
-                SxImageAlphaByte coverCut (cw, ch);
-                SxImageRgbaBytes pixelCut (cw, ch);
-                FloatMap heightCut (cw, ch);
+                const int cw = lit->width, ch = lit->height;
+                lit->coverCut = std::make_unique<SxImageAlphaByte> (cw, ch);
+                lit->pixelCut = std::make_unique<SxImageRgbaBytes> (cw, ch);
+                lit->heightCut = std::make_unique<FloatMap> (cw, ch);
                 // The three cut-outs are independent copies.
                 forEachConcurrently (3,
                                      [&] (int which)
                                      {
                                          PixelRect from = shadowArea;
                                          if (which == 0)
-                                             copyAlphaImageRegion (coverCut, coverage, from, 0.0f, 0.0f);
+                                             copyAlphaImageRegion (*lit->coverCut, coverage, from, 0.0f, 0.0f);
                                          else if (which == 1)
-                                             pixelCut.copyRect (tileBuffer, shadowArea, 0.0f, 0.0f);
+                                             lit->pixelCut->copyRect (tileBuffer, shadowArea, 0.0f, 0.0f);
                                          else
-                                             copyFloatMapRegion (heightCut, heights, shadowArea, 0.0f, 0.0f);
+                                             copyFloatMapRegion (*lit->heightCut, heights, shadowArea, 0.0f, 0.0f);
                                      });
 
-                lights.renderShadows (pixelCut, nullptr, heightCut, nullptr, context.fullSizeRender, context.scale,
-                                      1.0f);
+                // The draws come after the tile's fades, as they did when the tiles lit one by one.
+                lit->material = material;
+                lit->material.textureStrength = tile->paperTexture * 0.35f;
+                lit->trace.textureOffset[0] = tile->scale.x * sharedRandomFloat();
+                lit->trace.textureOffset[1] = tile->scale.y * sharedRandomFloat();
+                lit->material.textureOffset[0] = lit->trace.textureOffset[0];
+                lit->material.textureOffset[1] = lit->trace.textureOffset[1];
+                lit->material.textureScale = tile->paperTextureScale * 0.4f + 0.3f;
 
-                material.textureStrength = tile->paperTexture * 0.35f;
-                trace.textureOffset[0] = tile->scale.x * sharedRandomFloat();
-                trace.textureOffset[1] = tile->scale.y * sharedRandomFloat();
-                material.textureOffset[0] = trace.textureOffset[0];
-                material.textureOffset[1] = trace.textureOffset[1];
-                material.textureScale = tile->paperTextureScale * 0.4f + 0.3f;
-
-                PixelRect cut = PixelRect::wholeImage (cw, ch);
-                lights.shadeImage (&pixelCut, pixelCut, &coverCut, heightCut, material, 1.0f, &cut);
-
-                // The lit cut-out back, the composite, then clean only what this tile touched, for the next
-                // one: all row by row, so in bands of the shadow area's rows.
+                // The tile's pixels live on in its cut-out: clean what it touched for the next tile's pass.
                 const int top = truncToInt (shadowArea.top), left = truncToInt (shadowArea.left);
                 forEachRowBand (top, top + ch - 1, rowBandCount (top, top + ch - 1, minRowsPerBand),
                                 [&] (int, int begin, int end)
                                 {
-                                    tileBuffer.copyRect (pixelCut,
-                                                         PixelRect (0.0f, (float) (begin - top), (float) (cw - 1),
-                                                                    (float) (end - 1 - top)),
-                                                         shadowArea.left, (float) begin);
-                                    PixelRect band (shadowArea.left, begin == top ? shadowArea.top : (float) begin,
-                                                    shadowArea.right,
-                                                    end - 1 == top + ch - 1 ? shadowArea.bottom : (float) (end - 1));
-                                    workImage->compositeOver (tileBuffer, &band);
+                                    PixelRect band = shadowAreaBand (shadowArea, top, ch, begin, end);
                                     tileBuffer.fillRect (band, 0u);
                                     coverage.fillRect (band, 0);
                                     for (int y = begin; y < end; ++y)
                                         std::fill (heights.getRow (y) + left, heights.getRow (y) + left + cw, 0.0f);
                                 });
+                batchPixels += (size_t) cw * (size_t) ch;
             }
-            lastRenderTrace.push_back (trace);
+            batch.push_back (std::move (lit));
+            if (batchPixels >= maxBatchPixels || (int) batch.size() >= maxBatchTiles)
+                lightAndLayBatch();
         }
+        lightAndLayBatch();
     }
     else
     {

@@ -4,6 +4,7 @@
 
 #include "harness/TestHarness.h"
 #include "imaging/SxParallelRows.h"
+#include "imaging/SxSharedRandom.h"
 #include "resources/pack/TestResourcePack.h"
 
 #include <gtest/gtest.h>
@@ -45,4 +46,39 @@ TEST (PhotoJoinerRenderThreads, WorkerThreadAndRowBandsKeepThePinnedBytes)
             << "full size " << c.fullSize << ", threads " << c.threads << ", worker " << c.onWorker;
     }
     setParallelRowThreadLimit (0);
+}
+
+TEST (PhotoJoinerRenderThreads, TilesLitSideBySideKeepThePinnedBytesOnOneTwoAndFifteenThreads)
+{
+    // Tiles light on their own cut-outs at once and are laid in drawing order; the pinned bytes hold for
+    // every thread count, and the random draws after the render are where one thread leaves them.
+    const auto file = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("coffee.png"));
+    ASSERT_TRUE (file.isValid());
+    auto* photo = new SxImageRgbaBytes (file);
+    ASSERT_TRUE (photo->resizeImage (1200, 800, 1));
+    ServedPack pack (TestResourcePack::create());
+
+    juce::int64 seedAfterOneThread = 0;
+    for (const int threads : { 1, 2, 15 })
+    {
+        for (const bool fullSize : { false, true })
+        {
+            setParallelRowThreadLimit (threads);
+            PinnedCollage collage (photo);
+            const auto hash = collage.render (fullSize);
+            tessaly::test::pumpFor (20);
+            EXPECT_EQ (hash, fullSize ? PinnedCollage::fullSizeHash : PinnedCollage::previewHash)
+                << "full size " << fullSize << ", threads " << threads;
+            if (fullSize && threads == 1)
+            {
+                seedAfterOneThread = sharedRandom().getSeed();
+            }
+            else if (fullSize)
+            {
+                EXPECT_EQ (sharedRandom().getSeed(), seedAfterOneThread) << "threads " << threads;
+            }
+        }
+    }
+    setParallelRowThreadLimit (0);
+    photo->decRef();
 }
