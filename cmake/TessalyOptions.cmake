@@ -44,3 +44,13 @@ if(TESSALY_FUZZ)
     add_link_options(-fsanitize=address,undefined)
     add_compile_definitions(TESSALY_FUZZ_CAPS=1)
 endif()
+
+# A library below canvas (layers, the toolkit's tool strip) calls inline reads of canvas/SxTool.h, whose
+# type information is emitted with SxTool's out-of-line members in the canvas library. The undefined-
+# behaviour sanitizer's vptr check would make the lower library need that type information at link
+# time, so such libraries (and only they) build without that one check.
+function(tessaly_skip_vptr_check target)
+    if(TESSALY_SANITIZE MATCHES "undefined" OR TESSALY_FUZZ)
+        target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+    endif()
+endfunction()

@@ -22,14 +22,14 @@ int ExifOrientation::readFromExif (const void* data, size_t size)
     return orientation >= 1 && orientation <= 8 ? orientation : 1;
 }
 
-SxImageRgbaBytes* ExifOrientation::makeUpright (SxImageRgbaBytes* stored, int orientation)
+SxImageRef<SxImageRgbaBytes> ExifOrientation::makeUpright (SxImageRef<SxImageRgbaBytes> stored, int orientation)
 {
     if (stored == nullptr || orientation < 2 || orientation > 8 || stored->pixels == nullptr)
         return stored;
 
     const int w = stored->width, h = stored->height;
     const bool turned = orientation >= 5;
-    auto* upright = new SxImageRgbaBytes (turned ? h : w, turned ? w : h);
+    auto upright = makeSxImage<SxImageRgbaBytes> (turned ? h : w, turned ? w : h);
     const auto* source = reinterpret_cast<const juce::uint32*> (stored->pixels);
     auto* dest = reinterpret_cast<juce::uint32*> (upright->pixels);
 
@@ -74,6 +74,5 @@ SxImageRgbaBytes* ExifOrientation::makeUpright (SxImageRgbaBytes* stored, int or
             dest[(size_t) y * (size_t) upright->width + (size_t) x] = source[(size_t) sy * (size_t) w + (size_t) sx];
         }
 
-    stored->decRef();
     return upright;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/SxImageRef.h"
 #include "imaging/SxImageRgbaBytes.h"
 
 //==============================================================================
@@ -12,6 +13,6 @@ struct ExifOrientation
     static int readFromExif (const void* data, size_t size);
 
     /** The upright picture of one stored with the given orientation: the same image for 1 or an
-        unknown value, otherwise a new image (the stored one is released). */
-    static SxImageRgbaBytes* makeUpright (SxImageRgbaBytes* stored, int orientation);
+        unknown value, otherwise a new image (the stored one is let go). */
+    static SxImageRef<SxImageRgbaBytes> makeUpright (SxImageRef<SxImageRgbaBytes> stored, int orientation);
 };

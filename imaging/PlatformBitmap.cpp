@@ -21,35 +21,6 @@ PlatformBitmap PlatformBitmap::borrow (SxImageRgbaBytes& image)
     PlatformBitmap bitmap;
     bitmap.width = image.width;
     bitmap.height = image.height;
-    image.incRef();
-    bitmap.borrowed = &image;
+    bitmap.borrowed = SxImageRef<SxImageRgbaBytes>::retain (&image);
     return bitmap;
-}
-
-PlatformBitmap::PlatformBitmap (PlatformBitmap&& other) noexcept
-    : width (other.width), height (other.height), copy (std::move (other.copy)),
-      borrowed (std::exchange (other.borrowed, nullptr))
-{
-}
-
-PlatformBitmap& PlatformBitmap::operator= (PlatformBitmap&& other) noexcept
-{
-    if (this != &other)
-    {
-        if (borrowed != nullptr)
-            borrowed->decRef();
-
-        width = other.width;
-        height = other.height;
-        copy = std::move (other.copy);
-        borrowed = std::exchange (other.borrowed, nullptr);
-    }
-
-    return *this;
-}
-
-PlatformBitmap::~PlatformBitmap()
-{
-    if (borrowed != nullptr)
-        borrowed->decRef();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/SxImageRef.h"
 #include "imaging/SxImageRgbaBytes.h"
 
 //==============================================================================
@@ -19,11 +20,10 @@ public:
     /** A bitmap over the buffer's own pixels; it sees later changes of the buffer. */
     static PlatformBitmap borrow (SxImageRgbaBytes& image);
 
-    PlatformBitmap (PlatformBitmap&& other) noexcept;
-    PlatformBitmap& operator= (PlatformBitmap&& other) noexcept;
+    PlatformBitmap (PlatformBitmap&&) noexcept = default;
+    PlatformBitmap& operator= (PlatformBitmap&&) noexcept = default;
     PlatformBitmap (const PlatformBitmap&) = delete;
     PlatformBitmap& operator= (const PlatformBitmap&) = delete;
-    ~PlatformBitmap();
 
     int getWidth() const noexcept { return width; }
     int getHeight() const noexcept { return height; }
@@ -36,5 +36,5 @@ private:
 
     int width = 0, height = 0;
     juce::HeapBlock<juce::uint8> copy;
-    SxImageRgbaBytes* borrowed = nullptr;
+    SxImageRef<SxImageRgbaBytes> borrowed;
 };

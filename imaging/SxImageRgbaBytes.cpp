@@ -576,12 +576,11 @@ void ImageRGBAPixelData::initialiseBitmapData (juce::Image::BitmapData& bitmap, 
 //==============================================================================
 ImageRGBAPixelDataNoCopy::ImageRGBAPixelDataNoCopy (SxImageRgbaBytes* sourceImage)
     : juce::ImagePixelData (juce::Image::ARGB, sourceImage->width, sourceImage->height),
-      lineStride (sourceImage->width * 4), source (sourceImage)
+      lineStride (sourceImage->width * 4), source (SxImageRef<SxImageRgbaBytes>::retain (sourceImage))
 {
-    source->incRef();
 }
 
-ImageRGBAPixelDataNoCopy::~ImageRGBAPixelDataNoCopy() { source->decRef(); }
+ImageRGBAPixelDataNoCopy::~ImageRGBAPixelDataNoCopy() = default;
 
 std::unique_ptr<juce::LowLevelGraphicsContext> ImageRGBAPixelDataNoCopy::createLowLevelContext()
 {
@@ -589,7 +588,7 @@ std::unique_ptr<juce::LowLevelGraphicsContext> ImageRGBAPixelDataNoCopy::createL
     return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
 }
 
-juce::ImagePixelData::Ptr ImageRGBAPixelDataNoCopy::clone() { return *new ImageRGBAPixelDataNoCopy (source); }
+juce::ImagePixelData::Ptr ImageRGBAPixelDataNoCopy::clone() { return *new ImageRGBAPixelDataNoCopy (source.get()); }
 
 std::unique_ptr<juce::ImageType> ImageRGBAPixelDataNoCopy::createType() const
 {

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "imaging/PixelRect.h"
+#include "imaging/SxImageRef.h"
 
 #include <atomic>
 
@@ -321,7 +322,7 @@ public:
 
     const int pixelStride = 4;
     const int lineStride;
-    SxImageRgbaBytes* const source;
+    const SxImageRef<SxImageRgbaBytes> source;
 
 private:
     friend class SxImageRgbaBytes;

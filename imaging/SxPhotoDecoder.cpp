@@ -61,7 +61,7 @@ struct JpegState
     std::jmp_buf jump;
     bool created = false;
     bool warned = false;
-    SxImageRgbaBytes* image = nullptr;
+    SxImageRef<SxImageRgbaBytes> image;
     std::vector<juce::uint8> row, cmyk, profile;
     int orientation = 1;
 
@@ -69,9 +69,6 @@ struct JpegState
     {
         if (created)
             jpeg_destroy_decompress (&info);
-
-        if (image != nullptr)
-            image->decRef();
     }
 };
 
@@ -97,7 +94,7 @@ struct PngState
     png_infop info = nullptr;
     const juce::uint8* data = nullptr;
     size_t size = 0, position = 0;
-    SxImageRgbaBytes* image = nullptr;
+    SxImageRef<SxImageRgbaBytes> image;
     std::vector<png_bytep> rows;
     std::vector<juce::uint8> profile;
     bool tooLarge = false;
@@ -106,9 +103,6 @@ struct PngState
     {
         if (png != nullptr)
             png_destroy_read_struct (&png, info != nullptr ? &info : nullptr, nullptr);
-
-        if (image != nullptr)
-            image->decRef();
     }
 };
 
@@ -397,7 +391,7 @@ SxImageRgbaBytes* SxPhotoDecoder::decodeJpeg (const void* data, size_t size, juc
     jpeg_start_decompress (&s.info);
     const int width = (int) s.info.output_width, height = (int) s.info.output_height;
     const int components = s.info.output_components;
-    s.image = new SxImageRgbaBytes (width, height);
+    s.image = makeSxImage<SxImageRgbaBytes> (width, height);
     s.row.resize ((size_t) width * (size_t) components);
 
     if (isCmyk)
@@ -443,8 +437,7 @@ SxImageRgbaBytes* SxPhotoDecoder::decodeJpeg (const void* data, size_t size, juc
     else
         convertProfile (*s.image, s.profile);
 
-    auto* image = std::exchange (s.image, nullptr);
-    return ExifOrientation::makeUpright (image, s.orientation);
+    return ExifOrientation::makeUpright (std::move (s.image), s.orientation).release();
 }
 
 //==============================================================================
@@ -517,7 +510,7 @@ SxImageRgbaBytes* SxPhotoDecoder::decodePng (const void* data, size_t size, juce
     if (png_get_rowbytes (s.png, s.info) != (size_t) width * 4)
         png_error (s.png, "unexpected layout");
 
-    s.image = new SxImageRgbaBytes ((int) width, (int) height);
+    s.image = makeSxImage<SxImageRgbaBytes> ((int) width, (int) height);
     s.rows.resize (height);
 
     for (png_uint_32 y = 0; y < height; ++y)
@@ -528,7 +521,7 @@ SxImageRgbaBytes* SxPhotoDecoder::decodePng (const void* data, size_t size, juce
 
     convertProfile (*s.image, s.profile);
     reason = {};
-    return std::exchange (s.image, nullptr);
+    return s.image.release();
 }
 
 //==============================================================================
@@ -591,8 +584,7 @@ SxImageRgbaBytes* SxPhotoDecoder::decodeTiff (const void* data, size_t size, juc
                         ((photometric == PHOTOMETRIC_RGB && (samples == 3 || samples == 4)) ||
                          (grey && (samples == 1 || samples == 2)));
 
-    std::unique_ptr<SxImageRgbaBytes, void (*) (SxImageRgbaBytes*)> image (
-        new SxImageRgbaBytes ((int) width, (int) height), [] (SxImageRgbaBytes* i) { i->decRef(); });
+    auto image = makeSxImage<SxImageRgbaBytes> ((int) width, (int) height);
 
     juce::String lineReason;
 
@@ -606,7 +598,7 @@ SxImageRgbaBytes* SxPhotoDecoder::decodeTiff (const void* data, size_t size, juc
 
         convertProfile (*image, profile);
         reason = {};
-        return ExifOrientation::makeUpright (image.release(), orientation);
+        return ExifOrientation::makeUpright (std::move (image), orientation).release();
     }
 
     // Every other layout through libtiff's own reader, which turns it upright and premultiplies.

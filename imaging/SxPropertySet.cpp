@@ -220,19 +220,10 @@ void SxPropertySet::copyPairsFrom (const SxPropertySet& other)
 
 void SxPropertySet::copyAttachmentsFrom (const SxPropertySet& other)
 {
-    for (int i = 0; i < other.images.size(); ++i)
-    {
-        other.images.getUnchecked (i)->incRef();
-        images.add (other.images.getUnchecked (i));
-        imageNames.add (other.imageNames[i]);
-    }
-
-    for (int i = 0; i < other.alphaImages.size(); ++i)
-    {
-        other.alphaImages.getUnchecked (i)->incRef();
-        alphaImages.add (other.alphaImages.getUnchecked (i));
-        alphaImageNames.add (other.alphaImageNames[i]);
-    }
+    images.insert (images.end(), other.images.begin(), other.images.end());
+    imageNames.addArray (other.imageNames);
+    alphaImages.insert (alphaImages.end(), other.alphaImages.begin(), other.alphaImages.end());
+    alphaImageNames.addArray (other.alphaImageNames);
 
     for (int i = 0; i < other.childSets.size(); ++i)
     {
@@ -243,12 +234,6 @@ void SxPropertySet::copyAttachmentsFrom (const SxPropertySet& other)
 
 void SxPropertySet::releaseAttachments()
 {
-    for (auto* image : images)
-        image->decRef();
-
-    for (auto* image : alphaImages)
-        image->decRef();
-
     images.clear();
     imageNames.clear();
     alphaImages.clear();
@@ -345,8 +330,7 @@ void SxPropertySet::addImage (SxImageRgbaBytes* image, const String& name)
     if (image == nullptr || imageNames.contains (name, false))
         return;
 
-    image->incRef();
-    images.add (image);
+    images.push_back (SxImageRef<SxImageRgbaBytes>::retain (image));
     imageNames.add (name);
 }
 
@@ -355,19 +339,20 @@ void SxPropertySet::addAlphaImage (SxImageAlphaByte* image, const String& name)
     if (image == nullptr || alphaImageNames.contains (name, false))
         return;
 
-    image->incRef();
-    alphaImages.add (image);
+    alphaImages.push_back (SxImageRef<SxImageAlphaByte>::retain (image));
     alphaImageNames.add (name);
 }
 
 SxImageRgbaBytes* SxPropertySet::getImage (const String& name) const
 {
-    return images[imageNames.indexOf (name, false)];
+    const auto index = imageNames.indexOf (name, false);
+    return index >= 0 ? images[(size_t) index].get() : nullptr;
 }
 
 SxImageAlphaByte* SxPropertySet::getAlphaImage (const String& name) const
 {
-    return alphaImages[alphaImageNames.indexOf (name, false)];
+    const auto index = alphaImageNames.indexOf (name, false);
+    return index >= 0 ? alphaImages[(size_t) index].get() : nullptr;
 }
 
 //==============================================================================
@@ -392,24 +377,24 @@ std::unique_ptr<XmlElement> SxPropertySet::createPlistXml() const
     // Work on a copy, so the set itself stays as it is.
     SxPropertySet copy (*this);
 
-    if (! images.isEmpty())
+    if (! images.empty())
     {
-        copy.setIntValue ("propertyImageCount", images.size());
+        copy.setIntValue ("propertyImageCount", (int) images.size());
 
-        for (int i = 0; i < images.size(); ++i)
+        for (size_t i = 0; i < images.size(); ++i)
         {
-            images.getUnchecked (i)->saveToPropertySet (copy, "propertyImage" + String (i), false);
+            images[i]->saveToPropertySet (copy, "propertyImage" + String ((int) i), false);
             copy.setStringValue ("propertyPath" + String (i), imageNames[i]);
         }
     }
 
-    if (! alphaImages.isEmpty())
+    if (! alphaImages.empty())
     {
-        copy.setIntValue ("propertyAlphaImageCount", alphaImages.size());
+        copy.setIntValue ("propertyAlphaImageCount", (int) alphaImages.size());
 
-        for (int i = 0; i < alphaImages.size(); ++i)
+        for (size_t i = 0; i < alphaImages.size(); ++i)
         {
-            alphaImages.getUnchecked (i)->saveToPropertySet (copy, "propertyAlphaImage" + String (i), false);
+            alphaImages[i]->saveToPropertySet (copy, "propertyAlphaImage" + String ((int) i), false);
             copy.setStringValue ("propertyAlphaPath" + String (i), alphaImageNames[i]);
         }
     }
@@ -475,11 +460,10 @@ void SxPropertySet::restoreImagesFromPairs()
     {
         const auto pathKey = "propertyPath" + String (i);
 
-        if (auto* image = SxImageRgbaBytes::createFromPropertySet (*this, "propertyImage" + String (i), false))
-        {
-            addImage (image, getValue (pathKey, {}));
-            image->decRef(); // the set is its only holder, or it was a duplicate name
-        }
+        // The set is its only holder, or it was a duplicate name and the image goes.
+        if (const auto image = SxImageRef<SxImageRgbaBytes>::adopt (
+                SxImageRgbaBytes::createFromPropertySet (*this, "propertyImage" + String (i), false)))
+            addImage (image.get(), getValue (pathKey, {}));
 
         removeValue (pathKey);
     }
@@ -490,11 +474,9 @@ void SxPropertySet::restoreImagesFromPairs()
     {
         const auto pathKey = "propertyAlphaPath" + String (i);
 
-        if (auto* image = SxImageAlphaByte::createFromPropertySet (*this, "propertyAlphaImage" + String (i), false))
-        {
-            addAlphaImage (image, getValue (pathKey, {}));
-            image->decRef();
-        }
+        if (const auto image = SxImageRef<SxImageAlphaByte>::adopt (
+                SxImageAlphaByte::createFromPropertySet (*this, "propertyAlphaImage" + String (i), false)))
+            addAlphaImage (image.get(), getValue (pathKey, {}));
 
         removeValue (pathKey);
     }

@@ -2,6 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include "imaging/SxImageRef.h"
+
+#include <vector>
+
 class SxImageRgbaBytes;
 class SxImageAlphaByte;
 
@@ -146,9 +150,9 @@ public:
 
 private:
     //==============================================================================
-    juce::Array<SxImageRgbaBytes*> images; // one reference held on each
+    std::vector<SxImageRef<SxImageRgbaBytes>> images;
     juce::StringArray imageNames;
-    juce::Array<SxImageAlphaByte*> alphaImages; // one reference held on each
+    std::vector<SxImageRef<SxImageAlphaByte>> alphaImages;
     juce::StringArray alphaImageNames;
     juce::OwnedArray<SxPropertySet> childSets;
     juce::StringArray childSetNames;

@@ -157,7 +157,7 @@ void BackgroundLayer::fillWithColour()
 
 void BackgroundLayer::drawPaper()
 {
-    auto* paper = loadResourceRgba (paperGroup, backgroundPaper);
+    const auto paper = SxImageRef<SxImageRgbaBytes>::adopt (loadResourceRgba (paperGroup, backgroundPaper));
 
     // A paper the pack does not hold (or cannot decode) falls back to the colour.
     if (paper == nullptr)
@@ -174,7 +174,6 @@ void BackgroundLayer::drawPaper()
         getPaperRectangle (paper->width, paper->height, backgroundImage->width, backgroundImage->height);
 
     backgroundImage->resampleRect (*paper, PixelRect::wholeImage (paper->width, paper->height), destination, 1);
-    paper->decRef();
 
     colorizeImageRect (*backgroundImage, backgroundPaperColor, nullptr, backgroundPaperTintStrength);
 }

@@ -9,7 +9,9 @@
 #include "layers/LayerLoadReport.h"
 #include "layers/LayerManager.h"
 #include "layers/LayerRefreshTarget.h"
+#include "layers/LayerUIFactory.h"
 #include "layers/SubLayer.h"
+#include "toolkit/SxMainTabComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +115,56 @@ void Layer::copyFrom (Layer* other)
     setDirty (true);
 }
 
+LayerItem* Layer::createLayerItem()
+{
+    auto* factory = getLayerUIFactory();
+
+    if (factory == nullptr)
+        return nullptr;
+
+    auto* row = usesCompositeModeItem() ? factory->createCompositeModeLayerItem (*this, &compositeMode)
+                                        : factory->createLayerItem (*this);
+
+    if (row != nullptr && isAlwaysRendered())
+        factory->hideVisibilityCheckbox (*row);
+
+    return row;
+}
+
 bool Layer::usesCompositeModeItem() { return false; }
+
+void Layer::releaseUI()
+{
+    for (auto* subLayer : subLayers)
+        subLayer->releaseUI();
+
+    for (auto* item : items)
+        item->releaseUI();
+
+    if (auto* services = getLayerAppServices(); services != nullptr && services->usesToolTabBar())
+    {
+        const auto* current = services->getCurrentTool();
+
+        for (auto& tool : tools)
+            if (tool.get() == current && current != nullptr)
+            {
+                services->setCurrentTool (nullptr);
+                break;
+            }
+    }
+
+    for (auto* tab : panelTabs)
+    {
+        if (tab == nullptr)
+            continue;
+
+        tab->deleteAllChildren();
+        delete static_cast<juce::Component*> (tab);
+    }
+
+    panelTabs.clear();
+    refreshTargets.clear();
+}
 void Layer::spareHookA() {}
 bool Layer::hasOpacitySlider() { return opacitySliderShown; }
 bool Layer::hasSourceImageButton() { return sourceImageButtonShown; }
@@ -528,6 +579,7 @@ void Layer::spareHookI() {}
 bool Layer::acceptsSubLayersBefore() { return false; }
 bool Layer::acceptsSubLayersAfter() { return false; }
 int Layer::getSubLayerOrder() { return 0; }
+bool Layer::showsStageLabel() { return true; }
 bool Layer::spareHookJ() { return true; }
 bool Layer::supportsSubLayers() { return true; }
 

@@ -19,6 +19,7 @@
 
 class LayerCallback;
 class LayerEffectItem;
+class LayerItem;
 class LayerLoadReport;
 class LayerManager;
 class LayerRefreshTarget;
@@ -69,7 +70,13 @@ public:
     virtual void deleteTools();
     virtual Layer* createNewInstance();
     virtual void copyFrom (Layer* other);
+    /** The layers panel's row of this layer, not built yet (the caller builds and owns it); none while
+        no layer-UI factory is installed. */
+    virtual LayerItem* createLayerItem();
     virtual bool usesCompositeModeItem();
+    /** Drops the sub-layers' and items' user interface, the controller's current tool when it is one
+        of this layer's, and the panel tabs with their children. Called before the layer is removed. */
+    virtual void releaseUI();
     virtual void spareHookA();
     virtual bool hasOpacitySlider();
     virtual bool hasSourceImageButton();
@@ -163,6 +170,8 @@ public:
     virtual bool acceptsSubLayersAfter();
     /** 0: applied to the parent's input; 1: applied to its output. */
     virtual int getSubLayerOrder();
+    /** Whether a sub-layer's row shows its "BEFORE" or "AFTER" stage. */
+    virtual bool showsStageLabel();
     virtual bool spareHookJ();
     virtual bool supportsSubLayers();
     virtual SxImageRgbaBytes* getInputImage (LayerRenderContext& context);

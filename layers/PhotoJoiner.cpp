@@ -256,40 +256,33 @@ void PhotoJoiner::loadProperties (SxPropertySet& set, const LayerSaveOptions& op
 
     // The pictures, each loaded once and shared by the tiles that show it.
     const bool attached = options.inMemory != 0 || options.forCopy != 0;
-    const auto loadFromLocation = [&] (const juce::String& location) -> SxImageRgbaBytes*
+    const auto loadFromLocation = [&] (const juce::String& location) -> SxImageRef<SxImageRgbaBytes>
     {
         // A document names its pictures by absolute path; anything else is not opened.
         if (location.isNotEmpty() && juce::File::isAbsolutePath (location))
-            if (auto* picture = loadNamedImage (location))
+            if (auto picture = SxImageRef<SxImageRgbaBytes>::adopt (loadNamedImage (location)))
                 return picture;
         if (report != nullptr)
             report->addWarning ("the tile picture \"" + location + "\" could not be loaded");
-        return nullptr;
+        return SxImageRef<SxImageRgbaBytes>();
     };
 
     juce::StringArray locations;
-    std::vector<SxImageRgbaBytes*> pictures;
+    std::vector<SxImageRef<SxImageRgbaBytes>> pictures;
     if (storedPictures > 0)
     {
         for (int j = 0; j < storedPictures; ++j)
         {
             const juce::String location = set.getValue (pictureLocationKeyPrefix + juce::String (j), {});
             const juce::String name = pictureKeyPrefix + juce::String (j);
-            SxImageRgbaBytes* picture = nullptr;
-            if (attached)
-            {
-                picture = set.getImage (name);
-                if (picture != nullptr)
-                    picture->incRef();
-            }
-            else
-            {
-                picture = SxImageRgbaBytes::createFromPropertySet (set, name, false);
-            }
+            auto picture =
+                attached
+                    ? SxImageRef<SxImageRgbaBytes>::retain (set.getImage (name))
+                    : SxImageRef<SxImageRgbaBytes>::adopt (SxImageRgbaBytes::createFromPropertySet (set, name, false));
             if (picture == nullptr)
                 picture = loadFromLocation (location);
             locations.add (location);
-            pictures.push_back (picture);
+            pictures.push_back (std::move (picture));
         }
     }
     else
@@ -310,7 +303,7 @@ void PhotoJoiner::loadProperties (SxPropertySet& set, const LayerSaveOptions& op
             continue;
 
         const int entry = locations.indexOf (tile->imageLocation);
-        auto* picture = entry >= 0 ? pictures[(size_t) entry] : nullptr;
+        auto* picture = entry >= 0 ? pictures[(size_t) entry].get() : nullptr;
         if (picture != nullptr)
         {
             tile->setCustomImage (picture);
@@ -324,10 +317,6 @@ void PhotoJoiner::loadProperties (SxPropertySet& set, const LayerSaveOptions& op
             tile->imagePlacement.update();
         }
     }
-
-    for (auto* picture : pictures)
-        if (picture != nullptr)
-            picture->decRef();
 
     for (auto* tile : tiles)
     {

@@ -324,7 +324,7 @@ void PhotoJoiner::applyCustomImage (const juce::String& path)
     if (path.isEmpty())
         return;
 
-    auto* pic = loadNamedImage (path);
+    const auto pic = SxImageRef<SxImageRgbaBytes>::adopt (loadNamedImage (path));
     if (pic == nullptr)
         return;
 
@@ -332,20 +332,14 @@ void PhotoJoiner::applyCustomImage (const juce::String& path)
     const QuadPoint size = getWorkingSize();
     PixelRect r = wholeRect (QuadPoint ((float) pic->getWidth(), (float) pic->getHeight()));
     if (pic->getWidth() <= 0 || pic->getHeight() <= 0 || size.x <= 0.0f || size.y <= 0.0f)
-    {
-        pic->decRef();
         return;
-    }
     coverRect (r, wholeRect (size));
     if (! pic->resizeImage (truncToInt (r.right - r.left + 1.0f), truncToInt (r.bottom - r.top + 1.0f), 4))
-    {
-        pic->decRef();
         return;
-    }
 
     for (auto* tile : getSelectedTiles())
     {
-        tile->setCustomImage (pic);
+        tile->setCustomImage (pic.get());
         tile->imageLocation = path;
         auto& image = tile->imagePlacement;
         image.center = QuadPoint ((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f);
@@ -353,7 +347,6 @@ void PhotoJoiner::applyCustomImage (const juce::String& path)
         image.update();
     }
 
-    pic->decRef();
     refreshPanels();
     pushUndoState();
     requestRender();

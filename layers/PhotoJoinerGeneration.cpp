@@ -12,28 +12,17 @@
 
 namespace
 {
-struct MaskHolder
-{
-    ~MaskHolder()
-    {
-        if (mask != nullptr)
-            mask->decRef();
-    }
-    SxImageAlphaByte* mask = nullptr;
-};
-
 /** The stretched shape over the whole layout, or none when the shape is not in the pack. */
-SxImageAlphaByte* makeShapeMask (const juce::String& shapeName, int width, int height)
+SxImageRef<SxImageAlphaByte> makeShapeMask (const juce::String& shapeName, int width, int height)
 {
-    auto* shape = loadResourceMask ("Shapes", shapeName);
+    const auto shape = SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("Shapes", shapeName));
     if (shape == nullptr)
         return nullptr;
 
-    auto* mask = new SxImageAlphaByte (width, height);
+    auto mask = makeSxImage<SxImageAlphaByte> (width, height);
     PixelRect box = shape->getBoundsAbove (200);
     PixelRect whole (0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f);
     resampleAlphaImage (*mask, *shape, box, whole, 0);
-    shape->decRef();
     return mask;
 }
 
@@ -58,11 +47,11 @@ void PhotoJoiner::generateTiles()
     const int width = (int) size.x, height = (int) size.y;
     const float W = (float) width, H = (float) height;
 
-    MaskHolder shape;
+    SxImageRef<SxImageAlphaByte> shapeMask;
     if (a.tileShape.isNotEmpty() && width > 0 && height > 0)
     {
-        shape.mask = makeShapeMask (a.tileShape, width, height);
-        if (shape.mask == nullptr)
+        shapeMask = makeShapeMask (a.tileShape, width, height);
+        if (shapeMask == nullptr)
             lastGenerationProblem = "the tile shape \"" + a.tileShape + "\" is not in the pack; no mask is used";
     }
 
@@ -104,7 +93,7 @@ void PhotoJoiner::generateTiles()
 
         const auto cell = [&] (int x, int y, QuadPoint tileSize)
         {
-            if (keptByMask (shape.mask, x, y))
+            if (keptByMask (shapeMask.get(), x, y))
                 addTile (index++, QuadPoint ((float) x, (float) y), tileSize);
         };
 

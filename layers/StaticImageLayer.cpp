@@ -4,12 +4,7 @@
 
 StaticImageLayer::StaticImageLayer() = default;
 
-StaticImageLayer::~StaticImageLayer()
-{
-    if (regionMask != nullptr)
-        regionMask->decRef();
-    regionMask = nullptr;
-}
+StaticImageLayer::~StaticImageLayer() = default;
 
 Layer* StaticImageLayer::createNewInstance() { return new StaticImageLayer(); }
 
@@ -26,15 +21,11 @@ SxImageRgbaBytes* StaticImageLayer::renderIfDirty (LayerRenderContext& context)
     const int height = sourceImage->height;
 
     if (regionMask == nullptr || regionMask->width != width || regionMask->height != height)
-    {
-        if (regionMask != nullptr)
-            regionMask->decRef();
-        regionMask = new SxImageAlphaByte (width, height);
-    }
+        regionMask = makeSxImage<SxImageAlphaByte> (width, height);
 
     clipRectToBounds (context.region, PixelRect::wholeImage (width, height));
     regionMask->fillRect (context.region, 0);
-    context.regionMask = regionMask;
+    context.regionMask = regionMask.get();
 
     return sourceImage;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/SxImageRef.h"
 #include "layers/Layer.h"
 
 /** The photo layer at index 0 of every stack: passes the photo on unchanged as the base image. */
@@ -17,6 +18,6 @@ public:
 
     /** The photo the stack renders from; belongs to the controller. */
     SxImageRgbaBytes* sourceImage = nullptr;
-    /** An 8-bit mask at the size of sourceImage, owned. */
-    SxImageAlphaByte* regionMask = nullptr;
+    /** An 8-bit mask at the size of sourceImage. */
+    SxImageRef<SxImageAlphaByte> regionMask;
 };

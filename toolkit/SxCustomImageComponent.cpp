@@ -113,20 +113,14 @@ void SxCustomImageComponent::setAlphaImage (const SxImageAlphaByte* mask)
 void SxCustomImageComponent::loadImageFile (const String& path, bool notify)
 {
     // Decoded once, before anything changes: a file that does not decode leaves the well as it was.
-    std::unique_ptr<SxImageRgbaBytes, void (*) (SxImageRgbaBytes*)> decoded (::loadImageFile (path),
-                                                                             [] (SxImageRgbaBytes* image)
-                                                                             {
-                                                                                 if (image != nullptr)
-                                                                                     image->decRef();
-                                                                             });
+    const auto decoded = SxImageRef<SxImageRgbaBytes>::adopt (::loadImageFile (path));
 
     if (decoded == nullptr || decoded->getWidth() <= 0 || decoded->getHeight() <= 0)
         return;
 
     {
         // The thumbnail comes from a copy no larger than 300 x 300.
-        std::unique_ptr<SxImageRgbaBytes, void (*) (SxImageRgbaBytes*)> small (
-            decoded->clone(), [] (SxImageRgbaBytes* image) { image->decRef(); });
+        const auto small = SxImageRef<SxImageRgbaBytes>::adopt (decoded->clone());
         const double scale = jmin (1.0, 300.0 / small->getWidth(), 300.0 / small->getHeight());
 
         if (scale < 1.0)

@@ -81,6 +81,26 @@ public:
     /** The background job's thread has ended. */
     virtual void backgroundJobEnded() = 0;
 
+    //==============================================================================
+    /** The user settings file (AppSettingsFile), read and written with the keys of
+        imaging/SxSettingsKeys.h; null while there is none. Not owned. */
+    virtual juce::PropertiesFile* getAppSettingsFile() = 0;
+
+    /** Shows tooltips again (makes the tooltip window). */
+    virtual void createTooltipWindow() = 0;
+
+    /** Stops showing tooltips (deletes the tooltip window). */
+    virtual void removeTooltipWindow() = 0;
+
+    /** Where the save panel starts: beside the photo (true) or in the last folder saved to. */
+    virtual void setUseImageLocation (bool useImageLocation) = 0;
+
+    /** Writes the factory presets again; presets the user made stay untouched. */
+    virtual void rebuildDefaultPresets() = 0;
+
+    /** Tells the user that the settings file could not be saved (the change is kept in memory). */
+    virtual void showSettingsSaveFailure (const juce::File& file) = 0;
+
 private:
     static SxToolkitHost* instance;
 };

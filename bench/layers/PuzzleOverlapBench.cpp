@@ -39,9 +39,9 @@ struct Sheet
 
 /** A piece mask: solid body, clear margin where the neighbours' knobs reach, so a fresh sheet has no piece
     on a lower one and every pair is asked. */
-SxImageAlphaByte* makeSheetMask()
+SxImageRef<SxImageAlphaByte> makeSheetMask()
 {
-    auto* mask = new SxImageAlphaByte (64, 64);
+    auto mask = makeSxImage<SxImageAlphaByte> (64, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             mask->getRow (y)[x] = (x >= 12 && x < 52 && y >= 12 && y < 52) ? 255 : 0;
@@ -53,7 +53,7 @@ static void BM_PuzzleOverlapsLowerPieces (benchmark::State& state)
 {
     const int count = (int) state.range (0);
     const Sheet sheet (count);
-    auto* mask = makeSheetMask();
+    auto mask = makeSheetMask();
 
     std::vector<SxTransform> pieces ((size_t) count);
     for (int i = 0; i < count; ++i)
@@ -72,8 +72,8 @@ static void BM_PuzzleOverlapsLowerPieces (benchmark::State& state)
             for (int j = 0; j < i; ++j)
             {
                 ++pairs;
-                if (piecesOverlapThroughMasks (pieces[(size_t) i], mask, pieces[(size_t) j], mask, Sheet::width,
-                                               Sheet::height))
+                if (piecesOverlapThroughMasks (pieces[(size_t) i], mask.get(), pieces[(size_t) j], mask.get(),
+                                               Sheet::width, Sheet::height))
                 {
                     ++onLower;
                     break;
@@ -81,7 +81,7 @@ static void BM_PuzzleOverlapsLowerPieces (benchmark::State& state)
             }
         benchmark::DoNotOptimize (onLower);
     }
-    mask->decRef();
+    mask.reset();
     state.counters["ns/pair"] =
         benchmark::Counter ((double) pairs * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -98,7 +98,7 @@ static void BM_PuzzleOverlapsLowerPiecesCachedDrag (benchmark::State& state)
 {
     const int count = (int) state.range (0);
     const Sheet sheet (count);
-    auto* mask = makeSheetMask();
+    auto mask = makeSheetMask();
 
     std::vector<std::unique_ptr<PuzzlePiecesPlacement>> pieces;
     std::vector<PhotoJoinerPlacement*> tiles;
@@ -109,7 +109,7 @@ static void BM_PuzzleOverlapsLowerPiecesCachedDrag (benchmark::State& state)
         piece.center = sheet.centre (i);
         piece.scale = sheet.pieceSize();
         piece.SxTransform::update();
-        piece.setPieceMask (mask);
+        piece.setPieceMask (mask.get());
         tiles.push_back (&piece);
     }
 
@@ -125,7 +125,6 @@ static void BM_PuzzleOverlapsLowerPiecesCachedDrag (benchmark::State& state)
             onLower += cache.overlapsLowerPieces (tiles, *tile, Sheet::width, Sheet::height) ? 1 : 0;
         benchmark::DoNotOptimize (onLower);
     }
-    mask->decRef();
 }
 BENCHMARK (BM_PuzzleOverlapsLowerPiecesCachedDrag)
     ->Arg (100)

@@ -20,24 +20,12 @@
 #include <cstdlib>
 #include <memory>
 #include <utility>
+#include <map>
 
 namespace
 {
-struct ImageRef
-{
-    void operator() (SxImageRgbaBytes* image) const
-    {
-        if (image != nullptr)
-            image->decRef();
-    }
-    void operator() (SxImageAlphaByte* mask) const
-    {
-        if (mask != nullptr)
-            mask->decRef();
-    }
-};
-using ImagePtr = std::unique_ptr<SxImageRgbaBytes, ImageRef>;
-using MaskPtr = std::unique_ptr<SxImageAlphaByte, ImageRef>;
+using ImagePtr = SxImageRef<SxImageRgbaBytes>;
+using MaskPtr = SxImageRef<SxImageAlphaByte>;
 
 /** The product pack, as the program finds it; false when it is not there. */
 bool usePack()
@@ -60,7 +48,7 @@ ImagePtr puzzleInput (benchmark::State& state, const char* name)
         state.SkipWithError ("no product pack");
         return nullptr;
     }
-    ImagePtr photo (makeBenchPhoto (name, 6000, 4000));
+    auto photo = ImagePtr::adopt (makeBenchPhoto (name, 6000, 4000));
     if (photo == nullptr)
         state.SkipWithError ((juce::String (name) + " not found").toRawUTF8());
     return photo;
@@ -98,7 +86,7 @@ std::pair<double, double> timeFullSizeRender (PuzzleDocument& document)
 {
     const double cpu = processCpuSeconds();
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    ImagePtr result (document.stack.renderFullSize());
+    auto result = ImagePtr::adopt (document.stack.renderFullSize());
     benchmark::DoNotOptimize (result.get());
     return { (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0, processCpuSeconds() - cpu };
 }
@@ -130,7 +118,7 @@ static void BM_PuzzleCreateMasks (benchmark::State& state)
     {
         state.PauseTiming();
         auto start = juce::Time::getMillisecondCounterHiRes();
-        MaskPtr sheet (puzzle.buildShapeSheet());
+        auto sheet = MaskPtr::adopt (puzzle.buildShapeSheet());
         sheetSeconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         start = juce::Time::getMillisecondCounterHiRes();
         {
@@ -310,7 +298,7 @@ static void BM_PuzzlePeakMemory24MP (benchmark::State& state)
         PuzzleDocument document (*photo, 0);
         for (auto _ : state)
         {
-            ImagePtr result (document.stack.renderFullSize());
+            auto result = ImagePtr::adopt (document.stack.renderFullSize());
             benchmark::DoNotOptimize (result.get());
         }
     }

@@ -28,7 +28,7 @@ struct BackgroundStack
 
 static void BM_StackFullSizeRender24MP (benchmark::State& state)
 {
-    auto* photo = makeBenchPhoto ("astronaut.png", 6000, 4000);
+    auto photo = SxImageRef<SxImageRgbaBytes>::adopt (makeBenchPhoto ("astronaut.png", 6000, 4000));
     if (photo == nullptr)
     {
         state.SkipWithError ("astronaut.png not found");
@@ -39,13 +39,11 @@ static void BM_StackFullSizeRender24MP (benchmark::State& state)
         document.stack.renderWorkingSize();
         for (auto _ : state)
         {
-            auto* result = document.stack.renderFullSize();
-            benchmark::DoNotOptimize (result);
-            if (result != nullptr)
-                result->decRef();
+            auto result = SxImageRef<SxImageRgbaBytes>::adopt (document.stack.renderFullSize());
+            benchmark::DoNotOptimize (result.get());
         }
     }
-    photo->decRef();
+    photo.reset();
     // Process-wide peak: run this benchmark alone (--benchmark_filter) for the render's own figure.
     state.counters["peakRSS_MB"] = peakResidentMegabytes();
     state.counters["MP/s"] = benchmark::Counter (24.0, benchmark::Counter::kIsIterationInvariantRate);
@@ -59,7 +57,7 @@ BENCHMARK (BM_StackFullSizeRender24MP)
 
 static void BM_StackWorkingSizeRender (benchmark::State& state)
 {
-    auto* photo = makeBenchPhoto ("astronaut.png", 6000, 4000);
+    auto photo = SxImageRef<SxImageRgbaBytes>::adopt (makeBenchPhoto ("astronaut.png", 6000, 4000));
     if (photo == nullptr)
     {
         state.SkipWithError ("astronaut.png not found");
@@ -73,7 +71,6 @@ static void BM_StackWorkingSizeRender (benchmark::State& state)
             benchmark::DoNotOptimize (document.stack.renderWorkingSize());
         }
     }
-    photo->decRef();
 }
 BENCHMARK (BM_StackWorkingSizeRender)
     ->ArgName ("background")

@@ -99,10 +99,7 @@ void LayoutPuzzlePiecesPlacement::loadProperties (const LayerSaveOptions& option
     center = c;
     scale = z;
 
-    if (auto* mask = loadMask (record, shapeMaskKey, options, report))
-    {
-        setShapeMask (mask);
-        mask->decRef();
-    }
+    if (const auto mask = loadMask (record, shapeMaskKey, options, report))
+        setShapeMask (mask.get());
     update();
 }

@@ -20,28 +20,12 @@ QuadBits quadBitsOf (const SxTransform& quad)
     return bits;
 }
 
-HeldReference::HeldReference (const SxSmartPtr* buffer) : held (const_cast<SxSmartPtr*> (buffer))
+// The count changes, never the buffer.
+HeldReference::HeldReference (const SxSmartPtr* buffer)
+    : held (SxImageRef<SxSmartPtr>::retain (const_cast<SxSmartPtr*> (buffer)))
 {
-    if (held != nullptr)
-        held->incRef();
 }
 
-HeldReference::HeldReference (HeldReference&& other) noexcept : held (other.held) { other.held = nullptr; }
-
-HeldReference& HeldReference::operator= (HeldReference&& other) noexcept
-{
-    if (this != &other)
-    {
-        if (held != nullptr)
-            held->decRef();
-        held = other.held;
-        other.held = nullptr;
-    }
-    return *this;
-}
-
-HeldReference::~HeldReference()
-{
-    if (held != nullptr)
-        held->decRef();
-}
+HeldReference::HeldReference (HeldReference&&) noexcept = default;
+HeldReference& HeldReference::operator= (HeldReference&&) noexcept = default;
+HeldReference::~HeldReference() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/SxImageRef.h"
+
 #include <array>
 #include <cstdint>
 
@@ -24,10 +26,10 @@ public:
     HeldReference& operator= (HeldReference&& other) noexcept;
     ~HeldReference();
 
-    const SxSmartPtr* get() const noexcept { return held; }
+    const SxSmartPtr* get() const noexcept { return held.get(); }
 
 private:
-    SxSmartPtr* held = nullptr;
+    SxImageRef<SxSmartPtr> held;
 
     HeldReference (const HeldReference&) = delete;
     HeldReference& operator= (const HeldReference&) = delete;

@@ -19,22 +19,17 @@ void saveMask (SxPropertySet& set, const juce::String& name, const SxImageAlphaB
         mask.saveToPropertySet (set, name, false);
 }
 
-SxImageAlphaByte* loadMask (const SxPropertySet& set, const juce::String& name, const LayerSaveOptions& options,
-                            LayerLoadReport* report)
+SxImageRef<SxImageAlphaByte> loadMask (const SxPropertySet& set, const juce::String& name,
+                                       const LayerSaveOptions& options, LayerLoadReport* report)
 {
     if (attachesMasks (options))
-    {
-        auto* mask = set.getAlphaImage (name);
-        if (mask != nullptr)
-            mask->incRef();
-        return mask;
-    }
+        return SxImageRef<SxImageAlphaByte>::retain (set.getAlphaImage (name));
 
     const juce::String dataKey = name + "_data";
     if (! set.containsKey (dataKey))
         return nullptr;
 
-    auto* mask = SxImageAlphaByte::createFromPropertySet (set, name, false);
+    auto mask = SxImageRef<SxImageAlphaByte>::adopt (SxImageAlphaByte::createFromPropertySet (set, name, false));
     if (mask == nullptr && report != nullptr)
         report->addWarning ("the mask \"" + name + "\" could not be read and is left out");
     return mask;

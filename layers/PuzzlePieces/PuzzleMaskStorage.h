@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/SxImageRgbaBytes.h"
 #include "layers/LayerSaveOptions.h"
 
 #include <juce_core/juce_core.h>
@@ -17,8 +18,8 @@ bool attachesMasks (const LayerSaveOptions& options);
 void saveMask (SxPropertySet& set, const juce::String& name, const SxImageAlphaByte& mask,
                const LayerSaveOptions& options);
 
-/** The mask stored under the name with one reference for the caller, or none when it is absent. A stored
-    mask that does not read is reported and gives none. */
-SxImageAlphaByte* loadMask (const SxPropertySet& set, const juce::String& name, const LayerSaveOptions& options,
-                            LayerLoadReport* report);
+/** The mask stored under the name, or none when it is absent. A stored mask that does not read is
+    reported and gives none. */
+SxImageRef<SxImageAlphaByte> loadMask (const SxPropertySet& set, const juce::String& name,
+                                       const LayerSaveOptions& options, LayerLoadReport* report);
 } // namespace PuzzleMaskStorage

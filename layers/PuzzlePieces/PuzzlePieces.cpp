@@ -48,10 +48,9 @@ SxImageAlphaByte* ownMask (SxImageAlphaByte* mask, Setter&& setMask)
 {
     if (mask->getReferenceCount() <= 1)
         return mask;
-    auto* copy = mask->clone();
-    setMask (copy);
-    copy->decRef();
-    return copy;
+    const auto copy = SxImageRef<SxImageAlphaByte>::adopt (mask->clone());
+    setMask (copy.get());
+    return copy.get(); // the holder keeps it alive
 }
 } // namespace
 
@@ -420,7 +419,7 @@ void PuzzlePieces::loadProperties (SxPropertySet& set, const LayerSaveOptions& o
 
     // Everything of the puzzle's own is read first (its fields once the tile part has loaded) and taken
     // over only when the tile part loads too, so a refused record leaves the layer as it was.
-    SxImageAlphaByte* loadedConform = loadMask (set, conformShapeKey, options, report);
+    const auto loadedConform = loadMask (set, conformShapeKey, options, report);
     const QuadPoint size = getWorkingSize();
     SxPlacement loadedPlacement;
     loadedPlacement.loadProperties (set, conformPlacementKey, size.x, size.y, rescaleUniformSmaller);
@@ -437,18 +436,12 @@ void PuzzlePieces::loadProperties (SxPropertySet& set, const LayerSaveOptions& o
     const bool refusedBefore = tileReport.wasRefused();
     PhotoJoiner::loadProperties (set, options, &tileReport);
     if (tileReport.wasRefused() && ! refusedBefore)
-    {
-        if (loadedConform != nullptr)
-            loadedConform->decRef();
         return;
-    }
 
     readStoredFields (set, *this, storedFields());
     readStoredFields (set, *this, styleFields());
     auto& puzzle = getPuzzleSettings();
-    puzzle.setConformShape (loadedConform);
-    if (loadedConform != nullptr)
-        loadedConform->decRef();
+    puzzle.setConformShape (loadedConform.get());
     puzzle.conformPlacement = loadedPlacement;
     layoutTiles.swapWith (loadedCutouts);
 

@@ -9,15 +9,6 @@
 #include "layers/PuzzlePieces/PuzzlePiecesMap.h"
 #include "layers/PuzzlePieces/PuzzleSheetPasses.h"
 
-#include <memory>
-
-namespace
-{
-struct ReleaseMask
-{
-    void operator() (SxImageAlphaByte* mask) const noexcept { mask->decRef(); }
-};
-} // namespace
 
 void PuzzlePieces::createPuzzleMasks()
 {
@@ -30,7 +21,7 @@ void PuzzlePieces::createPuzzleMasks()
     auto& a = getPuzzleSettings();
     seedSharedRandom (seedFromFloat (a.seed * 1000.0f));
 
-    const std::unique_ptr<SxImageAlphaByte, ReleaseMask> sheet (buildShapeSheet());
+    const auto sheet = SxImageRef<SxImageAlphaByte>::adopt (buildShapeSheet());
     if (sheet == nullptr)
         lastGenerationProblem = "the puzzle style's tile is not in the resource pack; no pieces were made";
 
@@ -63,9 +54,7 @@ void PuzzlePieces::createPuzzleMasks()
         {
             auto* piece = createPiecesFromRegions (i, map.getPieceCentre (i), map.getPieceSize (i));
             // The piece owns a copy: the map's masks die with the map.
-            auto* mask = map.masks[i]->clone();
-            piece->setPieceMask (mask);
-            mask->decRef();
+            piece->setPieceMask (SxImageRef<SxImageAlphaByte>::adopt (map.masks[i]->clone()).get());
         }
 
         for (auto* tile : tiles)

@@ -89,11 +89,8 @@ void PuzzlePiecesPlacement::loadProperties (const LayerSaveOptions& options, con
     originalCenter.y += (currentHeight - stored.y) * 0.5f;
 
     setPieceMask (nullptr);
-    if (auto* mask = loadMask (parent, key + maskImageKey, options, report))
-    {
-        setPieceMask (mask);
-        mask->decRef();
-    }
+    if (const auto mask = loadMask (parent, key + maskImageKey, options, report))
+        setPieceMask (mask.get());
 
     PhotoJoinerPlacement::loadProperties (options, parent, key, currentWidth, currentHeight, report);
 }

@@ -68,13 +68,6 @@ void openCustomShapeFailedWindow()
     request.showMoreInfoButton = true;
     openSxInfoWizard (request);
 }
-
-void releaseMask (SxImageAlphaByte*& mask)
-{
-    if (mask != nullptr)
-        mask->decRef();
-    mask = nullptr;
-}
 } // namespace
 
 //==============================================================================
@@ -130,17 +123,15 @@ void PuzzlePieces::imageListSelectionChanged (GenericImageList* list, int index)
         const juce::String name = itemAt ("Puzzle_Cutout", index);
         if (name.isEmpty())
             return;
-        SxImageAlphaByte* loaded = loadResourceMask ("Puzzle_Cutout", name);
+        const auto loaded = SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("Puzzle_Cutout", name));
         if (loaded == nullptr)
             return;
-        SxImageAlphaByte* mask = PuzzleShapeSheet::makeBuiltInCutoutMask (*loaded);
-        loaded->decRef();
+        const auto mask = SxImageRef<SxImageAlphaByte>::adopt (PuzzleShapeSheet::makeBuiltInCutoutMask (*loaded));
         if (mask == nullptr)
             return;
 
         deselectAllShapes();
-        addCutout (mask, PuzzleShapeSheet::builtInCutoutSize (mask->getWidth(), mask->getHeight()));
-        mask->decRef();
+        addCutout (mask.get(), PuzzleShapeSheet::builtInCutoutSize (mask->getWidth(), mask->getHeight()));
         finishShapeChange();
     }
     else if (listName == "conformShapeImageList")
@@ -149,14 +140,13 @@ void PuzzlePieces::imageListSelectionChanged (GenericImageList* list, int index)
         if (name.isEmpty())
             return;
 
-        SxImageAlphaByte* crop = nullptr;
+        SxImageRef<SxImageAlphaByte> crop;
         if (name != "00_shape")
         {
-            SxImageAlphaByte* loaded = loadResourceMask ("Puzzle_Conform", name);
+            const auto loaded = SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("Puzzle_Conform", name));
             if (loaded == nullptr)
                 return;
-            crop = PuzzleShapeSheet::cropToContent (*loaded);
-            loaded->decRef();
+            crop = SxImageRef<SxImageAlphaByte>::adopt (PuzzleShapeSheet::cropToContent (*loaded));
             if (crop == nullptr)
             {
                 openCustomShapeFailedWindow();
@@ -166,8 +156,7 @@ void PuzzlePieces::imageListSelectionChanged (GenericImageList* list, int index)
 
         getPuzzleSettings().setConformShape (nullptr);
         deselectAllShapes();
-        fitConformShape (crop);
-        releaseMask (crop);
+        fitConformShape (crop.get());
         finishShapeChange();
     }
     else
@@ -176,22 +165,19 @@ void PuzzlePieces::imageListSelectionChanged (GenericImageList* list, int index)
     }
 }
 
-void PuzzlePieces::customShapeLoaded (SxImageAlphaByte* mask, juce::Component* button)
+void PuzzlePieces::customShapeLoaded (SxImageAlphaByte* loadedMask, juce::Component* button)
 {
+    const auto mask = SxImageRef<SxImageAlphaByte>::adopt (loadedMask);
     if (mask == nullptr)
         return;
 
     const juce::String buttonName = button != nullptr ? button->getName() : juce::String();
     const bool cutout = buttonName == "addCustomShapeButton";
     if (! cutout && buttonName != "addCustomShapeButton2")
-    {
-        mask->decRef();
         return;
-    }
 
     if (! prepareShapeMask (*mask, 30))
     {
-        mask->decRef();
         openCustomShapeFailedWindow();
         return;
     }
@@ -200,29 +186,24 @@ void PuzzlePieces::customShapeLoaded (SxImageAlphaByte* mask, juce::Component* b
     {
         if (! PuzzleShapeSheet::resizeLongSideTo (*mask, 3000.0f, 4))
         {
-            mask->decRef();
             openCustomShapeFailedWindow();
             return;
         }
         deselectAllShapes();
         const float r = systemRandomFloat();
-        addCutout (mask, PuzzleShapeSheet::customCutoutSize (mask->getWidth(), mask->getHeight(), r));
-        mask->decRef();
+        addCutout (mask.get(), PuzzleShapeSheet::customCutoutSize (mask->getWidth(), mask->getHeight(), r));
     }
     else
     {
-        SxImageAlphaByte* crop = PuzzleShapeSheet::cropToContent (*mask);
-        mask->decRef();
+        const auto crop = SxImageRef<SxImageAlphaByte>::adopt (PuzzleShapeSheet::cropToContent (*mask));
         if (crop == nullptr || ! PuzzleShapeSheet::resizeLongSideTo (*crop, 3000.0f, 4))
         {
-            releaseMask (crop);
             openCustomShapeFailedWindow();
             return;
         }
         for (auto* c : layoutTiles)
             c->isSelected = false;
-        fitConformShape (crop);
-        crop->decRef();
+        fitConformShape (crop.get());
     }
 
     finishShapeChange();

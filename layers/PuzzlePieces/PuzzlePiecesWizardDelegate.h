@@ -23,8 +23,7 @@ public:
     virtual void customShapeLoaded (SxImageAlphaByte* mask, juce::Component* button)
     {
         juce::ignoreUnused (button);
-        if (mask != nullptr)
-            mask->decRef();
+        SxImageRef<SxImageAlphaByte>::adopt (mask).reset();
     }
     virtual ~PuzzlePiecesWizardDelegate() = default;
 };

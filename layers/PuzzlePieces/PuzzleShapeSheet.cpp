@@ -5,7 +5,6 @@
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxPlacement.h"
 
-#include <memory>
 
 namespace
 {
@@ -172,9 +171,9 @@ SxImageAlphaByte* PuzzleShapeSheet::buildFromTile (const SxImageAlphaByte& sourc
 
     int sw = 0, sh = 0;
     getSheetSize (workWidth, workHeight, sw, sh);
-    std::unique_ptr<SxImageAlphaByte> sheet (new SxImageAlphaByte (sw, sh));
+    auto sheet = makeSxImage<SxImageAlphaByte> (sw, sh);
 
-    std::unique_ptr<SxImageAlphaByte> tile (sourceTile.clone());
+    auto tile = SxImageRef<SxImageAlphaByte>::adopt (sourceTile.clone());
     if (st.resizeTile)
     {
         const int tw = truncToInt ((float) tile->getWidth() * st.k);
@@ -201,7 +200,7 @@ SxImageAlphaByte* PuzzleShapeSheet::buildFromTile (const SxImageAlphaByte& sourc
     const float f = tileInset * 0.125f;
     if (f > 0.005f && sw > 0 && sh > 0)
     {
-        std::unique_ptr<SxImageAlphaByte> inset (new SxImageAlphaByte (sw, sh));
+        auto inset = makeSxImage<SxImageAlphaByte> (sw, sh);
         PixelRect src = PixelRect::wholeImage (sw, sh);
         PixelRect dst { f * (float) sw, f * (float) sh, (1.0f - f) * (float) sw - 1.0f,
                         (1.0f - f) * (float) sh - 1.0f };
@@ -215,7 +214,7 @@ SxImageAlphaByte* PuzzleShapeSheet::buildFromTile (const SxImageAlphaByte& sourc
 SxImageAlphaByte* PuzzleShapeSheet::build (int style, float s, float tileInset, int workWidth, int workHeight)
 {
     const PuzzleStyle st = getStyle (style, s);
-    std::unique_ptr<SxImageAlphaByte> tile (loadResourceMask ("Puzzle_Shapes", st.tileItem));
+    const auto tile = SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("Puzzle_Shapes", st.tileItem));
     if (tile == nullptr)
         return nullptr;
     return buildFromTile (*tile, style, s, tileInset, workWidth, workHeight);
@@ -244,8 +243,8 @@ SxImageAlphaByte* PuzzleShapeSheet::cropToContent (const SxImageAlphaByte& mask)
     if (r.right < r.left || r.bottom < r.top)
         return nullptr;
 
-    std::unique_ptr<SxImageAlphaByte> crop (
-        new SxImageAlphaByte (truncToInt (r.right - r.left + 1.0f), truncToInt (r.bottom - r.top + 1.0f)));
+    auto crop =
+        makeSxImage<SxImageAlphaByte> (truncToInt (r.right - r.left + 1.0f), truncToInt (r.bottom - r.top + 1.0f));
     copyAlphaImageRegion (*crop, mask, r, 0.0f, 0.0f);
     return crop.release();
 }
@@ -265,12 +264,11 @@ bool PuzzleShapeSheet::resizeLongSideTo (SxImageAlphaByte& mask, float longSide,
 
 SxImageAlphaByte* PuzzleShapeSheet::makeBuiltInCutoutMask (const SxImageAlphaByte& mask)
 {
-    std::unique_ptr<SxImageAlphaByte> resized (mask.clone());
+    const auto resized = SxImageRef<SxImageAlphaByte>::adopt (mask.clone());
     if (! resizeLongSideTo (*resized, 1500.0f, 1))
         return nullptr;
 
-    std::unique_ptr<SxImageAlphaByte> bordered (
-        new SxImageAlphaByte (resized->getWidth() + 20, resized->getHeight() + 20));
+    auto bordered = makeSxImage<SxImageAlphaByte> (resized->getWidth() + 20, resized->getHeight() + 20);
     PixelRect whole = PixelRect::wholeImage (resized->getWidth(), resized->getHeight());
     copyAlphaImageRegion (*bordered, *resized, whole, 10.0f, 10.0f);
     return bordered.release();

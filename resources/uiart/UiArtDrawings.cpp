@@ -34,6 +34,10 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), crop.begin(), crop.end());
         const auto tools = getToolDrawings();
         list.insert (list.end(), tools.begin(), tools.end());
+        const auto layerPanel = getLayerDrawings();
+        list.insert (list.end(), layerPanel.begin(), layerPanel.end());
+        const auto toolStrip = getToolStripDrawings();
+        list.insert (list.end(), toolStrip.begin(), toolStrip.end());
         return list;
     }();
 

@@ -35,12 +35,17 @@ std::vector<Drawing> getPopoverDrawings();
 
 /** The canvas's placeholder and the eight drop-shadow pieces (UiArtCanvasDrawings.cpp). */
 std::vector<Drawing> getCanvasDrawings();
+/** The layers panel's rows, discs, padlock, title-bar buttons and picker (UiArtLayerDrawings.cpp). */
+std::vector<Drawing> getLayerDrawings();
 
 /** The crop panel's Apply button and its four corner handles (UiArtCropDrawings.cpp). */
 std::vector<Drawing> getCropDrawings();
 
 /** The canvas tools' buttons, three states each (UiArtToolDrawings.cpp). */
 std::vector<Drawing> getToolDrawings();
+
+/** The tool strip's separator and the preferences panel's rebuild bars (UiArtToolStripDrawings.cpp). */
+std::vector<Drawing> getToolStripDrawings();
 
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);

@@ -31,18 +31,14 @@ void registerRealLayers()
 
 PhotoStack::PhotoStack()
 {
-    photo = new SxImageRgbaBytes (16, 12);
-    host.photo = photo;
+    photo = makeSxImage<SxImageRgbaBytes> (16, 12);
+    host.photo = photo.get();
     manager = std::make_unique<LayerManager>();
     manager->callback = &host;
     auto* photoLayer = new StaticImageLayer();
-    photoLayer->sourceImage = photo;
+    photoLayer->sourceImage = photo.get();
     manager->appendLayer (photoLayer);
 }
 
-PhotoStack::~PhotoStack()
-{
-    manager.reset();
-    photo->decRef();
-}
+PhotoStack::~PhotoStack() { manager.reset(); }
 } // namespace tessaly::fuzz

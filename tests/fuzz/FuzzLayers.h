@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/SxImageRgbaBytes.h"
 #include "layers/LayerCallback.h"
 #include "layers/LayerManager.h"
 #include "layers/LayerManagerCallback.h"
@@ -27,7 +28,7 @@ struct PhotoStack
     };
 
     Host host;
-    SxImageRgbaBytes* photo = nullptr;
+    SxImageRef<SxImageRgbaBytes> photo;
     std::unique_ptr<LayerManager> manager;
 };
 } // namespace tessaly::fuzz

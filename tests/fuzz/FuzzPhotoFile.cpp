@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     juce::String reason;
-    if (auto* image = loadImageFile (file.getFullPathName(), &reason))
-        image->decRef();
+    SxImageRef<SxImageRgbaBytes>::adopt (loadImageFile (file.getFullPathName(), &reason)).reset();
     file.deleteFile();
     return 0;
 }

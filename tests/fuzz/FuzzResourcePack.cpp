@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             juce::MemoryBlock bytes;
             loadResourceData (group.name, item, bytes);
             juce::ignoreUnused (loadResourceImage (group.name, item));
-            if (auto* mask = loadResourceMask (group.name, item))
-                mask->decRef();
+            SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask (group.name, item)).reset();
         }
     }
     resetResourceIndex();

@@ -23,16 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         auto input = tessaly::fuzz::inputStream (data + 1, size - 1);
         SxPropertySet set;
         set.readFromStream (input);
-        if (auto* image = SxImageRgbaBytes::createFromPropertySet (set, "image", raw))
-            image->decRef();
+        SxImageRef<SxImageRgbaBytes>::adopt (SxImageRgbaBytes::createFromPropertySet (set, "image", raw)).reset();
 
         juce::MemoryBlock block;
         StoredImageValue::decodeBlockText (set.getValue ("image_data"), block);
     }
     {
         auto input = tessaly::fuzz::inputStream (data + 1, size - 1);
-        if (auto* image = SxImageRgbaBytes::readProjectImageChunk (input))
-            image->decRef();
+        SxImageRef<SxImageRgbaBytes>::adopt (SxImageRgbaBytes::readProjectImageChunk (input)).reset();
     }
     return 0;
 }

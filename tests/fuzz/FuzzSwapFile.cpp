@@ -16,8 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! file.replaceWithData (data, size))
         return 0;
 
-    auto* image = new SxImageRgbaBytes();
-    image->readTempFile ("fuzz.swap", false);
-    image->decRef();
+    makeSxImage<SxImageRgbaBytes>()->readTempFile ("fuzz.swap", false);
     return 0;
 }

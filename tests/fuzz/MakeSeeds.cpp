@@ -105,9 +105,7 @@ void plistSeeds()
     const auto text = set.createPlistXml()->toString();
     writeSeed ("Plist", "plist.xml", text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    auto* image = new SxImageRgbaBytes (samplePicture (3, 2));
-    set.addImage (image, "thumb");
-    image->decRef();
+    set.addImage (makeSxImage<SxImageRgbaBytes> (samplePicture (3, 2)).get(), "thumb");
     const auto withImage = set.createPlistXml()->toString();
     writeSeed ("Plist", "plist-image.xml", withImage.toRawUTF8(), withImage.getNumBytesAsUTF8());
 
@@ -119,7 +117,7 @@ void plistSeeds()
 
 void storedImageSeeds()
 {
-    auto* image = new SxImageRgbaBytes (samplePicture (5, 4));
+    auto image = makeSxImage<SxImageRgbaBytes> (samplePicture (5, 4));
     for (const bool raw : { false, true })
     {
         SxPropertySet set;
@@ -134,7 +132,6 @@ void storedImageSeeds()
     juce::MemoryBlock swap;
     tessaly::fuzz::scratchFolder().getChildFile ("seed.swap").loadFileAsData (swap);
     writeSeed ("SwapFile", "swap", swap);
-    image->decRef();
 }
 
 juce::MemoryBlock encoded (const juce::Image& image, const char* format)
@@ -464,14 +461,12 @@ bool decodingPhotoSeeds()
             tessaly::fuzz::scratchFolder().getChildFile (juce::String ("check.") + (seed.cameraRaw ? "dng" : "img"));
         file.replaceWithData (seed.bytes.getData(), seed.bytes.getSize());
         juce::String reason;
-        auto* image = loadImageFile (file.getFullPathName(), &reason);
+        const auto image = SxImageRef<SxImageRgbaBytes>::adopt (loadImageFile (file.getFullPathName(), &reason));
         if (image == nullptr || image->pixels == nullptr || (seed.picture.isValid() && ! samePixels (*image, seed)))
         {
             std::cerr << "seed " << seed.name << " does not decode as written: " << reason << "\n";
             allDecode = false;
         }
-        if (image != nullptr)
-            image->decRef();
         file.deleteFile();
     }
     return allDecode;
@@ -587,7 +582,7 @@ void layerStackSeeds()
     auto* puzzle = new PuzzlePiecesPro();
     const auto mask = [] (int width, int height)
     {
-        auto* m = new SxImageAlphaByte (width, height);
+        auto m = makeSxImage<SxImageAlphaByte> (width, height);
         for (int i = 0; i < width * height; ++i)
             m->pixels[i] = (juce::uint8) (i * 37);
         return m;
@@ -595,19 +590,13 @@ void layerStackSeeds()
     auto* piece = new PuzzlePiecesPlacement();
     piece->center = piece->originalCenter = QuadPoint (8.0f, 6.0f);
     piece->scale = piece->originalScale = QuadPoint (10.0f, 8.0f);
-    auto* pieceMask = mask (6, 5);
-    piece->setPieceMask (pieceMask);
-    pieceMask->decRef();
+    piece->setPieceMask (mask (6, 5).get());
     piece->update();
     puzzle->tiles.push_back (piece);
     auto* cutout = puzzle->layoutTiles.add (new LayoutPuzzlePiecesPlacement());
     cutout->scale = QuadPoint (5.0f, 4.0f);
-    auto* cutoutMask = mask (4, 3);
-    cutout->setShapeMask (cutoutMask);
-    cutoutMask->decRef();
-    auto* conform = mask (3, 3);
-    puzzle->getPuzzleSettings().setConformShape (conform);
-    conform->decRef();
+    cutout->setShapeMask (mask (4, 3).get());
+    puzzle->getPuzzleSettings().setConformShape (mask (3, 3).get());
     writeStack ("puzzle.xml", { new BackgroundLayer(), puzzle });
 }
 

@@ -27,11 +27,10 @@ TEST (FuzzFindings, PhotoFilesAreRefusedWithTheirReason)
         const auto file = folder.getChildFile (c.fixture);
         ASSERT_TRUE (file.existsAsFile());
         juce::String reason;
-        auto* image = loadImageFile (file.getFullPathName(), &reason);
+        const auto image = SxImageRef<SxImageRgbaBytes>::adopt (loadImageFile (file.getFullPathName(), &reason));
         ASSERT_NE (image, nullptr);
         EXPECT_EQ (image->pixels, nullptr);
         EXPECT_EQ (image->width, 0);
         EXPECT_EQ (reason, c.reason);
-        image->decRef();
     }
 }

@@ -17,16 +17,7 @@ namespace fx = tessaly::test::fixtures;
 
 namespace
 {
-struct Release
-{
-    void operator() (SxImageRgbaBytes* p) const
-    {
-        if (p != nullptr)
-            p->decRef();
-    }
-};
-
-using ImagePtr = std::unique_ptr<SxImageRgbaBytes, Release>;
+using ImagePtr = SxImageRef<SxImageRgbaBytes>;
 
 /** The expected alpha, red, green, blue of every pixel of a raster. */
 std::vector<int> expectedArgb (const fx::Raster& r, bool associatedAlpha = false)
@@ -188,10 +179,7 @@ std::vector<Fixture> allFixtures()
 
 juce::Image toJuce (const SxImageRgbaBytes& image)
 {
-    auto* copy = image.clone();
-    auto framework = copy->createJuceImage();
-    copy->decRef();
-    return framework;
+    return SxImageRef<SxImageRgbaBytes>::adopt (image.clone())->createJuceImage();
 }
 } // namespace
 
@@ -206,7 +194,7 @@ TEST (PhotoDecoding, FixturesDecodeToTheirPixels)
     {
         SCOPED_TRACE (f.name.toStdString());
         juce::String reason;
-        ImagePtr image (decodeBytes (f.bytes, reason));
+        auto image = ImagePtr::adopt (decodeBytes (f.bytes, reason));
         ASSERT_NE (image, nullptr) << reason;
         EXPECT_TRUE (reason.isEmpty());
         EXPECT_EQ (image->width, 24);
@@ -221,7 +209,7 @@ TEST (PhotoDecoding, FixturesDecodeToTheirPixels)
     // A half-transparent white pixel is straight: (A128, R255, G255, B255).
     fx::Raster white { 1, 1, 4, 8, { 255, 255, 255, 128 } };
     juce::String reason;
-    ImagePtr png (decodeBytes (fx::writePng (white), reason));
+    auto png = ImagePtr::adopt (decodeBytes (fx::writePng (white), reason));
     ASSERT_NE (png, nullptr);
     EXPECT_EQ (argbOf (*png), (std::vector<int> { 128, 255, 255, 255 }));
 
@@ -249,7 +237,7 @@ TEST (PhotoDecoding, EmbeddedProfilesConvertToSrgb)
     {
         SCOPED_TRACE (what);
         juce::String reason;
-        ImagePtr image (decodeBytes (bytes, reason));
+        auto image = ImagePtr::adopt (decodeBytes (bytes, reason));
         ASSERT_NE (image, nullptr);
         const auto p = argbOf (*image);
         EXPECT_EQ (p[0], 255);
@@ -261,7 +249,7 @@ TEST (PhotoDecoding, EmbeddedProfilesConvertToSrgb)
     auto broken = fx::wideGamutProfile();
     broken.resize (broken.size() / 2);
     juce::String reason;
-    ImagePtr image (decodeBytes (fx::writeJpeg (patch, jpegWith (false, false, false, broken)), reason));
+    auto image = ImagePtr::adopt (decodeBytes (fx::writeJpeg (patch, jpegWith (false, false, false, broken)), reason));
     ASSERT_NE (image, nullptr);
     EXPECT_LE (maxDifference (argbOf (*image), expectedArgb (patch)), 3);
 }
@@ -283,7 +271,7 @@ TEST (PhotoDecoding, EveryExifOrientationStandsUpright)
         for (const auto& [what, bytes] : files)
         {
             juce::String reason;
-            ImagePtr image (decodeBytes (bytes, reason));
+            auto image = ImagePtr::adopt (decodeBytes (bytes, reason));
             ASSERT_NE (image, nullptr) << what;
             EXPECT_EQ (image->width, 24) << what;
             EXPECT_LE (maxDifference (argbOf (*image), expected), 3) << what;
@@ -313,7 +301,7 @@ TEST (PhotoLoading, SharedPhotosLoadAtTheirSizes)
     {
         SCOPED_TRACE (name);
         juce::String reason;
-        ImagePtr image (loadImageFile (tessaly::test::getPhoto (name).getFullPathName(), &reason));
+        auto image = ImagePtr::adopt (loadImageFile (tessaly::test::getPhoto (name).getFullPathName(), &reason));
         ASSERT_NE (image, nullptr) << reason;
         EXPECT_TRUE (reason.isEmpty()) << reason;
         EXPECT_EQ (image->width, width);
@@ -322,7 +310,7 @@ TEST (PhotoLoading, SharedPhotosLoadAtTheirSizes)
 
     // The alpha photo equals its straight RGBA as an independent decoder reads it.
     const auto path = tessaly::test::getPhoto ("chicky_512.png").getFullPathName();
-    ImagePtr chicky (loadImageFile (path));
+    auto chicky = ImagePtr::adopt (loadImageFile (path));
     int w = 0, h = 0, n = 0;
     auto* rgba = stbi_load (path.toRawUTF8(), &w, &h, &n, 4);
     ASSERT_NE (rgba, nullptr);
@@ -341,14 +329,14 @@ TEST (PhotoLoading, CameraRawExtensionsTakeTheRawPath)
     {
         SCOPED_TRACE (name);
         juce::String reason;
-        ImagePtr image (loadImageFile (writeFile (name, jpeg).getFullPathName(), &reason));
+        auto image = ImagePtr::adopt (loadImageFile (writeFile (name, jpeg).getFullPathName(), &reason));
         ASSERT_NE (image, nullptr);
         EXPECT_EQ (image->pixels, nullptr);
         EXPECT_EQ (image->width, 0);
         EXPECT_TRUE (reason.isNotEmpty());
     }
 
-    ImagePtr bytesPath (loadImageFile (writeFile ("photo.jpg", jpeg).getFullPathName()));
+    auto bytesPath = ImagePtr::adopt (loadImageFile (writeFile ("photo.jpg", jpeg).getFullPathName()));
     ASSERT_NE (bytesPath, nullptr);
     EXPECT_EQ (bytesPath->width, 24);
 
@@ -357,7 +345,7 @@ TEST (PhotoLoading, CameraRawExtensionsTakeTheRawPath)
     if (sample.isNotEmpty())
     {
         juce::String reason;
-        ImagePtr raw (loadImageFile (sample, &reason));
+        auto raw = ImagePtr::adopt (loadImageFile (sample, &reason));
         ASSERT_NE (raw, nullptr);
         EXPECT_GT (raw->width * (juce::int64) raw->height, 4000000) << reason;
     }
@@ -366,7 +354,8 @@ TEST (PhotoLoading, CameraRawExtensionsTakeTheRawPath)
 TEST (PhotoLoading, UnreadableAndDamagedFiles)
 {
     juce::String reason;
-    ImagePtr truncated (loadImageFile (tessaly::test::getPhoto ("truncated.jpg").getFullPathName(), &reason));
+    auto truncated =
+        ImagePtr::adopt (loadImageFile (tessaly::test::getPhoto ("truncated.jpg").getFullPathName(), &reason));
     ASSERT_NE (truncated, nullptr);
     EXPECT_EQ (truncated->pixels, nullptr);
     EXPECT_EQ (reason, "damaged or incomplete");
@@ -382,11 +371,11 @@ TEST (PhotoLoading, UnreadableAndDamagedFiles)
     {
         SCOPED_TRACE (path);
         reason = {};
-        EXPECT_EQ (ImagePtr (loadImageFile (path, &reason)), nullptr);
+        EXPECT_EQ (ImagePtr::adopt (loadImageFile (path, &reason)), nullptr);
         EXPECT_EQ (reason, "cannot be read");
     }
 
-    ImagePtr text (
+    auto text = ImagePtr::adopt (
         loadImageFile (writeFile ("notes.jpg", { 'h', 'e', 'l', 'l', 'o', '!' }).getFullPathName(), &reason));
     ASSERT_NE (text, nullptr);
     EXPECT_EQ (text->pixels, nullptr);
@@ -398,14 +387,14 @@ TEST (PhotoLoading, UnreadableAndDamagedFiles)
     const juce::uint8 side[] = { 0, 0, 0x40, 0 }; // 16384 x 16384 > 2^28 pixels
     std::copy (side, side + 4, huge.begin() + 16);
     std::copy (side, side + 4, huge.begin() + 20);
-    ImagePtr fromHuge (decodeBytes (huge, reason));
+    auto fromHuge = ImagePtr::adopt (decodeBytes (huge, reason));
     EXPECT_EQ (fromHuge, nullptr);
     EXPECT_TRUE (reason == "too large" || reason == "damaged or incomplete") << reason;
 
     auto bmp = fx::writeBmp (fx::blocks (3));
     const juce::uint8 big[] = { 0, 0, 0, 0x10 }; // 2^28 x 16 pixels
     std::copy (big, big + 4, bmp.begin() + 18);
-    EXPECT_EQ (ImagePtr (decodeBytes (bmp, reason)), nullptr);
+    EXPECT_EQ (ImagePtr::adopt (decodeBytes (bmp, reason)), nullptr);
 }
 
 TEST (PhotoDecoding, CutAndFlippedCopiesNeverCrash)
@@ -420,7 +409,7 @@ TEST (PhotoDecoding, CutAndFlippedCopiesNeverCrash)
         {
             const fx::Bytes part (f.bytes.begin(), f.bytes.begin() + (long) cut);
             juce::String reason;
-            ImagePtr image (decodeBytes (part, reason));
+            auto image = ImagePtr::adopt (decodeBytes (part, reason));
             EXPECT_EQ (image, nullptr) << "cut at " << cut;
             EXPECT_TRUE (reason.isNotEmpty());
         }
@@ -432,7 +421,7 @@ TEST (PhotoDecoding, CutAndFlippedCopiesNeverCrash)
                 flipped[(size_t) random.nextInt ((int) flipped.size())] ^= (juce::uint8) (1 << random.nextInt (8));
 
             juce::String reason;
-            ImagePtr image (decodeBytes (flipped, reason));
+            auto image = ImagePtr::adopt (decodeBytes (flipped, reason));
             EXPECT_TRUE (image != nullptr ? image->width > 0 && reason.isEmpty() : reason.isNotEmpty());
         }
     }
@@ -441,7 +430,7 @@ TEST (PhotoDecoding, CutAndFlippedCopiesNeverCrash)
 //==============================================================================
 TEST (PlatformBitmap, BorrowedSeesTheBufferAndKeepsItAliveCopiedDoesNot)
 {
-    auto* image = new SxImageRgbaBytes (3, 2);
+    auto image = makeSxImage<SxImageRgbaBytes> (3, 2);
     image->setPixel (0x11223344u, 0, 0);
 
     auto copied = PlatformBitmap::copyOf (*image);
@@ -452,7 +441,7 @@ TEST (PlatformBitmap, BorrowedSeesTheBufferAndKeepsItAliveCopiedDoesNot)
     EXPECT_FALSE (copied.isBorrowed());
 
     image->setPixel (0xaabbccddu, 0, 0);
-    image->decRef(); // the bitmap still holds it
+    image.reset(); // the bitmap still holds it
 
     EXPECT_EQ (borrowed.getPixels()[0], 0xdd);
     EXPECT_EQ (copied.getPixels()[0], 0x44);
@@ -541,7 +530,7 @@ fx::Bytes solidPng (juce::uint16 red, juce::uint16 green, juce::uint16 blue)
 
 juce::uint32 firstPixel (SxImageRgbaBytes* image)
 {
-    const ImagePtr owned (image);
+    const auto owned = ImagePtr::adopt (image);
     return owned != nullptr ? owned->getPixel (0, 0) : 0;
 }
 
@@ -591,21 +580,21 @@ TEST (NamedImages, RegisteredThenResourceThenPath)
     EXPECT_EQ (firstPixel (loadNamedImage ("Empty")), 0x00ff00ffu); // size 0 goes on to the resource
     EXPECT_EQ (firstPixel (loadNamedImage ("Broken")), 0x00ff00ffu);
     EXPECT_EQ (firstPixel (loadNamedImage (file.getFullPathName())), 0xff0000ffu); // a path
-    EXPECT_EQ (ImagePtr (loadNamedImage ("/no/such/picture.png")), nullptr);
-    EXPECT_EQ (ImagePtr (loadNamedImage ("paper")), nullptr); // resource names keep their case
+    EXPECT_EQ (ImagePtr::adopt (loadNamedImage ("/no/such/picture.png")), nullptr);
+    EXPECT_EQ (ImagePtr::adopt (loadNamedImage ("paper")), nullptr); // resource names keep their case
 
-    EXPECT_EQ (ImagePtr (findRegisteredImage (embeddedImageTable(), "Empty")), nullptr);
-    EXPECT_EQ (ImagePtr (findRegisteredImage (embeddedImageTable(), "Broken")), nullptr);
-    EXPECT_EQ (ImagePtr (findRegisteredImage (embeddedImageTable(), "Missing")), nullptr);
+    EXPECT_EQ (ImagePtr::adopt (findRegisteredImage (embeddedImageTable(), "Empty")), nullptr);
+    EXPECT_EQ (ImagePtr::adopt (findRegisteredImage (embeddedImageTable(), "Broken")), nullptr);
+    EXPECT_EQ (ImagePtr::adopt (findRegisteredImage (embeddedImageTable(), "Missing")), nullptr);
 }
 
 TEST (NamedImages, DecodeImageDataThroughTheRegistry)
 {
     const auto red = solidPng (255, 0, 0);
     EXPECT_EQ (firstPixel (decodeImageData (red.data(), (int) red.size())), 0x0000ffffu);
-    EXPECT_EQ (ImagePtr (decodeImageData (red.data(), 0)), nullptr);
-    EXPECT_EQ (ImagePtr (decodeImageData (nullptr, 10)), nullptr);
-    EXPECT_EQ (ImagePtr (decodeImageData ("garbage!", 8)), nullptr);
+    EXPECT_EQ (ImagePtr::adopt (decodeImageData (red.data(), 0)), nullptr);
+    EXPECT_EQ (ImagePtr::adopt (decodeImageData (nullptr, 10)), nullptr);
+    EXPECT_EQ (ImagePtr::adopt (decodeImageData ("garbage!", 8)), nullptr);
 
     juce::MemoryInputStream stream (red.data(), red.size(), false);
     EXPECT_EQ (firstPixel (decodeImageData (nullptr, 0, &stream)), 0x0000ffffu);
@@ -617,7 +606,7 @@ TEST (NamedImages, DecodeImageDataThroughTheRegistry)
     ASSERT_TRUE (juce::RAWJuceImageFormat().writeImageToStream (source, jra));
     const auto* p = static_cast<const juce::uint8*> (jra.getData());
     juce::String reason;
-    ImagePtr loaded (
+    auto loaded = ImagePtr::adopt (
         loadImageFile (writeFile ("picture.jra", fx::Bytes (p, p + jra.getDataSize())).getFullPathName(), &reason));
     ASSERT_NE (loaded, nullptr);
     EXPECT_EQ (loaded->width, 3);

@@ -280,31 +280,29 @@ TEST (Resample, RealPhotoDownAndUpForReview)
 
 TEST (Resample, ResizingKeepsTheObjectAndItsHolders)
 {
-    auto* image = new SxImageRgbaBytes (8, 6);
-    image->incRef(); // a second holder
+    const auto image = makeSxImage<SxImageRgbaBytes> (8, 6);
+    const auto secondHolder = image;
     const auto name = image->swapFileName;
     ASSERT_TRUE (image->resizeImage (4, 3, 4));
     ASSERT_TRUE (image->resizeToFill (PixelRect (0, 0, 9, 9), 1));
     EXPECT_EQ (image->width, 10);
     EXPECT_EQ (image->getReferenceCount(), 2);
     EXPECT_EQ (image->swapFileName, name);
-    image->decRef();
-    image->decRef();
 
-    auto* mask = new SxImageAlphaByte (5, 5);
-    mask->incRef();
+    const auto mask = makeSxImage<SxImageAlphaByte> (5, 5);
+    const auto secondMaskHolder = mask;
     ASSERT_TRUE (resizeAlphaImage (*mask, 9, 2, 1));
     EXPECT_EQ (mask->width, 9);
     EXPECT_EQ (mask->getReferenceCount(), 2);
-    mask->decRef();
-    mask->decRef();
 }
 
 TEST (Resample, APropertySetHoldingTheImageSeesTheNewSize)
 {
     SxPropertySet set;
-    auto* image = new SxImageRgbaBytes (8, 6);
-    auto* mask = new SxImageAlphaByte (8, 6);
+    const auto imageHeld = makeSxImage<SxImageRgbaBytes> (8, 6);
+    const auto maskHeld = makeSxImage<SxImageAlphaByte> (8, 6);
+    auto* image = imageHeld.get();
+    auto* mask = maskHeld.get();
     set.addImage (image, "picture");
     set.addAlphaImage (mask, "mask");
     const int imageCount = image->getReferenceCount(), maskCount = mask->getReferenceCount();
@@ -316,6 +314,4 @@ TEST (Resample, APropertySetHoldingTheImageSeesTheNewSize)
     EXPECT_EQ (set.getAlphaImage ("mask")->height, 30);
     EXPECT_EQ (image->getReferenceCount(), imageCount);
     EXPECT_EQ (mask->getReferenceCount(), maskCount);
-    image->decRef();
-    mask->decRef();
 }

@@ -14,17 +14,8 @@ namespace
 {
 using Bytes = std::vector<juce::uint8>;
 
-struct Release
-{
-    void operator() (SxSmartPtr* p) const
-    {
-        if (p != nullptr)
-            p->decRef();
-    }
-};
-
-using RgbaPtr = std::unique_ptr<SxImageRgbaBytes, Release>;
-using AlphaPtr = std::unique_ptr<SxImageAlphaByte, Release>;
+using RgbaPtr = SxImageRef<SxImageRgbaBytes>;
+using AlphaPtr = SxImageRef<SxImageAlphaByte>;
 
 Bytes bytesOf (const juce::MemoryBlock& block)
 {
@@ -160,14 +151,14 @@ TEST (StoredImageValueBlockText, RejectsTextItCannotTrust)
 //==============================================================================
 TEST (StoredImageValueCompressed, RoundTripsAPhotoWithAlphaAndTinyImages)
 {
-    RgbaPtr photo (loadPhoto ("chicky_512.png"));
+    auto photo = RgbaPtr::adopt (loadPhoto ("chicky_512.png"));
     ASSERT_NE (photo, nullptr);
     ASSERT_EQ (photo->width, 512);
 
-    RgbaPtr one (new SxImageRgbaBytes (1, 1));
+    auto one = RgbaPtr::adopt (new SxImageRgbaBytes (1, 1));
     one->setPixel (0x80402010u, 0, 0);
-    RgbaPtr none (new SxImageRgbaBytes (0, 0));
-    RgbaPtr wideNoRows (new SxImageRgbaBytes (5, 0));
+    auto none = RgbaPtr::adopt (new SxImageRgbaBytes (0, 0));
+    auto wideNoRows = RgbaPtr::adopt (new SxImageRgbaBytes (5, 0));
 
     for (auto* image : { photo.get(), one.get(), none.get(), wideNoRows.get() })
     {
@@ -188,7 +179,7 @@ TEST (StoredImageValueCompressed, RoundTripsAPhotoWithAlphaAndTinyImages)
         EXPECT_EQ (compressed[1], 0xDA);
         EXPECT_EQ (inflate (compressed), block (0, image->width, image->height, pixelBytes (*image)));
 
-        RgbaPtr back (SxImageRgbaBytes::createFromPropertySet (set, "mask", false));
+        auto back = RgbaPtr::adopt (SxImageRgbaBytes::createFromPropertySet (set, "mask", false));
         ASSERT_NE (back, nullptr);
         EXPECT_EQ (back->width, image->width);
         EXPECT_EQ (back->height, image->height);
@@ -207,7 +198,7 @@ TEST (StoredImageValueCompressed, RoundTripsAPhotoWithAlphaAndTinyImages)
 
 TEST (StoredImageValueCompressed, AlphaImagesRoundTrip)
 {
-    AlphaPtr mask (new SxImageAlphaByte (7, 3));
+    auto mask = AlphaPtr::adopt (new SxImageAlphaByte (7, 3));
     for (int i = 0; i < 21; ++i)
         mask->pixels[i] = (juce::uint8) (i * 12);
 
@@ -215,7 +206,7 @@ TEST (StoredImageValueCompressed, AlphaImagesRoundTrip)
     ASSERT_TRUE (mask->saveToPropertySet (set, "m", false));
     EXPECT_EQ (inflate (decoded (set.getValue ("m_data"))), block (0, 7, 3, pixelBytes (*mask)));
 
-    AlphaPtr back (SxImageAlphaByte::createFromPropertySet (set, "m", false));
+    auto back = AlphaPtr::adopt (SxImageAlphaByte::createFromPropertySet (set, "m", false));
     ASSERT_NE (back, nullptr);
     EXPECT_EQ (back->width, 7);
     EXPECT_EQ (back->height, 3);
@@ -227,12 +218,12 @@ TEST (StoredImageValueCompressed, SwapFlagReversesRgbaPixelsOnly)
     const Bytes pixels { 1, 2, 3, 4, 5, 6, 7, 8 };
     const auto set = setWith ("p_data", blockText (zlibOf (block (1, 2, 1, pixels))));
 
-    RgbaPtr rgba (SxImageRgbaBytes::createFromPropertySet (set, "p", false));
+    auto rgba = RgbaPtr::adopt (SxImageRgbaBytes::createFromPropertySet (set, "p", false));
     ASSERT_NE (rgba, nullptr);
     EXPECT_EQ (pixelBytes (*rgba), (Bytes { 4, 3, 2, 1, 8, 7, 6, 5 }));
 
     const auto alphaSet = setWith ("p_data", blockText (zlibOf (block (7, 4, 2, pixels))));
-    AlphaPtr alpha (SxImageAlphaByte::createFromPropertySet (alphaSet, "p", false));
+    auto alpha = AlphaPtr::adopt (SxImageAlphaByte::createFromPropertySet (alphaSet, "p", false));
     ASSERT_NE (alpha, nullptr);
     EXPECT_EQ (pixelBytes (*alpha), pixels);
 }
@@ -254,8 +245,8 @@ TEST (StoredImageValueCompressed, MissingOrUntrustworthyDataGivesNull)
     for (const auto& [what, set] : cases)
     {
         SCOPED_TRACE (what);
-        EXPECT_EQ (RgbaPtr (SxImageRgbaBytes::createFromPropertySet (set, "p", false)), nullptr);
-        EXPECT_EQ (AlphaPtr (SxImageAlphaByte::createFromPropertySet (set, "p", false)), nullptr);
+        EXPECT_EQ (RgbaPtr::adopt (SxImageRgbaBytes::createFromPropertySet (set, "p", false)), nullptr);
+        EXPECT_EQ (AlphaPtr::adopt (SxImageAlphaByte::createFromPropertySet (set, "p", false)), nullptr);
     }
 }
 
@@ -287,7 +278,7 @@ TEST (StoredImageValueCompressed, ShortOrDamagedBlocksKeepWhatWasRead)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        RgbaPtr image (
+        auto image = RgbaPtr::adopt (
             SxImageRgbaBytes::createFromPropertySet (setWith ("p_data", blockText (zlibOf (c.inflated))), "p", false));
         ASSERT_NE (image, nullptr);
         EXPECT_EQ (image->width, c.width);
@@ -303,7 +294,8 @@ TEST (StoredImageValueCompressed, ShortOrDamagedBlocksKeepWhatWasRead)
     // flipped never throws, whatever it inflates to.
     const auto compressed = zlibOf (block (0, 4, 6, pixels));
     const auto cut = Bytes (compressed.begin(), compressed.end() - 6);
-    RgbaPtr fromCut (SxImageRgbaBytes::createFromPropertySet (setWith ("p_data", blockText (cut)), "p", false));
+    auto fromCut =
+        RgbaPtr::adopt (SxImageRgbaBytes::createFromPropertySet (setWith ("p_data", blockText (cut)), "p", false));
     ASSERT_NE (fromCut, nullptr);
     EXPECT_EQ (fromCut->width, 4);
     EXPECT_EQ (fromCut->height, 6);
@@ -313,7 +305,7 @@ TEST (StoredImageValueCompressed, ShortOrDamagedBlocksKeepWhatWasRead)
         flipped[i] ^= 0x5a;
 
     EXPECT_NO_THROW (
-        RgbaPtr (SxImageRgbaBytes::createFromPropertySet (setWith ("p_data", blockText (flipped)), "p", false)));
+        RgbaPtr::adopt (SxImageRgbaBytes::createFromPropertySet (setWith ("p_data", blockText (flipped)), "p", false)));
 }
 
 TEST (StoredImageValueCompressed, SidesOver32767WriteNothing)
@@ -327,7 +319,7 @@ TEST (StoredImageValueCompressed, SidesOver32767WriteNothing)
 
     const SxImageAlphaByte edge (32767, 1);
     EXPECT_TRUE (edge.saveToPropertySet (set, "e", false));
-    AlphaPtr back (SxImageAlphaByte::createFromPropertySet (set, "e", false));
+    auto back = AlphaPtr::adopt (SxImageAlphaByte::createFromPropertySet (set, "e", false));
     ASSERT_NE (back, nullptr);
     EXPECT_EQ (back->width, 32767);
 }
@@ -347,7 +339,7 @@ TEST (StoredImageValueRaw, KeysRoundTripAndAbsentKeys)
     EXPECT_EQ (pairs[2].first, "r_data");
     EXPECT_EQ (decoded (pairs[2].second), pixelBytes (image));
 
-    RgbaPtr back (SxImageRgbaBytes::createFromPropertySet (set, "r", true));
+    auto back = RgbaPtr::adopt (SxImageRgbaBytes::createFromPropertySet (set, "r", true));
     ASSERT_NE (back, nullptr);
     EXPECT_EQ (back->width, 3);
     EXPECT_EQ (pixelBytes (*back), pixelBytes (image));
@@ -355,11 +347,11 @@ TEST (StoredImageValueRaw, KeysRoundTripAndAbsentKeys)
     SxImageAlphaByte mask (2, 2);
     mask.pixels[3] = 9;
     ASSERT_TRUE (mask.saveToPropertySet (set, "a", true));
-    AlphaPtr maskBack (SxImageAlphaByte::createFromPropertySet (set, "a", true));
+    auto maskBack = AlphaPtr::adopt (SxImageAlphaByte::createFromPropertySet (set, "a", true));
     ASSERT_NE (maskBack, nullptr);
     EXPECT_EQ (pixelBytes (*maskBack), pixelBytes (mask));
 
-    RgbaPtr absent (SxImageRgbaBytes::createFromPropertySet (set, "nothing", true));
+    auto absent = RgbaPtr::adopt (SxImageRgbaBytes::createFromPropertySet (set, "nothing", true));
     ASSERT_NE (absent, nullptr);
     EXPECT_EQ (absent->width, 0);
     EXPECT_EQ (absent->height, 0);
@@ -399,7 +391,7 @@ TEST (StoredImageValueRaw, UnusableSizesAndDataGiveAnEmptyImage)
         if (c.dataText.isNotEmpty())
             set.setStringValue ("r_data", c.dataText);
 
-        RgbaPtr image (SxImageRgbaBytes::createFromPropertySet (set, "r", true));
+        auto image = RgbaPtr::adopt (SxImageRgbaBytes::createFromPropertySet (set, "r", true));
         ASSERT_NE (image, nullptr);
         EXPECT_EQ (image->width, c.expectedWidth);
         EXPECT_EQ (image->height, c.expectedHeight);
@@ -427,7 +419,7 @@ Bytes chunk (bool marker, const Bytes& compressed, juce::int32 length, const Byt
 RgbaPtr readChunk (const Bytes& bytes, juce::int64* positionAfter = nullptr)
 {
     juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
-    RgbaPtr image (SxImageRgbaBytes::readProjectImageChunk (in));
+    auto image = RgbaPtr::adopt (SxImageRgbaBytes::readProjectImageChunk (in));
     if (positionAfter != nullptr)
         *positionAfter = in.getPosition();
     return image;

@@ -53,6 +53,13 @@ protected:
 
 const juce::String oldContent = "the old settings, longer than what replaces them";
 
+/** The block's bytes; comparing empty blocks directly hands memcmp a null pointer. */
+std::vector<char> bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* bytes = static_cast<const char*> (block.getData());
+    return block.getSize() > 0 ? std::vector<char> (bytes, bytes + block.getSize()) : std::vector<char>();
+}
+
 std::vector<char> manyBytes (size_t count)
 {
     std::vector<char> bytes (count);
@@ -125,7 +132,7 @@ TEST_F (AtomicFileTest, EveryFormReplacesTheTargetWhole)
 
         juce::MemoryBlock written;
         ASSERT_TRUE (target.loadFileAsData (written));
-        EXPECT_EQ (written, c.expected);
+        EXPECT_EQ (bytesOf (written), bytesOf (c.expected));
         EXPECT_EQ (namesInFolder(), juce::StringArray ("settings.xml"));
     }
 

@@ -19,16 +19,12 @@ struct Images
         mask->pixels[2] = 200;
     }
 
-    ~Images()
-    {
-        first->decRef();
-        second->decRef();
-        mask->decRef();
-    }
-
-    SxImageRgbaBytes* first = new SxImageRgbaBytes (2, 1);
-    SxImageRgbaBytes* second = new SxImageRgbaBytes (2, 2);
-    SxImageAlphaByte* mask = new SxImageAlphaByte (3, 1);
+    const SxImageRef<SxImageRgbaBytes> firstHeld = makeSxImage<SxImageRgbaBytes> (2, 1);
+    const SxImageRef<SxImageRgbaBytes> secondHeld = makeSxImage<SxImageRgbaBytes> (2, 2);
+    const SxImageRef<SxImageAlphaByte> maskHeld = makeSxImage<SxImageAlphaByte> (3, 1);
+    SxImageRgbaBytes* const first = firstHeld.get();
+    SxImageRgbaBytes* const second = secondHeld.get();
+    SxImageAlphaByte* const mask = maskHeld.get();
 };
 
 std::vector<juce::uint8> pixelBytes (const SxImageRgbaBytes& image)

@@ -445,14 +445,14 @@ TEST (BackgroundLayer, ReviewImageOfAPhotoUnderATintedPaper)
 
     auto photoImage = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("chicky_512.png"));
     ASSERT_TRUE (photoImage.isValid());
-    auto* photo = new SxImageRgbaBytes (photoImage);
+    auto photo = makeSxImage<SxImageRgbaBytes> (photoImage);
 
     TestLayerHost host;
-    host.photo = photo;
+    host.photo = photo.get();
     LayerManager manager;
     manager.callback = &host;
     auto* photoLayer = new StaticImageLayer();
-    photoLayer->sourceImage = photo;
+    photoLayer->sourceImage = photo.get();
     manager.appendLayer (photoLayer);
     auto* background = new BackgroundLayer();
     background->backgroundStyleMode = BackgroundLayer::stylePaper;
@@ -461,13 +461,12 @@ TEST (BackgroundLayer, ReviewImageOfAPhotoUnderATintedPaper)
     background->backgroundPaperTintStrength = 0.6f;
     manager.appendLayer (background);
 
-    auto* result = manager.renderLayers (nullptr, false, true);
+    auto result = SxImageRef<SxImageRgbaBytes>::adopt (manager.renderLayers (nullptr, false, true));
     ASSERT_NE (result, nullptr);
     EXPECT_EQ (alphaOf (result->getPixel (10, 10)), 255u);
     const auto file = tessaly::test::writeImageForReview (result->createJuceImage(), "background-tinted-paper.png");
     EXPECT_TRUE (file.existsAsFile());
 
-    result->decRef();
+    result.reset();
     manager.clearLayers (true, true);
-    photo->decRef();
 }

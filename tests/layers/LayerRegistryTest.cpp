@@ -111,7 +111,7 @@ TEST (PhotoLayer, ReturnsTheVerySourceImageAndClipsTheRegion)
 
     EXPECT_EQ (layer.renderIfDirty (context), photo.get());
     EXPECT_FALSE (layer.dirty);
-    EXPECT_EQ (context.regionMask, layer.regionMask);
+    EXPECT_EQ (context.regionMask, layer.regionMask.get());
     EXPECT_EQ (context.region.left, 0.0f);
     EXPECT_EQ (context.region.right, 9.0f);
     EXPECT_EQ (context.region.top, 2.0f);
@@ -132,7 +132,7 @@ TEST (PhotoLayer, MaskIsReusedAtTheSameSizeAndRenewedAfterASizeChange)
 
     LayerRenderContext context;
     layer.renderIfDirty (context);
-    auto* mask = layer.regionMask;
+    auto* mask = layer.regionMask.get();
     ASSERT_NE (mask, nullptr);
     ASSERT_EQ (mask->width, 6);
     ASSERT_EQ (mask->height, 4);
@@ -142,7 +142,7 @@ TEST (PhotoLayer, MaskIsReusedAtTheSameSizeAndRenewedAfterASizeChange)
 
     context.region = PixelRect { 1.0f, 1.0f, 2.0f, 2.0f };
     layer.renderIfDirty (context);
-    EXPECT_EQ (layer.regionMask, mask);
+    EXPECT_EQ (layer.regionMask.get(), mask);
 
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x)

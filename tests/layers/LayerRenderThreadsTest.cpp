@@ -55,7 +55,7 @@ struct HeldRender
     }
 
     TestLayerHost host;
-    std::unique_ptr<SxImageRgbaBytes, void (*) (SxImageRgbaBytes*)> photo = makeImage (32, 16, 0xff202020u);
+    SxImageRef<SxImageRgbaBytes> photo = makeImage (32, 16, 0xff202020u);
     LayerManager manager;
     StaticImageLayer* photoLayer = new StaticImageLayer();
     FillLayer* first = new FillLayer();

@@ -36,16 +36,7 @@ struct Stack
     std::vector<FillLayer*> fills;
 };
 
-struct OwnedResult
-{
-    explicit OwnedResult (SxImageRgbaBytes* i) : image (i) {}
-    ~OwnedResult()
-    {
-        if (image != nullptr)
-            image->decRef();
-    }
-    SxImageRgbaBytes* image;
-};
+
 } // namespace
 
 TEST (LayerStackRender, PhotoAloneIsThePhotoOrACopyOfIt)
@@ -53,11 +44,11 @@ TEST (LayerStackRender, PhotoAloneIsThePhotoOrACopyOfIt)
     Stack stack;
     EXPECT_EQ (stack.manager.renderLayers (nullptr, false, false), stack.photo.get());
 
-    OwnedResult copy (stack.manager.renderLayers (nullptr, false, true));
-    ASSERT_NE (copy.image, nullptr);
-    EXPECT_NE (copy.image, stack.photo.get());
-    EXPECT_EQ (copy.image->width, 16);
-    EXPECT_EQ (copy.image->getPixel (15, 7), photoColour);
+    const auto copy = SxImageRef<SxImageRgbaBytes>::adopt (stack.manager.renderLayers (nullptr, false, true));
+    ASSERT_NE (copy.get(), nullptr);
+    EXPECT_NE (copy.get(), stack.photo.get());
+    EXPECT_EQ (copy->width, 16);
+    EXPECT_EQ (copy->getPixel (15, 7), photoColour);
 }
 
 TEST (LayerStackRender, HiddenLayersAreSkippedUnlessAlwaysRendered)
@@ -99,8 +90,8 @@ TEST (LayerStackRender, GiveResultHandsOverTheTopBuffer)
     stack.manager.renderLayers (nullptr, false, false);
     auto* topBuffer = stack.fills[1]->renderBuffer;
 
-    OwnedResult result (stack.manager.renderLayers (nullptr, false, true));
-    EXPECT_EQ (result.image, topBuffer);
+    const auto result = SxImageRef<SxImageRgbaBytes>::adopt (stack.manager.renderLayers (nullptr, false, true));
+    EXPECT_EQ (result.get(), topBuffer);
     EXPECT_EQ (stack.fills[1]->renderBuffer, nullptr);
     EXPECT_FALSE (stack.fills[1]->dirty);
     EXPECT_EQ (stack.fills[1]->renderCount, 1);
@@ -155,9 +146,9 @@ TEST (LayerStackRender, TheOverlayResultBecomesTheImage)
     EXPECT_EQ (stack.fills[0]->overlayCount, 1);
     EXPECT_EQ (stack.fills[1]->renderCount, 1);
 
-    OwnedResult copy (stack.manager.renderLayers (nullptr, false, true));
-    EXPECT_NE (copy.image, stack.fills[0]->overlayBuffer);
-    EXPECT_EQ (copy.image->getPixel (3, 3), 0xffffffffu);
+    const auto copy = SxImageRef<SxImageRgbaBytes>::adopt (stack.manager.renderLayers (nullptr, false, true));
+    EXPECT_NE (copy.get(), stack.fills[0]->overlayBuffer);
+    EXPECT_EQ (copy->getPixel (3, 3), 0xffffffffu);
     EXPECT_NE (stack.fills[1]->renderBuffer, nullptr) << "with an overlay the buffers stay";
 }
 
@@ -198,7 +189,7 @@ TEST (LayerStackRender, AGivenRegionIsClippedByThePhotoLayer)
     EXPECT_EQ (used.region.top, 0.0f);
     EXPECT_EQ (used.region.right, 15.0f);
     EXPECT_EQ (used.region.bottom, 5.0f);
-    EXPECT_EQ (used.regionMask, stack.photoLayer->regionMask);
+    EXPECT_EQ (used.regionMask, stack.photoLayer->regionMask.get());
     EXPECT_TRUE (used.interactive);
 }
 

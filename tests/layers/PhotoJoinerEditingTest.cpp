@@ -51,16 +51,15 @@ struct RecordingJoiner : public PhotoJoiner
 /** A 300 x 200 working image and a collage with placement, move-image and add tools. */
 struct Editing
 {
-    Editing() : photo (new SxImageRgbaBytes (300, 200))
+    Editing() : photo (makeSxImage<SxImageRgbaBytes> (300, 200))
     {
-        host.photo = photo;
+        host.photo = photo.get();
         layer.layerCallback = &host;
         layer.placementTool = &placement;
         layer.moveImageTool = &moveImage;
         layer.addPlacementTool = &add;
     }
 
-    ~Editing() { photo->decRef(); }
 
     /** An upright tile whose picture is the working image laid over it; value tells tiles apart. */
     PhotoJoinerPlacement* addTile (float x, float y, float w, float h, bool selected, float value = 0.0f)
@@ -103,7 +102,7 @@ struct Editing
     SxClickTool* addTool() { return reinterpret_cast<SxClickTool*> (static_cast<SxTool*> (&add)); }
 
     TestLayerHost host;
-    SxImageRgbaBytes* photo;
+    SxImageRef<SxImageRgbaBytes> photo;
     TestTool placement, moveImage, add;
     RecordingJoiner layer;
 };
@@ -325,7 +324,7 @@ TEST (PhotoJoinerEditing, MoveImageToolEditsTheSelectedPictures)
 //==============================================================================
 TEST (PhotoJoinerEditing, AddTileAtClick)
 {
-    auto* picture = new SxImageRgbaBytes (10, 10);
+    auto picture = makeSxImage<SxImageRgbaBytes> (10, 10);
     struct Case
     {
         const char* selected;
@@ -340,7 +339,7 @@ TEST (PhotoJoinerEditing, AddTileAtClick)
             auto* tile = e.addTile (50.0f + 60.0f * (float) i, 80.0f, 40.0f + (float) i, 30.0f,
                                     juce::String (c.selected).containsChar ((juce::juce_wchar) ('A' + i)), (float) i);
             tile->imagePlacement.orientation = 0.1 * i;
-            tile->setCustomImage (picture);
+            tile->setCustomImage (picture.get());
             tile->imageLocation = "/pictures/p.png";
         }
 
@@ -371,7 +370,7 @@ TEST (PhotoJoinerEditing, AddTileAtClick)
         EXPECT_EQ (systemRandomFloat(), replay.nextFloat());
     }
     EXPECT_EQ (picture->getReferenceCount(), 1);
-    picture->decRef();
+    picture.reset();
 
     // No tiles, or another tool: nothing added, still recorded and rendered.
     Editing e;
@@ -659,7 +658,7 @@ TEST (PhotoJoinerControls, ResetLight)
 
 TEST (PhotoJoinerControls, PictureRemovalAndPlacementReset)
 {
-    auto* picture = new SxImageRgbaBytes (200, 100);
+    auto picture = makeSxImage<SxImageRgbaBytes> (200, 100);
     struct Case
     {
         const char* name;
@@ -684,8 +683,8 @@ TEST (PhotoJoinerControls, PictureRemovalAndPlacementReset)
         tile->imagePlacement.orientation = 0.3;
         if (c.custom)
         {
-            tile->setCustomImage (picture);
-            unselected->setCustomImage (picture);
+            tile->setCustomImage (picture.get());
+            unselected->setCustomImage (picture.get());
         }
 
         juce::Component button (c.name);
@@ -694,8 +693,8 @@ TEST (PhotoJoinerControls, PictureRemovalAndPlacementReset)
         expectPoint (tile->imagePlacement.scale, c.size.x, c.size.y);
         EXPECT_EQ (tile->imagePlacement.orientation,
                    c.custom || juce::String (c.name) != "deleteImageButton" ? 0.0 : 0.3);
-        EXPECT_EQ (tile->customImage, c.keepsPicture ? picture : nullptr);
-        EXPECT_EQ (unselected->customImage, c.custom ? picture : nullptr);
+        EXPECT_EQ (tile->customImage, c.keepsPicture ? picture.get() : nullptr);
+        EXPECT_EQ (unselected->customImage, c.custom ? picture.get() : nullptr);
         expectPoint (unselected->imagePlacement.center, 110.0f, 60.0f);
         EXPECT_EQ (e.layer.immediateRenders, juce::String (c.name) == "imagePlacementResetToolButton" ? 1 : 0);
         EXPECT_EQ (e.host.repaintDocumentCount, e.layer.immediateRenders);
@@ -703,7 +702,6 @@ TEST (PhotoJoinerControls, PictureRemovalAndPlacementReset)
         EXPECT_EQ (e.renders(), 1);
     }
     EXPECT_EQ (picture->getReferenceCount(), 1);
-    picture->decRef();
 }
 
 TEST (PhotoJoinerControls, NothingSelectedChangesNothingButRecords)
@@ -909,11 +907,11 @@ TEST (PhotoJoinerControls, RenderedCollageBeforeAndAfterEditing)
 {
     const auto file = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("coffee.png"));
     ASSERT_TRUE (file.isValid());
-    auto* photo = new SxImageRgbaBytes (file);
+    auto photo = makeSxImage<SxImageRgbaBytes> (file);
     ASSERT_TRUE (photo->resizeImage (1200, 800, 1));
     ServedPack pack (TestResourcePack::create());
     {
-        PinnedCollage collage (photo);
+        PinnedCollage collage (photo.get());
         auto& layer = collage.layer;
         EXPECT_EQ (collage.render (false), PinnedCollage::previewHash);
         const SxImageRgbaBytes before (*layer.workImage);
@@ -969,5 +967,4 @@ TEST (PhotoJoinerControls, RenderedCollageBeforeAndAfterEditing)
         EXPECT_GT (changedInside, 10000);
         EXPECT_EQ (changedOutside, 0);
     }
-    photo->decRef();
 }

@@ -255,12 +255,13 @@ TEST (PhotoJoinerPlacement, UpdateDrawsFromTheSeed)
 
 TEST (PhotoJoinerPlacement, CopySharesThePicture)
 {
-    auto* picture = new SxImageRgbaBytes (3, 3);
+    auto held = makeSxImage<SxImageRgbaBytes> (3, 3);
+    auto* picture = held.get();
     PhotoJoinerPlacement a;
     fillTile (a);
     a.imageLocation = "/p.png";
     a.setCustomImage (picture);
-    picture->decRef(); // the tile holds the only reference now
+    held.reset(); // the tile holds the only reference now
     EXPECT_EQ (picture->getReferenceCount(), 1);
 
     {

@@ -36,9 +36,9 @@ juce::uint32 pixelAt (const SxImageRgbaBytes& image, int x, int y)
 }
 
 /** A photo whose red tells the column and green the row. */
-SxImageRgbaBytes* makeGradient (int width, int height)
+SxImageRef<SxImageRgbaBytes> makeGradient (int width, int height)
 {
-    auto* image = new SxImageRgbaBytes (width, height);
+    auto image = makeSxImage<SxImageRgbaBytes> (width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
         {
@@ -53,11 +53,11 @@ struct RenderFixture
 {
     RenderFixture (int width, int height) : photo (makeGradient (width, height))
     {
-        host.photo = photo;
+        host.photo = photo.get();
         layer.layerCallback = &host;
         layer.refreshTargets.push_back (&refresh);
-        context.image = photo;
-        context.sourceImage = photo;
+        context.image = photo.get();
+        context.sourceImage = photo.get();
         context.scale = (float) std::max (width, height) / 1024.0f;
         layer.generateTilesPending = false;
         layer.settings->seed = 0.25f;
@@ -67,7 +67,6 @@ struct RenderFixture
     {
         tessaly::test::pumpFor (20); // deliver what the renders posted while the layer lives
         layer.refreshTargets.clear();
-        photo->decRef();
     }
 
     PhotoJoinerPlacement* addTile (float x, float y, float w, float h)
@@ -103,7 +102,7 @@ struct RenderFixture
     }
 
     TestLayerHost host;
-    SxImageRgbaBytes* photo;
+    SxImageRef<SxImageRgbaBytes> photo;
     PhotoJoiner layer;
     CountingRefresh refresh;
     LayerRenderContext context;
@@ -376,9 +375,9 @@ TEST (PhotoJoinerRender, ReviewRenderOfASharedPhoto)
 {
     const auto file = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("coffee.png"));
     ASSERT_TRUE (file.isValid());
-    auto* photo = new SxImageRgbaBytes (file);
+    auto photo = makeSxImage<SxImageRgbaBytes> (file);
     TestLayerHost host;
-    host.photo = photo;
+    host.photo = photo.get();
     PhotoJoiner layer;
     layer.layerCallback = &host;
     auto& a = *layer.settings;
@@ -396,15 +395,14 @@ TEST (PhotoJoinerRender, ReviewRenderOfASharedPhoto)
     layer.backgroundColor = { 255, 60, 80, 100 };
 
     LayerRenderContext context;
-    context.image = photo;
-    context.sourceImage = photo;
+    context.image = photo.get();
+    context.sourceImage = photo.get();
     context.scale = 600.0f / 1024.0f;
     layer.render (context);
     tessaly::test::pumpFor (20);
     EXPECT_TRUE (tessaly::test::writeImageForReview (layer.workImage->createJuceImage(), "photojoiner-render.png")
                      .existsAsFile());
     layer.layerCallback = nullptr;
-    photo->decRef();
 }
 
 /** Our own regression guards over a shared photo; the images are written for a person to look at. */
@@ -412,7 +410,7 @@ TEST (PhotoJoinerRender, PinnedRendersOfASharedPhoto)
 {
     const auto file = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("coffee.png"));
     ASSERT_TRUE (file.isValid());
-    auto* photo = new SxImageRgbaBytes (file);
+    auto photo = makeSxImage<SxImageRgbaBytes> (file);
     ASSERT_TRUE (photo->resizeImage (1200, 800, 1));
     ServedPack pack (TestResourcePack::create()); // its "Texture04_t" gives the paper texture
 
@@ -426,11 +424,10 @@ TEST (PhotoJoinerRender, PinnedRendersOfASharedPhoto)
                            { true, PinnedCollage::fullSizeHash, "photojoiner-pinned-fullsize.png" } };
     for (const auto& c : cases)
     {
-        PinnedCollage collage (photo);
+        PinnedCollage collage (photo.get());
         const auto hash = collage.render (c.fullSize);
         tessaly::test::pumpFor (20);
         tessaly::test::writeImageForReview (collage.layer.workImage->createJuceImage(), c.name);
         EXPECT_EQ (hash, c.pinned) << c.name << " 0x" << std::hex << hash;
     }
-    photo->decRef();
 }

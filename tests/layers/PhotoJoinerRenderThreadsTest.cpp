@@ -14,7 +14,7 @@ TEST (PhotoJoinerRenderThreads, WorkerThreadAndRowBandsKeepThePinnedBytes)
 {
     const auto file = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("coffee.png"));
     ASSERT_TRUE (file.isValid());
-    auto* photo = new SxImageRgbaBytes (file);
+    auto photo = makeSxImage<SxImageRgbaBytes> (file);
     ASSERT_TRUE (photo->resizeImage (1200, 800, 1));
     ServedPack pack (TestResourcePack::create());
 
@@ -28,7 +28,7 @@ TEST (PhotoJoinerRenderThreads, WorkerThreadAndRowBandsKeepThePinnedBytes)
     for (const auto& c : cases)
     {
         setParallelRowThreadLimit (c.threads);
-        PinnedCollage collage (photo);
+        PinnedCollage collage (photo.get());
         juce::uint64 hash = 0;
         if (c.onWorker)
         {
@@ -45,5 +45,4 @@ TEST (PhotoJoinerRenderThreads, WorkerThreadAndRowBandsKeepThePinnedBytes)
             << "full size " << c.fullSize << ", threads " << c.threads << ", worker " << c.onWorker;
     }
     setParallelRowThreadLimit (0);
-    photo->decRef();
 }

@@ -22,18 +22,17 @@ juce::StringArray keysFrom (SxPropertySet& set, const juce::String& first)
 /** Three tiles on one picture, and one tile showing the photo. */
 SxImageRgbaBytes* giveSharedPicture (PhotoJoiner& layer, const juce::String& location)
 {
-    auto* picture = new SxImageRgbaBytes (6, 3);
+    auto picture = makeSxImage<SxImageRgbaBytes> (6, 3);
     picture->getRow (1)[4] = 77;
     for (int i = 0; i < 4; ++i)
         layer.addTile (i, QuadPoint (20.0f + 10.0f * (float) i, 30.0f), QuadPoint (20.0f, 20.0f));
     for (int i = 0; i < 3; ++i)
     {
         layer.tiles[(size_t) i]->imageLocation = location;
-        layer.tiles[(size_t) i]->setCustomImage (picture);
+        layer.tiles[(size_t) i]->setCustomImage (picture.get());
     }
     layer.tiles[1]->isSelected = true;
-    picture->decRef();
-    return picture;
+    return picture.get(); // the tiles hold it
 }
 } // namespace
 

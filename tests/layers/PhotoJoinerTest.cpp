@@ -188,7 +188,7 @@ TEST (PhotoJoiner, ResetForNewSourceImageStartsANewLayout)
     layer.generateTilesPending = false;
     seedSystemRandom (77);
     juce::Random replay (77);
-    layer.resetForNewSourceImage (collage.photo, false);
+    layer.resetForNewSourceImage (collage.photo.get(), false);
     EXPECT_TRUE (layer.tiles.empty());
     EXPECT_TRUE (layer.generateTilesPending);
     EXPECT_EQ (layer.settings->seed, replay.nextFloat());
@@ -528,9 +528,9 @@ TEST (PhotoJoinerGeneration, ReviewImageOfTheOutlines)
 {
     const auto source = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("building.jpg"));
     ASSERT_TRUE (source.isValid());
-    auto* photo = new SxImageRgbaBytes (source);
+    auto photo = makeSxImage<SxImageRgbaBytes> (source);
     TestLayerHost host;
-    host.photo = photo;
+    host.photo = photo.get();
     PhotoJoiner layer;
     layer.layerCallback = &host;
     layer.settings->tileShape = {};
@@ -560,5 +560,4 @@ TEST (PhotoJoinerGeneration, ReviewImageOfTheOutlines)
         }
     }
     EXPECT_TRUE (tessaly::test::writeImageForReview (review, "photojoiner-tile-outlines.png").existsAsFile());
-    photo->decRef();
 }

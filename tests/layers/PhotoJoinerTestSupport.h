@@ -50,13 +50,11 @@ inline juce::Image makeQuarterShape()
 /** A collage layer on a host whose working image has the given size. */
 struct Collage
 {
-    Collage (int width, int height) : photo (new SxImageRgbaBytes (width, height))
+    Collage (int width, int height) : photo (makeSxImage<SxImageRgbaBytes> (width, height))
     {
-        host.photo = photo;
+        host.photo = photo.get();
         layer.layerCallback = &host;
     }
-
-    ~Collage() { photo->decRef(); }
 
     void settle (int ratio, float size, float extra, float shift, float seed)
     {
@@ -71,7 +69,7 @@ struct Collage
     }
 
     TestLayerHost host;
-    SxImageRgbaBytes* photo;
+    SxImageRef<SxImageRgbaBytes> photo;
     PhotoJoiner layer;
 };
 

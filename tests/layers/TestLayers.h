@@ -165,14 +165,13 @@ struct BlockingLayer : public FillLayer
     juce::WaitableEvent entered, release;
 };
 
-/** An image of the given size filled with one colour, held by the fixture. */
-inline std::unique_ptr<SxImageRgbaBytes, void (*) (SxImageRgbaBytes*)> makeImage (int width, int height,
-                                                                                  uint32_t colour = 0)
+/** An image of the given size filled with one colour. */
+inline SxImageRef<SxImageRgbaBytes> makeImage (int width, int height, uint32_t colour = 0)
 {
-    auto* image = new SxImageRgbaBytes (width, height);
+    auto image = makeSxImage<SxImageRgbaBytes> (width, height);
     if (colour != 0)
         image->fill (colour);
-    return { image, [] (SxImageRgbaBytes* i) { i->decRef(); } };
+    return image;
 }
 
 /** Empties the layer registries for one test and puts the old ones back. */

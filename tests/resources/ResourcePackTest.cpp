@@ -260,26 +260,24 @@ TEST (ResourcePack, MasksAverageTheColourChannels)
     PackServices services (testPackFile());
     ScopedPack scoped (&services);
 
-    std::unique_ptr<SxImageAlphaByte, void (*) (SxImageAlphaByte*)> red (
-        loadResourceMask ("PhotoJoiner_Resources", "Red"), [] (SxImageAlphaByte* m) { m->decRef(); });
+    const auto red = SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("PhotoJoiner_Resources", "Red"));
     ASSERT_NE (red, nullptr);
     ASSERT_EQ (red->getWidth(), 2);
 
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (red->pixels[i], 85);
 
-    auto* rgba = loadResourceRgba ("PhotoJoiner_Resources", "Red");
+    auto rgba = SxImageRef<SxImageRgbaBytes>::adopt (loadResourceRgba ("PhotoJoiner_Resources", "Red"));
     ASSERT_NE (rgba, nullptr);
     EXPECT_EQ (rgba->getReferenceCount(), 1);
     EXPECT_EQ (rgba->getPixel (1, 1), 0x0000ffffu);
-    rgba->decRef();
+    rgba.reset();
 
-    auto* sheet = loadResourceMask ("Puzzle_Shapes", "Puzzle 1_Tile");
+    auto sheet = SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("Puzzle_Shapes", "Puzzle 1_Tile"));
     ASSERT_NE (sheet, nullptr);
     const auto file =
         tessaly::test::writeImageForReview (sheet->createJuceImage(), "resource-pack-puzzle-1-tile-mask.png");
     EXPECT_TRUE (file.existsAsFile());
-    sheet->decRef();
 }
 
 TEST (ResourcePack, MissingItemsLeaveTheCallersBuffersAlone)

@@ -70,8 +70,10 @@ struct ContactSheet : juce::Component
 
     void paint (juce::Graphics& g) override
     {
-        g.fillCheckerBoard (getLocalBounds().toFloat(), 12.0f, 12.0f, juce::Colour (90, 90, 90),
-                            juce::Colour (140, 140, 140));
+        // In bands: one checkerboard over the whole tall sheet overflows the renderer's edge table.
+        for (int top = 0; top < getHeight(); top += 600)
+            g.fillCheckerBoard (getLocalBounds().withTop (top).withHeight (600).toFloat(), 12.0f, 12.0f,
+                                juce::Colour (90, 90, 90), juce::Colour (140, 140, 140));
         g.setFont (13.0f);
 
         for (const auto& row : rows)

@@ -200,4 +200,16 @@ void RecordingHost::controlChanged (juce::Component* sender)
 {
     calls.add ("controlChanged(" + describe (sender) + ")");
 }
+
+void RecordingHost::createTooltipWindow() { calls.add ("createTooltipWindow()"); }
+void RecordingHost::removeTooltipWindow() { calls.add ("removeTooltipWindow()"); }
+void RecordingHost::setUseImageLocation (bool useImageLocation)
+{
+    calls.add ("setUseImageLocation(" + juce::String (useImageLocation ? "true" : "false") + ")");
+}
+void RecordingHost::rebuildDefaultPresets() { calls.add ("rebuildDefaultPresets()"); }
+void RecordingHost::showSettingsSaveFailure (const juce::File& file)
+{
+    calls.add ("showSettingsSaveFailure(" + file.getFileName() + ")");
+}
 } // namespace tessaly::test

@@ -41,6 +41,13 @@ public:
     void backgroundJobEnded() override;
     void controlChanged (juce::Component* sender) override;
 
+    juce::PropertiesFile* getAppSettingsFile() override { return appSettingsFile; }
+    void createTooltipWindow() override;
+    void removeTooltipWindow() override;
+    void setUseImageLocation (bool useImageLocation) override;
+    void rebuildDefaultPresets() override;
+    void showSettingsSaveFailure (const juce::File& file) override;
+
     //==============================================================================
     /** Every call so far, e.g. "beginModalPanel(alert, 1)", "controlChanged(menuButton)". */
     juce::StringArray calls;
@@ -55,6 +62,9 @@ public:
     juce::Point<float> canvasPan { 10.0f, 20.0f };
     float canvasZoom = 2.0f;
     bool hasRendered = true;
+
+    /** What getAppSettingsFile gives (not owned); tests point it at a file of their own. */
+    juce::PropertiesFile* appSettingsFile = nullptr;
 
     /** Gives the window its peer and waits until it shows (with a display). */
     bool waitUntilShowing();

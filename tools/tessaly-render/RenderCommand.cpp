@@ -21,15 +21,7 @@
 
 namespace
 {
-struct ImageRef
-{
-    void operator() (SxImageRgbaBytes* image) const
-    {
-        if (image != nullptr)
-            image->decRef();
-    }
-};
-using ImagePtr = std::unique_ptr<SxImageRgbaBytes, ImageRef>;
+using ImagePtr = SxImageRef<SxImageRgbaBytes>;
 
 bool parseInteger (const juce::String& text, juce::int64& value)
 {
@@ -321,7 +313,7 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
 
     const auto photoFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.photoPath);
     juce::String reason;
-    ImagePtr original (loadImageFile (photoFile.getFullPathName(), &reason));
+    const auto original = ImagePtr::adopt (loadImageFile (photoFile.getFullPathName(), &reason));
     if (original == nullptr || original->getWidth() <= 0 || original->getHeight() <= 0)
     {
         errors << "tessaly-render: " << options.photoPath << ": "
@@ -419,7 +411,7 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
     }
 
     start = juce::Time::getHighResolutionTicks();
-    ImagePtr result (stack.renderFullSize());
+    const auto result = ImagePtr::adopt (stack.renderFullSize());
     out << "full-size render " << juce::String (millisecondsSince (start), 1) << " ms\n";
 
     if (result == nullptr)

@@ -4,29 +4,23 @@
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
 
-RenderStack::RenderStack (SxImageRgbaBytes& originalImage) : original (&originalImage)
+RenderStack::RenderStack (SxImageRgbaBytes& originalImage)
+    : original (SxImageRef<SxImageRgbaBytes>::retain (&originalImage))
 {
-    original->incRef();
-
     int workingWidth = 0, workingHeight = 0;
     fitWorkingSize (original->getWidth(), original->getHeight(), workingBound, workingWidth, workingHeight);
-    working = new SxImageRgbaBytes (workingWidth, workingHeight);
+    working = makeSxImage<SxImageRgbaBytes> (workingWidth, workingHeight);
     working->resampleRect (*original, PixelRect::wholeImage (original->getWidth(), original->getHeight()),
                            PixelRect::wholeImage (workingWidth, workingHeight), 1);
 
     manager.callback = this;
     manager.clearLayers (true, true);
     photoLayer = new StaticImageLayer();
-    photoLayer->sourceImage = working;
+    photoLayer->sourceImage = working.get();
     addLayer (photoLayer);
 }
 
-RenderStack::~RenderStack()
-{
-    manager.clearLayers (true, true);
-    working->decRef();
-    original->decRef();
-}
+RenderStack::~RenderStack() { manager.clearLayers (true, true); }
 
 void RenderStack::fitWorkingSize (int width, int height, int bound, int& fittedWidth, int& fittedHeight)
 {
@@ -72,21 +66,23 @@ SxImageRgbaBytes* RenderStack::renderWorkingSize()
 SxImageRgbaBytes* RenderStack::renderFullSize()
 {
     manager.fullSizeRender = true;
-    SxImageRgbaBytes* fullSource = original;
+    // The first effect layer may give a prepared copy of its own (a new image), else the original.
+    SxImageRef<SxImageRgbaBytes> prepared;
+    SxImageRgbaBytes* fullSource = original.get();
     if (auto* first = manager.getFirstEffectLayer())
-        fullSource = first->prepareSourceImage (fullSource);
-    if (fullSource == nullptr)
-        fullSource = original;
+        if (auto* made = first->prepareSourceImage (fullSource); made != nullptr && made != fullSource)
+        {
+            prepared = SxImageRef<SxImageRgbaBytes>::adopt (made);
+            fullSource = made;
+        }
 
     photoLayer->sourceImage = fullSource;
-    manager.rescaleLayersToImage (working, original);
+    manager.rescaleLayersToImage (working.get(), original.get());
     auto* result = manager.renderLayers (nullptr, false, true);
-    manager.rescaleLayersFromImage (working, original);
+    manager.rescaleLayersFromImage (working.get(), original.get());
 
     // The controller points the photo layer back at the working image.
-    photoLayer->sourceImage = working;
+    photoLayer->sourceImage = working.get();
     manager.fullSizeRender = false;
-    if (fullSource != original)
-        fullSource->decRef();
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/SxImageRef.h"
 #include "layers/LayerCallback.h"
 #include "layers/LayerManager.h"
 #include "layers/LayerManagerCallback.h"
@@ -35,16 +36,16 @@ public:
 
 
     // LayerCallback and LayerManagerCallback
-    SxImageRgbaBytes* getWorkingImage() override { return working; }
-    SxImageRgbaBytes* getOriginalImage() override { return original; }
+    SxImageRgbaBytes* getWorkingImage() override { return working.get(); }
+    SxImageRgbaBytes* getOriginalImage() override { return original.get(); }
     /** The longer side of the photo layer's current source / 1024. */
     float getImageScale() override;
 
     LayerManager manager;
 
 private:
-    SxImageRgbaBytes* original = nullptr;
-    SxImageRgbaBytes* working = nullptr;
+    SxImageRef<SxImageRgbaBytes> original;
+    SxImageRef<SxImageRgbaBytes> working;
     StaticImageLayer* photoLayer = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (RenderStack)

@@ -12,17 +12,13 @@
 
 namespace
 {
-struct MaskRelease
-{
-    void operator() (SxImageAlphaByte* mask) const { mask->decRef(); }
-};
-using MaskPtr = std::unique_ptr<SxImageAlphaByte, MaskRelease>;
+using MaskPtr = SxImageRef<SxImageAlphaByte>;
 
 /** Clear outer ring, random bytes around the 200 threshold inside: whether two meeting pieces overlap
     depends on where they meet and on the masks' bytes. */
 MaskPtr makeMask (juce::Random& random, int size)
 {
-    MaskPtr mask (new SxImageAlphaByte (size, size));
+    auto mask = makeSxImage<SxImageAlphaByte> (size, size);
     for (int y = 1; y < size - 1; ++y)
         for (int x = 1; x < size - 1; ++x)
             mask->getRow (y)[x] =
@@ -32,7 +28,7 @@ MaskPtr makeMask (juce::Random& random, int size)
 
 MaskPtr makeSolidMask (int size)
 {
-    MaskPtr mask (new SxImageAlphaByte (size, size));
+    auto mask = makeSxImage<SxImageAlphaByte> (size, size);
     for (int y = 0; y < size; ++y)
         std::fill (mask->getRow (y), mask->getRow (y) + size, (juce::uint8) 255);
     return mask;
@@ -134,12 +130,10 @@ TEST (PieceOverlapCache, AgreesWithUncachedTestAcrossEdits)
             {
                 const auto index = (size_t) random.nextInt ((int) layout.owned.size());
                 auto* old = layout.owned[index].get();
-                auto* mask = old->pieceMask;
-                mask->incRef();
+                const auto mask = MaskPtr::retain (old->pieceMask);
                 layout.owned[index].reset();
                 layout.owned[index] = std::make_unique<PuzzlePiecesPlacement>();
-                layout.owned[index]->setPieceMask (mask);
-                mask->decRef();
+                layout.owned[index]->setPieceMask (mask.get());
                 randomPlace (*layout.owned[index]);
                 std::replace (layout.tiles.begin(), layout.tiles.end(), (PhotoJoinerPlacement*) old,
                               (PhotoJoinerPlacement*) layout.owned[index].get());

@@ -285,9 +285,9 @@ TEST (PuzzlePiecesEditing, GridButtonPutsPiecesBackAndCoversTheirBoxWithThePhoto
     auto* a = p.addPiece ({ 75.0f, 75.0f }, { 150.0f, 150.0f });
     auto* b = p.addPiece ({ 225.0f, 225.0f }, { 150.0f, 150.0f });
     auto* c = p.addPiece ({ 150.0f, 150.0f }, { 100.0f, 100.0f });
-    auto* square = new SxImageRgbaBytes (100, 100);
-    c->setCustomImage (square);
-    square->decRef();
+    auto square = makeSxImage<SxImageRgbaBytes> (100, 100);
+    c->setCustomImage (square.get());
+    square.reset();
     for (auto* piece : { a, b, c })
     {
         piece->center = QuadPoint (piece->center.x + 7.0f, piece->center.y - 3.0f);
@@ -330,15 +330,14 @@ TEST (PuzzlePiecesEditing, InvertFlipsOnlySelectedShapesAndKeepsSnapshotsIntact)
     auto* selected = p.addCutout ({ 50.0f, 50.0f }, { 20.0f, 20.0f }, 6, 4);
     auto* unselected = p.addCutout ({ 90.0f, 50.0f }, { 20.0f, 20.0f }, 5, 3);
     auto* empty = p.layer.layoutTiles.add (new LayoutPuzzlePiecesPlacement());
-    auto* emptyMask = new SxImageAlphaByte (0, 0);
-    empty->setShapeMask (emptyMask);
-    emptyMask->decRef();
+    auto emptyMask = makeSxImage<SxImageAlphaByte> (0, 0);
+    empty->setShapeMask (emptyMask.get());
+    emptyMask.reset();
     p.setConformShape (8, 8);
     selected->isSelected = empty->isSelected = true;
     p.layer.getPuzzleSettings().conformPlacement.isSelected = true;
 
-    std::unique_ptr<SxImageAlphaByte, void (*) (SxImageAlphaByte*)> expectedCutout (
-        makeDistinctMask (6, 4, 51), [] (SxImageAlphaByte* m) { m->decRef(); });
+    const auto expectedCutout = makeDistinctMask (6, 4, 51);
     ASSERT_TRUE (sameBytes (*selected->shapeMask, *expectedCutout));
     for (int i = 0; i < 24; ++i)
         expectedCutout->pixels[i] = (juce::uint8) (255 - expectedCutout->pixels[i]);

@@ -32,11 +32,7 @@ int at (const SxImageAlphaByte& m, int x, int y) { return m.getRow (y)[x]; }
 constexpr int singleStyle = 4;
 constexpr float unitScaleSize = 0.5f / 1.15f;
 
-struct ReleaseMask
-{
-    void operator() (SxImageAlphaByte* m) const { m->decRef(); }
-};
-using MaskRef = std::unique_ptr<SxImageAlphaByte, ReleaseMask>;
+using MaskRef = SxImageRef<SxImageAlphaByte>;
 
 /** A puzzle layer whose work image has the working image's size, on the single-tile style at k = 1. */
 struct PuzzleRun : public Puzzle
@@ -80,7 +76,7 @@ struct PuzzleRun : public Puzzle
     }
 
     /** The sheet the layer builds now, with its frame and footprint. */
-    MaskRef sheet() { return MaskRef (layer.buildShapeSheet()); }
+    MaskRef sheet() { return MaskRef::adopt (layer.buildShapeSheet()); }
 
     SxPlacement frameOf (const SxImageAlphaByte& s) const
     {
@@ -130,14 +126,12 @@ SxImageAlphaByte discMask (int size, float radius)
     return m;
 }
 
-/** Adds a cut-out of that mask (handed over) and placement to the layer. */
-LayoutPuzzlePiecesPlacement* addCutout (PuzzlePieces& layer, SxImageAlphaByte* mask, QuadPoint centre, QuadPoint size,
+/** Adds a cut-out of that mask and placement to the layer. */
+LayoutPuzzlePiecesPlacement* addCutout (PuzzlePieces& layer, const MaskRef& mask, QuadPoint centre, QuadPoint size,
                                         double orientation = 0.0)
 {
     auto* cutout = layer.layoutTiles.add (new LayoutPuzzlePiecesPlacement());
-    cutout->setShapeMask (mask);
-    if (mask != nullptr)
-        mask->decRef();
+    cutout->setShapeMask (mask.get());
     cutout->center = centre;
     cutout->scale = size;
     cutout->orientation = orientation;
@@ -145,11 +139,10 @@ LayoutPuzzlePiecesPlacement* addCutout (PuzzlePieces& layer, SxImageAlphaByte* m
     return cutout;
 }
 
-void setConform (PuzzlePieces& layer, SxImageAlphaByte* mask, QuadPoint centre, QuadPoint size)
+void setConform (PuzzlePieces& layer, const MaskRef& mask, QuadPoint centre, QuadPoint size)
 {
     auto& a = layer.getPuzzleSettings();
-    a.setConformShape (mask);
-    mask->decRef();
+    a.setConformShape (mask.get());
     a.conformPlacement.center = centre;
     a.conformPlacement.scale = size;
     a.conformPlacement.orientation = 0.0;
@@ -186,7 +179,7 @@ TEST (PuzzlePiecesGenerate, SheetsWithoutPiecesStillSetTheFlags)
         PuzzlePack pack ({ { "Puzzle_Shapes", "Puzzle 5_Round", filledMask (200, 40, c == 0 ? 99 : 255) } });
         PuzzleRun p (1000, 100);
         if (c == 1)
-            setConform (p.layer, new SxImageAlphaByte (30, 30), { 500.0f, 50.0f }, { 1000.0f, 100.0f });
+            setConform (p.layer, makeSxImage<SxImageAlphaByte> (30, 30), { 500.0f, 50.0f }, { 1000.0f, 100.0f });
         p.layer.tiles.push_back (new PuzzlePiecesPlacement()); // an earlier generation's piece
 
         p.layer.createPuzzleMasks();
@@ -321,7 +314,7 @@ TEST (PuzzlePiecesGenerate, SameSeedSameSettingsSamePieces)
 {
     PuzzlePack pack ({ { "Puzzle_Shapes", "Puzzle 5_Round", cellTile (600, 160, 40, 6) } });
     PuzzleRun p (1000, 100);
-    addCutout (p.layer, new SxImageAlphaByte (discMask (60, 25.0f)), { 500.0f, 50.0f }, { 40.0f, 40.0f });
+    addCutout (p.layer, makeSxImage<SxImageAlphaByte> (discMask (60, 25.0f)), { 500.0f, 50.0f }, { 40.0f, 40.0f });
 
     p.layer.createPuzzleMasks();
     const auto first = hashPieces (p.pieces());
@@ -342,7 +335,7 @@ TEST (PuzzlePiecesGenerate, ConformShapeTrimsThePieces)
     // running through a column of cells.
     PuzzlePack pack ({ { "Puzzle_Shapes", "Puzzle 5_Round", cellTile (1220, 160, 40, 6) } });
     PuzzleRun p (1000, 100);
-    SxImageAlphaByte* half = new SxImageAlphaByte (20, 10);
+    const auto half = makeSxImage<SxImageAlphaByte> (20, 10);
     half->fillRect ({ 0.0f, 0.0f, 9.0f, 9.0f }, 255);
     setConform (p.layer, half, { 500.0f, 50.0f }, { 1000.0f, 100.0f });
 
@@ -388,9 +381,10 @@ TEST (PuzzlePiecesGenerate, CutoutBecomesOnePieceOfItsShape)
     // sheet pixels) in the middle, inside a conform shape covering the whole image.
     PuzzlePack pack ({ { "Puzzle_Shapes", "Puzzle 5_Round", cellTile (4000, 800, 80, 6) } });
     PuzzleRun p (1000, 200);
-    auto* disc = new SxImageAlphaByte (discMask (400, 150.0f));
+    const auto disc = makeSxImage<SxImageAlphaByte> (discMask (400, 150.0f));
     auto* cutout = addCutout (p.layer, disc, { 500.0f, 100.0f }, { 100.0f, 100.0f });
-    setConform (p.layer, new SxImageAlphaByte (filledMask (10, 10, 255)), { 500.0f, 100.0f }, { 1000.0f, 200.0f });
+    setConform (p.layer, makeSxImage<SxImageAlphaByte> (filledMask (10, 10, 255)), { 500.0f, 100.0f },
+                { 1000.0f, 200.0f });
 
     const MaskRef sheet = p.sheet();
     const SxPlacement frame = p.frameOf (*sheet), footprint = p.footprintOf (*sheet);
@@ -457,17 +451,19 @@ TEST (PuzzlePiecesGenerate, BadShapesStayInBounds)
     const auto plainHash = hashPieces (p.pieces());
 
     // Wholly off the footprint, of no size, without a mask: the same pieces.
-    addCutout (p.layer, new SxImageAlphaByte (filledMask (30, 30, 255)), { -400.0f, -300.0f }, { 100.0f, 100.0f });
-    addCutout (p.layer, new SxImageAlphaByte (filledMask (30, 30, 255)), { 500.0f, 50.0f }, { 0.0f, 0.0f });
+    addCutout (p.layer, makeSxImage<SxImageAlphaByte> (filledMask (30, 30, 255)), { -400.0f, -300.0f },
+               { 100.0f, 100.0f });
+    addCutout (p.layer, makeSxImage<SxImageAlphaByte> (filledMask (30, 30, 255)), { 500.0f, 50.0f }, { 0.0f, 0.0f });
     addCutout (p.layer, nullptr, { 500.0f, 50.0f }, { 80.0f, 80.0f });
     p.layer.createPuzzleMasks();
     EXPECT_EQ (p.pieces().size(), plain);
     EXPECT_EQ (hashPieces (p.pieces()), plainHash);
 
     // A 1 x 1 mask rotated over the corner and a 1 x 1 conform shape read nothing outside (ASan).
-    auto* dot = new SxImageAlphaByte (filledMask (1, 1, 255));
+    const auto dot = makeSxImage<SxImageAlphaByte> (filledMask (1, 1, 255));
     addCutout (p.layer, dot, { 990.0f, 95.0f }, { 300.0f, 300.0f }, 0.9);
-    setConform (p.layer, new SxImageAlphaByte (filledMask (1, 1, 255)), { 500.0f, 50.0f }, { 1000.0f, 100.0f });
+    setConform (p.layer, makeSxImage<SxImageAlphaByte> (filledMask (1, 1, 255)), { 500.0f, 50.0f },
+                { 1000.0f, 100.0f });
     p.layer.createPuzzleMasks();
     EXPECT_GT (p.pieces().size(), 0u);
 
@@ -530,7 +526,7 @@ TEST (PuzzlePiecesGenerate, TheCheckboxMessageWaitsForTheStacksRenderThreads)
     EXPECT_TRUE (tessaly::test::pumpUntil ([&] { return box.getToggleState(); }, 2000));
     p.layer.layerManager = nullptr;
     p.layer.moveImageCheckbox = nullptr;
-    p.host.photo = p.photo;
+    p.host.photo = p.photo.get();
 }
 
 TEST (PuzzlePiecesGenerate, ProductPackPiecesCoverThePhoto)

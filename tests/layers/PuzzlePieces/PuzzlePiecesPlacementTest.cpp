@@ -20,11 +20,12 @@ TEST (PuzzlePiecesPlacement, CurlDepthIsCurlTimesThreeQuartersTimesSeven)
 
 TEST (PuzzlePiecesPlacement, CopiesShareTheMaskAndKeepTheirOriginals)
 {
-    auto* mask = new SxImageAlphaByte (5, 4);
+    auto held = makeSxImage<SxImageAlphaByte> (5, 4);
+    auto* mask = held.get();
     {
         PuzzlePiecesPlacement source;
         source.setPieceMask (mask);
-        mask->decRef(); // the piece holds the only reference now
+        held.reset(); // the piece holds the only reference now
         source.originalCenter = { 10.0f, 20.0f };
         source.originalScale = { 30.0f, 40.0f };
         source.originalOrientation = 0.5f;

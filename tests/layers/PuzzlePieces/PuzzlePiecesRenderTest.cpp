@@ -41,9 +41,9 @@ int luminance (const SxImageRgbaBytes& image, int x, int y)
 }
 
 /** An opaque photo whose red tells the column and green the row. */
-SxImageRgbaBytes* makeGradient (int width, int height)
+SxImageRef<SxImageRgbaBytes> makeGradient (int width, int height)
 {
-    auto* image = new SxImageRgbaBytes (width, height);
+    auto image = makeSxImage<SxImageRgbaBytes> (width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image->setPixel (px (255, (juce::uint32) (40 + x * 3 % 200), (juce::uint32) (40 + y * 3 % 200), 120), x, y);
@@ -51,9 +51,9 @@ SxImageRgbaBytes* makeGradient (int width, int height)
 }
 
 /** A piece mask of side size: value inside, 0 in the generator's 10-pixel margin. */
-SxImageAlphaByte* makePieceMask (int size, juce::uint8 value)
+SxImageRef<SxImageAlphaByte> makePieceMask (int size, juce::uint8 value)
 {
-    auto* mask = new SxImageAlphaByte (size, size);
+    auto mask = makeSxImage<SxImageAlphaByte> (size, size);
     for (int y = 10; y < size - 10; ++y)
         std::memset (mask->getRow (y) + 10, value, (size_t) (size - 20));
     return mask;
@@ -81,7 +81,7 @@ struct PuzzleFixture
 {
     PuzzleFixture (int width, int height) : photo (makeGradient (width, height))
     {
-        host.photo = photo;
+        host.photo = photo.get();
         layer.layerCallback = &host;
         layer.refreshTargets.push_back (&refresh);
         layer.deleteAllTiles();
@@ -95,8 +95,8 @@ struct PuzzleFixture
         auto* light = layer.shading->lights.getFirst();
         light->shadowHeight = 12.0f;
         light->shadowStrength = 1.0f;
-        context.image = photo;
-        context.sourceImage = photo;
+        context.image = photo.get();
+        context.sourceImage = photo.get();
         context.scale = 1.0f;
         context.region = PixelRect::wholeImage (width, height);
     }
@@ -105,7 +105,6 @@ struct PuzzleFixture
     {
         tessaly::test::pumpFor (20); // deliver what the renders posted while the layer lives
         layer.refreshTargets.clear();
-        photo->decRef();
     }
 
     PuzzlePiecesPlacement* addPiece (float x, float y, int size, juce::uint8 value, int seed)
@@ -121,9 +120,8 @@ struct PuzzleFixture
         piece->curl = 0.0f;
         if (value > 0)
         {
-            auto* mask = makePieceMask (size, value);
-            piece->setPieceMask (mask);
-            mask->decRef();
+            auto mask = makePieceMask (size, value);
+            piece->setPieceMask (mask.get());
         }
         piece->update();
         layer.tiles.push_back (piece);
@@ -152,7 +150,7 @@ struct PuzzleFixture
     }
 
     TestLayerHost host;
-    SxImageRgbaBytes* photo;
+    SxImageRef<SxImageRgbaBytes> photo;
     PuzzlePiecesPro layer;
     CountingRefresh refresh;
     LayerRenderContext context;
@@ -536,9 +534,9 @@ struct PuzzleStack
 {
     PuzzleStack (int width, int height, bool withBackground) : fixture (width, height), photo (new StaticImageLayer())
     {
-        fixture.host.originalImage = fixture.photo;
+        fixture.host.originalImage = fixture.photo.get();
         manager.callback = &fixture.host;
-        photo->sourceImage = fixture.photo;
+        photo->sourceImage = fixture.photo.get();
         manager.appendLayer (photo);
         if (withBackground)
         {
@@ -580,7 +578,7 @@ TEST (PuzzlePiecesOutput, EmptyRegionMeansTheWholeBuffer)
 {
     PuzzleFixture f (60, 40);
     f.addPiece (30.0f, 20.0f, 30, 255, 2);
-    f.context.image = f.photo;
+    f.context.image = f.photo.get();
     f.layer.renderIfDirty (f.context);
     const SxImageRgbaBytes whole (*f.layer.renderBuffer);
 
@@ -703,11 +701,11 @@ TEST (PuzzlePiecesWizardPreview, OverlayWeightsConformShapeAndCutouts)
     // The conform mask: its left half 255, its right half 0; placed on (20..59, 20..59) turned by 45 degrees,
     // so its bounds hold points outside it.
     auto& puzzle = f.layer.getPuzzleSettings();
-    auto* conform = new SxImageAlphaByte (40, 40);
+    auto conform = makeSxImage<SxImageAlphaByte> (40, 40);
     for (int y = 0; y < 40; ++y)
         std::memset (conform->getRow (y), 255, 20);
-    puzzle.setConformShape (conform);
-    conform->decRef();
+    puzzle.setConformShape (conform.get());
+    conform.reset();
     puzzle.conformPlacement.center = QuadPoint (40.0f, 40.0f);
     puzzle.conformPlacement.scale = QuadPoint (40.0f, 40.0f);
     puzzle.conformPlacement.orientation = juce::MathConstants<double>::pi / 4.0;
@@ -715,10 +713,10 @@ TEST (PuzzlePiecesWizardPreview, OverlayWeightsConformShapeAndCutouts)
     auto* cutout = new LayoutPuzzlePiecesPlacement();
     cutout->center = QuadPoint (85.0f, 70.0f);
     cutout->scale = QuadPoint (10.0f, 10.0f);
-    auto* cutoutMask = new SxImageAlphaByte (10, 10);
+    auto cutoutMask = makeSxImage<SxImageAlphaByte> (10, 10);
     std::memset (cutoutMask->getRow (0), 100, 100);
-    cutout->setShapeMask (cutoutMask);
-    cutoutMask->decRef();
+    cutout->setShapeMask (cutoutMask.get());
+    cutoutMask.reset();
     f.layer.layoutTiles.add (cutout);
 
     f.context.region = PixelRect::wholeImage (100, 80);
@@ -857,14 +855,14 @@ TEST (PuzzlePiecesPinned, PreviewAndFullSizeRenders)
     for (const auto pin : { Pin { 0, 11538207111899479174ull, 14624442725450761669ull },
                             Pin { 2, 14164510879935734617ull, 18141278003284214645ull } })
     {
-        auto* original = new SxImageRgbaBytes (decoded);
+        auto original = makeSxImage<SxImageRgbaBytes> (decoded);
         original->resizeImage (1200, 800, 1);
-        auto* working = new SxImageRgbaBytes (1401, 934);
+        auto working = makeSxImage<SxImageRgbaBytes> (1401, 934);
         working->resampleRect (*original, PixelRect::wholeImage (1200, 800), PixelRect::wholeImage (1401, 934), 1);
 
         TestLayerHost host;
         LayerManager manager;
-        auto* puzzle = buildControllerStack (manager, host, working, original, pin.style);
+        auto* puzzle = buildControllerStack (manager, host, working.get(), original.get(), pin.style);
         auto* photoLayer = dynamic_cast<StaticImageLayer*> (manager.getLayers().front());
         ASSERT_NE (photoLayer, nullptr);
 
@@ -874,11 +872,11 @@ TEST (PuzzlePiecesPinned, PreviewAndFullSizeRenders)
         const auto previewHash = fnv1a (*preview);
 
         manager.fullSizeRender = true;
-        photoLayer->sourceImage = original;
-        manager.rescaleLayersToImage (working, original);
+        photoLayer->sourceImage = original.get();
+        manager.rescaleLayersToImage (working.get(), original.get());
         std::unique_ptr<SxImageRgbaBytes> full (manager.renderLayers (nullptr, false, true));
-        manager.rescaleLayersFromImage (working, original);
-        photoLayer->sourceImage = working;
+        manager.rescaleLayersFromImage (working.get(), original.get());
+        photoLayer->sourceImage = working.get();
         manager.fullSizeRender = false;
         ASSERT_NE (full, nullptr);
         ASSERT_EQ (full->getWidth(), 1200);
@@ -891,8 +889,7 @@ TEST (PuzzlePiecesPinned, PreviewAndFullSizeRenders)
 
         tessaly::test::pumpFor (20);
         manager.clearLayers (true, true);
-        working->decRef();
-        original->decRef();
+        working.reset();
     }
 }
 
@@ -904,7 +901,7 @@ TEST (PuzzlePiecesPinned, DragRegionsKeepTheFullRender)
     ASSERT_TRUE (pack.isValid());
     const auto decoded = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("building.jpg"));
     ASSERT_TRUE (decoded.isValid());
-    auto* working = new SxImageRgbaBytes (1401, 934);
+    auto working = makeSxImage<SxImageRgbaBytes> (1401, 934);
     {
         SxImageRgbaBytes original (decoded);
         working->resampleRect (original, PixelRect::wholeImage (original.getWidth(), original.getHeight()),
@@ -913,7 +910,7 @@ TEST (PuzzlePiecesPinned, DragRegionsKeepTheFullRender)
 
     TestLayerHost host;
     LayerManager manager;
-    auto* puzzle = buildControllerStack (manager, host, working, working, 0);
+    auto* puzzle = buildControllerStack (manager, host, working.get(), working.get(), 0);
 
     ASSERT_NE (manager.renderLayers (nullptr, false, false), nullptr);
     ASSERT_GT (puzzle->tiles.size(), 50u);
@@ -969,5 +966,4 @@ TEST (PuzzlePiecesPinned, DragRegionsKeepTheFullRender)
 
     tessaly::test::pumpFor (20);
     manager.clearLayers (true, true);
-    working->decRef();
 }

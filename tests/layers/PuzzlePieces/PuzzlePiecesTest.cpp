@@ -112,13 +112,12 @@ TEST (PuzzlePieces, RandomizeDrawsTwiceAfterTheTileLayersSixteen)
 TEST (PuzzlePieces, InitDefaultsReleasesTheConformShapeOfTheRecordItReplaces)
 {
     PuzzlePiecesPro layer;
-    auto* shape = makeDistinctMask (4, 4);
-    layer.getPuzzleSettings().setConformShape (shape);
+    const auto shape = makeDistinctMask (4, 4);
+    layer.getPuzzleSettings().setConformShape (shape.get());
     EXPECT_EQ (shape->getReferenceCount(), 2);
     layer.initDefaults();
     EXPECT_EQ (shape->getReferenceCount(), 1);
     EXPECT_EQ (layer.getPuzzleSettings().conformShape, nullptr);
-    shape->decRef();
 }
 
 TEST (PuzzlePieces, ResetForNewSourceImageDropsCutoutsAndConformShape)
@@ -127,7 +126,7 @@ TEST (PuzzlePieces, ResetForNewSourceImageDropsCutoutsAndConformShape)
     puzzle.addPiece ({ 30.0f, 30.0f }, { 20.0f, 20.0f });
     puzzle.addCutout ({ 40.0f, 40.0f }, { 10.0f, 10.0f });
     puzzle.setConformShape (8, 8);
-    puzzle.layer.resetForNewSourceImage (puzzle.photo, false);
+    puzzle.layer.resetForNewSourceImage (puzzle.photo.get(), false);
     EXPECT_TRUE (puzzle.layer.tiles.empty());
     EXPECT_TRUE (puzzle.layer.layoutTiles.isEmpty());
     EXPECT_EQ (puzzle.layer.getPuzzleSettings().conformShape, nullptr);

@@ -61,9 +61,9 @@ SxTransform makeQuad (float cx, float cy, float w, float h, double orientation)
 
 /** A mask whose outer ring is 0 (pieces keep a clear margin) and whose inside is random bytes around
     the 200 threshold, so some meeting quads overlap through their masks and some do not. */
-SxImageAlphaByte* makeMask (juce::Random& random, int size)
+SxImageRef<SxImageAlphaByte> makeMask (juce::Random& random, int size)
 {
-    auto* mask = new SxImageAlphaByte (size, size);
+    auto mask = makeSxImage<SxImageAlphaByte> (size, size);
     for (int y = 1; y < size - 1; ++y)
         for (int x = 1; x < size - 1; ++x)
             mask->getRow (y)[x] =
@@ -106,10 +106,8 @@ TEST (PuzzleRenderRegion, MaskOverlapAgreesWithPerPixelOracle)
         const auto b =
             makeQuad (random.nextFloat() * width, random.nextFloat() * height, 10.0f + random.nextFloat() * 40.0f,
                       10.0f + random.nextFloat() * 40.0f, random.nextDouble() * 6.283);
-        std::unique_ptr<SxImageAlphaByte, void (*) (SxImageAlphaByte*)> ma (makeMask (random, 8 + random.nextInt (24)),
-                                                                            [] (SxImageAlphaByte* m) { m->decRef(); });
-        std::unique_ptr<SxImageAlphaByte, void (*) (SxImageAlphaByte*)> mb (makeMask (random, 8 + random.nextInt (24)),
-                                                                            [] (SxImageAlphaByte* m) { m->decRef(); });
+        const auto ma = makeMask (random, 8 + random.nextInt (24));
+        const auto mb = makeMask (random, 8 + random.nextInt (24));
 
         const bool expected = bruteForceOverlap (a, *ma, b, *mb, width, height);
         EXPECT_EQ (piecesOverlapThroughMasks (a, ma.get(), b, mb.get(), width, height), expected) << "trial " << trial;
@@ -123,34 +121,34 @@ TEST (PuzzleRenderRegion, MaskOverlapAgreesWithPerPixelOracle)
 TEST (PuzzleRenderRegion, MaskOverlapEdgeCases)
 {
     const auto quad = makeQuad (50.0f, 50.0f, 40.0f, 40.0f, 0.3);
-    auto* solid = new SxImageAlphaByte (16, 16);
+    auto solid = makeSxImage<SxImageAlphaByte> (16, 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             solid->getRow (y)[x] = 255;
-    auto* faint = new SxImageAlphaByte (16, 16);
+    auto faint = makeSxImage<SxImageAlphaByte> (16, 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             faint->getRow (y)[x] = 199;
 
-    EXPECT_TRUE (piecesOverlapThroughMasks (quad, solid, quad, solid, 100, 100));
+    EXPECT_TRUE (piecesOverlapThroughMasks (quad, solid.get(), quad, solid.get(), 100, 100));
     // Coverage below 200 in one mask is no overlap, even on the same spot.
-    EXPECT_FALSE (piecesOverlapThroughMasks (quad, solid, quad, faint, 100, 100));
+    EXPECT_FALSE (piecesOverlapThroughMasks (quad, solid.get(), quad, faint.get(), 100, 100));
     // A piece without a mask overlaps nothing.
-    EXPECT_FALSE (piecesOverlapThroughMasks (quad, nullptr, quad, solid, 100, 100));
-    EXPECT_FALSE (piecesOverlapThroughMasks (quad, solid, quad, nullptr, 100, 100));
+    EXPECT_FALSE (piecesOverlapThroughMasks (quad, nullptr, quad, solid.get(), 100, 100));
+    EXPECT_FALSE (piecesOverlapThroughMasks (quad, solid.get(), quad, nullptr, 100, 100));
     // Quads that meet only outside the image.
     const auto outside = makeQuad (-100.0f, -100.0f, 30.0f, 30.0f, 0.0);
-    EXPECT_FALSE (piecesOverlapThroughMasks (outside, solid, outside, solid, 100, 100));
+    EXPECT_FALSE (piecesOverlapThroughMasks (outside, solid.get(), outside, solid.get(), 100, 100));
     // Far apart.
-    EXPECT_FALSE (piecesOverlapThroughMasks (quad, solid, makeQuad (90.0f, 90.0f, 10.0f, 10.0f, 0.0), solid, 100, 100));
+    EXPECT_FALSE (piecesOverlapThroughMasks (quad, solid.get(), makeQuad (90.0f, 90.0f, 10.0f, 10.0f, 0.0), solid.get(),
+                                             100, 100));
 
-    solid->decRef();
-    faint->decRef();
+    solid.reset();
 }
 
 TEST (PuzzleRenderRegion, LowerPiecesAreThoseBeforeInTheList)
 {
-    auto* solid = new SxImageAlphaByte (16, 16);
+    auto solid = makeSxImage<SxImageAlphaByte> (16, 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             solid->getRow (y)[x] = 255;
@@ -162,7 +160,7 @@ TEST (PuzzleRenderRegion, LowerPiecesAreThoseBeforeInTheList)
         piece.orientation = 0.0;
         piece.SxTransform::update();
         if (withMask)
-            piece.setPieceMask (solid);
+            piece.setPieceMask (solid.get());
     };
 
     PuzzlePiecesPlacement bottom, apart, onBottom, unmasked;
@@ -181,6 +179,4 @@ TEST (PuzzleRenderRegion, LowerPiecesAreThoseBeforeInTheList)
     std::vector<PhotoJoinerPlacement*> reordered { &onBottom, &bottom, &apart };
     EXPECT_FALSE (pieceOverlapsLowerPieces (reordered, onBottom, 120, 80));
     EXPECT_TRUE (pieceOverlapsLowerPieces (reordered, bottom, 120, 80));
-
-    solid->decRef();
 }

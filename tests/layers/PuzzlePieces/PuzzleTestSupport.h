@@ -7,10 +7,10 @@
 #include "imaging/SxImageRgbaBytes.h"
 #include "layers/PuzzlePieces/PuzzlePiecesPro.h"
 
-/** A mask whose every byte differs from its neighbours' (x * 3 + y * 7 + salt). Count 1, the caller's. */
-inline SxImageAlphaByte* makeDistinctMask (int width, int height, int salt = 0)
+/** A mask whose every byte differs from its neighbours' (x * 3 + y * 7 + salt). */
+inline SxImageRef<SxImageAlphaByte> makeDistinctMask (int width, int height, int salt = 0)
 {
-    auto* mask = new SxImageAlphaByte (width, height);
+    auto mask = makeSxImage<SxImageAlphaByte> (width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             mask->getRow (y)[x] = (juce::uint8) ((x * 3 + y * 7 + salt) & 0xff);
@@ -26,13 +26,11 @@ inline bool sameBytes (const SxImageAlphaByte& a, const SxImageAlphaByte& b)
 /** A puzzle layer on a host whose working image has the given size. */
 struct Puzzle
 {
-    Puzzle (int width, int height) : photo (new SxImageRgbaBytes (width, height))
+    Puzzle (int width, int height) : photo (makeSxImage<SxImageRgbaBytes> (width, height))
     {
-        host.photo = photo;
+        host.photo = photo.get();
         layer.layerCallback = &host;
     }
-
-    ~Puzzle() { photo->decRef(); }
 
     /** A piece generated at (centre, size), with a mask of its own when maskWidth > 0. */
     PuzzlePiecesPlacement* addPiece (QuadPoint centre, QuadPoint size, int maskWidth = 0, int maskHeight = 0)
@@ -48,9 +46,7 @@ struct Puzzle
         piece->imagePlacement.update();
         if (maskWidth > 0)
         {
-            auto* mask = makeDistinctMask (maskWidth, maskHeight, (int) layer.tiles.size());
-            piece->setPieceMask (mask);
-            mask->decRef();
+            piece->setPieceMask (makeDistinctMask (maskWidth, maskHeight, (int) layer.tiles.size()).get());
         }
         piece->update();
         layer.tiles.push_back (piece);
@@ -64,9 +60,7 @@ struct Puzzle
         cutout->center = centre;
         cutout->scale = size;
         cutout->update();
-        auto* mask = makeDistinctMask (maskWidth, maskHeight, 50 + layer.layoutTiles.size());
-        cutout->setShapeMask (mask);
-        mask->decRef();
+        cutout->setShapeMask (makeDistinctMask (maskWidth, maskHeight, 50 + layer.layoutTiles.size()).get());
         return cutout;
     }
 
@@ -74,9 +68,7 @@ struct Puzzle
     void setConformShape (int width, int height)
     {
         auto& settings = layer.getPuzzleSettings();
-        auto* shape = makeDistinctMask (width, height, 99);
-        settings.setConformShape (shape);
-        shape->decRef();
+        settings.setConformShape (makeDistinctMask (width, height, 99).get());
         settings.conformPlacement.center =
             QuadPoint ((float) photo->getWidth() / 2.0f, (float) photo->getHeight() / 2.0f);
         settings.conformPlacement.scale = QuadPoint ((float) width, (float) height);
@@ -84,6 +76,6 @@ struct Puzzle
     }
 
     TestLayerHost host;
-    SxImageRgbaBytes* photo;
+    SxImageRef<SxImageRgbaBytes> photo;
     PuzzlePiecesPro layer;
 };

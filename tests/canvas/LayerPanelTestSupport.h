@@ -1,0 +1,183 @@
+#pragma once
+
+#include "CanvasTestSupport.h"
+#include "canvas/LayerController.h"
+#include "canvas/LayerItem.h"
+#include "layers/LayerManager.h"
+#include "layers/StaticImageLayer.h"
+#include "layers/SubLayer.h"
+#include "toolkit/SxImageButton.h"
+#include "toolkit/SxPopoverComboBox.h"
+#include "toolkit/SxUiImages.h"
+#include "toolkit_support/RecordingHost.h"
+
+#include <functional>
+#include <vector>
+
+namespace tessaly::test
+{
+/** A plain effect layer whose row hooks and sub-layer stages a test can switch on; counts the controls
+    its row forwards and its UI releases. */
+class PanelTestLayer : public Layer
+{
+public:
+    juce::String getClassName() const override { return "PanelTestLayer"; }
+    Layer* createNewInstance() override { return new PanelTestLayer(); }
+    bool usesCompositeModeItem() override { return compositeRow; }
+    bool isAlwaysRendered() override { return alwaysRendered; }
+    bool acceptsSubLayersBefore() override { return acceptsBefore; }
+    bool acceptsSubLayersAfter() override { return acceptsAfter; }
+    bool supportsSubLayers() override { return subLayerSupport; }
+    void controlChanged (juce::Component* sender) override
+    {
+        forwarded.add (sender != nullptr ? sender->getName() : "-");
+    }
+    void releaseUI() override
+    {
+        ++releaseCount;
+        Layer::releaseUI();
+    }
+
+    bool compositeRow = false, alwaysRendered = false, acceptsBefore = true, acceptsAfter = true,
+         subLayerSupport = true;
+    int releaseCount = 0;
+    juce::StringArray forwarded;
+};
+
+/** A sub-layer effect of a stage, with a default name for the picker. */
+class PanelTestSubLayer : public SubLayer
+{
+public:
+    explicit PanelTestSubLayer (int order = 0, juce::String defaultName = "Test Effect")
+        : SubLayer (order), effectName (std::move (defaultName))
+    {
+    }
+    juce::String getClassName() const override { return "PanelTestSubLayer"; }
+    Layer* createNewInstance() override { return new PanelTestSubLayer (subLayerOrder, effectName); }
+    juce::String getDefaultName() override { return effectName; }
+    juce::String effectName;
+};
+
+/** The main controller's side of the panel, recorded. */
+class RecordingLayerDelegate : public LayerControllerDelegate
+{
+public:
+    void showLayerControls (Layer* layer) override { shown.push_back (layer); }
+    void fillAddLayerMenu (SxPopoverComboBox* popover) override
+    {
+        ++fillCount;
+        popover->addItem ("Test Style", 14.0f, juce::Colours::white);
+    }
+    void addLayerMenuItemChosen (SxPopoverComboBox* popover, int index) override
+    {
+        chosen.push_back (index);
+        juce::ignoreUnused (popover);
+        if (panel != nullptr)
+        {
+            auto* layer = new PanelTestLayer();
+            if (panel->addLayerItem (layer, -1) == nullptr)
+                delete layer;
+        }
+    }
+    void showSaveLayerPresetDialog() override { ++savePresetCount; }
+
+    LayerController* panel = nullptr;
+    std::vector<Layer*> shown;
+    std::vector<int> chosen;
+    int fillCount = 0;
+    int savePresetCount = 0;
+};
+
+/** A panel over a real stack: the photo layer on a gradient working image, the canvas test host as the
+    layers' and canvas's host, the rows made by the installed canvas factory. */
+struct PanelFixture
+{
+    /** onDesktop: the toolkit host's window goes on the desktop (needs a display). */
+    explicit PanelFixture (bool onDesktop = false) : toolkit (onDesktop)
+    {
+        installLayerItemFactory();
+        host.photo = photo.get();
+        host.layers = &manager;
+        manager.callback = &host;
+        auto* base = new StaticImageLayer();
+        base->sourceImage = photo.get();
+        manager.appendLayer (base);
+        base->layerCallback = &host;
+
+        panel = std::make_unique<LayerController>();
+        panel->delegate = &delegate;
+        panel->layerCallback = &host;
+        panel->setLayerManager (&manager);
+        panel->setSize (260, 300);
+        delegate.panel = panel.get();
+        if (auto* main = toolkit.getMainComponent())
+            main->addAndMakeVisible (panel.get());
+    }
+
+    ~PanelFixture() { panel.reset(); }
+
+    template <typename L>
+    L* add (L* layer)
+    {
+        layer->layerCallback = &host;
+        manager.appendLayer (layer);
+        return layer;
+    }
+
+    /** Builds the panel (or rebuilds its rows). */
+    void build() { panel->updateFromModel(); }
+
+    LayerItem* row (int index) const { return panel->rows.at ((size_t) index); }
+    juce::Button* buttonNamed (const juce::String& name) { return dynamic_cast<juce::Button*> (find (*panel, name)); }
+    /** The panel hears its button, as after a click. */
+    void press (const juce::String& name) { panel->controlChanged (buttonNamed (name)); }
+    SxPopoverComboBox* lastPopover() { return panel->openPopovers.empty() ? nullptr : panel->openPopovers.back(); }
+    /** Chooses entry i of the last pop-over as a click on its row does. */
+    void choose (int i)
+    {
+        if (auto* popover = lastPopover())
+            popover->buttonClicked (popover->getRowButton (i));
+    }
+
+    /** The first descendant of the name. */
+    static juce::Component* find (juce::Component& parent, const juce::String& name)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getName() == name)
+                return child;
+            if (auto* found = find (*child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    RecordingHost toolkit;
+    SxImageRef<SxImageRgbaBytes> photo = makeGradientImage (64, 48);
+    CanvasTestHost host;
+    LayerManager manager;
+    RecordingLayerDelegate delegate;
+    std::unique_ptr<LayerController> panel;
+};
+
+/** A built row of a layer outside any panel, the way the panel builds it (bounds, then buildControls). */
+inline std::unique_ptr<LayerItem> buildRow (Layer& layer, int width = 260)
+{
+    installLayerItemFactory();
+    std::unique_ptr<LayerItem> row (layer.createLayerItem());
+    row->setBounds ("0, 0, left + " + juce::String (width) + ", top + " + juce::String (row->getRowHeight()));
+    row->buildControls();
+    return row;
+}
+
+inline bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+} // namespace tessaly::test
