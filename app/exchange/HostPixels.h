@@ -37,6 +37,14 @@ Decoded decode (const ExchangeRequest& request);
     image must have the request's size. */
 juce::MemoryBlock encode (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, const ExchangeRequest& request);
 
+/** As decode, into images of the request's size that the caller holds, so that repeated decodes
+    reuse their memory. False, with nothing changed, when either size differs. */
+bool decodeInto (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask);
+
+/** As encode, into block (resized to the pixel block's size), so that repeated encodes reuse its memory. */
+void encodeInto (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, const ExchangeRequest& request,
+                 juce::MemoryBlock& block);
+
 /** Every mask byte inside the rectangle (inclusive, clipped to the mask; the whole mask when null)
     becomes 255 minus itself. */
 void invertMaskRect (SxImageAlphaByte& mask, const PixelRect* rect = nullptr);

@@ -1,5 +1,5 @@
 // The host pixel codec on a 24 MP request, one thread, for every layout of the host table, each
-// beside a memcpy of the same pixel block measured in the same run ("x memcpy"); and the host
+// beside a memcpy of the same pixel block measured in the same iterations ("x memcpy", CPU time); and the host
 // profile conversion beside a bare Little CMS transform of the same pixels.
 
 #include "app/exchange/HostPixels.h"
@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
-#include <chrono>
 #include <cstring>
+#include <ctime>
 
 namespace
 {
@@ -37,28 +37,59 @@ ExchangeRequest makeBenchRequest (int mode, int planes)
     return request;
 }
 
-/** Seconds for one memcpy of the block (best of three). */
-double memcpySeconds (const juce::MemoryBlock& block)
+/** CPU seconds of this thread, kernel time included, so that the page faults of fresh memory count. */
+double threadSeconds()
 {
-    juce::MemoryBlock copy (block.getSize());
-    double best = 1.0e9;
-
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        std::memcpy (copy.getData(), block.getData(), block.getSize());
-        benchmark::DoNotOptimize (copy.getData());
-        best = std::min (best, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-    }
-
-    return best;
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
 
-void reportAgainstMemcpy (benchmark::State& state, double seconds, double memcpy)
+/** CPU seconds of a memcpy of the pixel block into memory allocated fresh, as decode's and
+    encode's outputs are. */
+double freshMemcpySeconds (const juce::MemoryBlock& block)
 {
-    state.counters["x memcpy"] = seconds / (double) state.iterations() / memcpy;
-    state.counters["MP/s"] =
-        benchmark::Counter ((double) benchWidth * benchHeight / 1.0e6, benchmark::Counter::kIsIterationInvariantRate);
+    const auto start = threadSeconds();
+    juce::MemoryBlock copy (block.getSize(), false);
+    std::memcpy (copy.getData(), block.getData(), block.getSize());
+    benchmark::DoNotOptimize (copy.getData());
+    benchmark::ClobberMemory();
+    return threadSeconds() - start;
+}
+
+/** CPU seconds of a memcpy of the pixel block into a copy already written once. */
+double reusedMemcpySeconds (const juce::MemoryBlock& block, juce::MemoryBlock& copy)
+{
+    const auto start = threadSeconds();
+    std::memcpy (copy.getData(), block.getData(), block.getSize());
+    benchmark::DoNotOptimize (copy.getData());
+    benchmark::ClobberMemory();
+    return threadSeconds() - start;
+}
+
+/** Each iteration times the memcpy and then the codec, so that both see the same machine load.
+    Reused: both write into memory written once before the loop; else both into fresh memory. */
+template <typename Codec>
+void runAgainstMemcpy (benchmark::State& state, const juce::MemoryBlock& pixels, bool reused, Codec&& codec)
+{
+    juce::MemoryBlock copy (pixels);
+    double codecTotal = 0, memcpyTotal = 0;
+
+    if (reused)
+        codec();
+
+    for (auto _ : state)
+    {
+        memcpyTotal += reused ? reusedMemcpySeconds (pixels, copy) : freshMemcpySeconds (pixels);
+        const auto start = threadSeconds();
+        codec();
+        codecTotal += threadSeconds() - start;
+    }
+
+    const auto n = (double) state.iterations();
+    state.counters["codec CPU ms"] = codecTotal / n * 1.0e3;
+    state.counters["memcpy CPU ms"] = memcpyTotal / n * 1.0e3;
+    state.counters["x memcpy"] = codecTotal / memcpyTotal;
 }
 
 void layouts (benchmark::internal::Benchmark* bench)
@@ -66,46 +97,66 @@ void layouts (benchmark::internal::Benchmark* bench)
     for (const auto& [mode, planes] :
          { std::pair { 1, 1 }, std::pair { 1, 2 }, std::pair { 3, 3 }, std::pair { 3, 4 }, std::pair { 3, 5 },
            std::pair { 10, 1 }, std::pair { 10, 2 }, std::pair { 11, 3 }, std::pair { 11, 4 }, std::pair { 11, 5 } })
-        bench->Args ({ mode, planes });
+        for (int reused : { 0, 1 })
+            bench->Args ({ mode, planes, reused });
 
-    bench->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+    bench->Unit (benchmark::kMillisecond)->Iterations (5);
 }
 } // namespace
 
+// Fresh: decode and encode as the program calls them, each allocating its output, beside a memcpy
+// into memory allocated the same way; the first-touch page faults weigh on both. Reused: decodeInto
+// and encodeInto over outputs written once, beside a memcpy into a block written once: the
+// conversion's own cost. The second argument is 1 for reused.
 static void BM_DecodeHostPixels (benchmark::State& state)
 {
     const auto request = makeBenchRequest ((int) state.range (0), (int) state.range (1));
-    const auto baseline = memcpySeconds (request.pixels);
-    double total = 0;
+    const bool reused = state.range (2) != 0;
+    SxImageRgbaBytes image (request.header.getWidth(), request.header.getHeight());
+    SxImageAlphaByte mask (request.header.getWidth(), request.header.getHeight());
 
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        auto decoded = HostPixels::decode (request);
-        benchmark::DoNotOptimize (decoded.image->pixels);
-        total += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    }
+    runAgainstMemcpy (state, request.pixels, reused,
+                      [&]
+                      {
+                          if (reused)
+                          {
+                              benchmark::DoNotOptimize (HostPixels::decodeInto (request, image, mask));
+                          }
+                          else
+                          {
+                              auto decoded = HostPixels::decode (request);
+                              benchmark::DoNotOptimize (decoded.image->pixels);
+                              benchmark::DoNotOptimize (decoded.mask->pixels);
+                          }
 
-    reportAgainstMemcpy (state, total, baseline);
+                          benchmark::ClobberMemory();
+                      });
 }
 BENCHMARK (BM_DecodeHostPixels)->Apply (layouts);
 
 static void BM_EncodeHostPixels (benchmark::State& state)
 {
     const auto request = makeBenchRequest ((int) state.range (0), (int) state.range (1));
+    const bool reused = state.range (2) != 0;
     const auto decoded = HostPixels::decode (request);
-    const auto baseline = memcpySeconds (request.pixels);
-    double total = 0;
+    juce::MemoryBlock block;
 
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        auto block = HostPixels::encode (*decoded.image, decoded.mask.get(), request);
-        benchmark::DoNotOptimize (block.getData());
-        total += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    }
+    runAgainstMemcpy (state, request.pixels, reused,
+                      [&]
+                      {
+                          if (reused)
+                          {
+                              HostPixels::encodeInto (*decoded.image, decoded.mask.get(), request, block);
+                              benchmark::DoNotOptimize (block.getData());
+                          }
+                          else
+                          {
+                              auto fresh = HostPixels::encode (*decoded.image, decoded.mask.get(), request);
+                              benchmark::DoNotOptimize (fresh.getData());
+                          }
 
-    reportAgainstMemcpy (state, total, baseline);
+                          benchmark::ClobberMemory();
+                      });
 }
 BENCHMARK (BM_EncodeHostPixels)->Apply (layouts);
 

@@ -356,3 +356,144 @@ TEST (HostPixels, TheDecodersConversionIsUnchanged)
     cmsCloseProfile (source);
     EXPECT_EQ (std::memcmp (decoders.pixels, expected.pixels, 12), 0);
 }
+
+namespace
+{
+/** The table's per-value rules written out plainly, one pixel at a time. */
+std::vector<int> referenceDecode (int mode, int planes, const std::vector<int>& s)
+{
+    const auto b = [&] (int i) { return mode >= 10 ? (int) HostPixels::sampleToByte (s[(size_t) i]) : s[(size_t) i]; };
+
+    if (planes <= 2)
+        return { planes == 2 ? b (1) : 255, b (0), b (0), b (0), 0 };
+
+    return { planes == 3 ? 255 : b (3), b (0), b (1), b (2), planes == 5 ? 255 - b (4) : 0 };
+}
+
+std::vector<int> referenceEncode (int mode, int planes, int a, int r, int g, int b, int m)
+{
+    const auto over = [a] (int c) { return c * a / 255; };
+    std::vector<int> bytes;
+
+    if (planes == 1)
+        bytes = { (over (r) + over (g) + over (b)) / 3 };
+    else if (planes == 2)
+        bytes = { (r + g + b) / 3, a };
+    else if (planes == 3 && mode < 10)
+        bytes = { over (r), over (g), over (b) };
+    else
+        bytes = { r, g, b };
+
+    if (planes >= 4)
+        bytes.push_back (a);
+
+    if (planes == 5)
+        bytes.push_back (255 - m);
+
+    std::vector<int> samples;
+
+    for (auto v : bytes)
+        samples.push_back (mode >= 10 ? HostPixels::byteToSample (v) : v);
+
+    return samples;
+}
+} // namespace
+
+// Random samples over odd widths and row paddings (unaligned rows) for every layout: each pixel
+// decodes and encodes as the per-value rules say, unselected pixels and padding keep their bytes,
+// and decodeInto over dirty images gives decode's result.
+TEST (HostPixels, RowLoopsFollowThePerValueRulesOverRandomData)
+{
+    juce::Random random (47);
+
+    for (const auto& [mode, planes] : std::vector<std::pair<int, int>> {
+             { 1, 1 }, { 1, 2 }, { 3, 3 }, { 3, 4 }, { 3, 5 }, { 10, 1 }, { 10, 2 }, { 11, 3 }, { 11, 4 }, { 11, 5 } })
+    {
+        for (const int padding : { 0, 1, 3 })
+        {
+            SCOPED_TRACE (juce::String (mode) + " / " + juce::String (planes) + " padding " + juce::String (padding));
+            const int width = 37, height = 5;
+            auto request = makeBlankRequest (width, height, mode, planes, padding);
+            auto* raw = static_cast<juce::uint8*> (request.pixels.getData());
+
+            for (size_t i = 0; i < request.pixels.getSize(); ++i)
+                raw[i] = (juce::uint8) random.nextInt (256);
+
+            std::vector<std::vector<int>> samples ((size_t) (width * height));
+
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    for (int i = 0; i < planes; ++i)
+                    {
+                        const int v = mode >= 10 ? random.nextInt (32769) : random.nextInt (256);
+                        setSample (request, x, y, i, v);
+                        samples[(size_t) (y * width + x)].push_back (v);
+                    }
+
+            const auto decoded = HostPixels::decode (request);
+
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const auto expected = referenceDecode (mode, planes, samples[(size_t) (y * width + x)]);
+                    auto got = pixelBytes (*decoded.image, x, y);
+                    got.push_back (decoded.mask->getRow (y)[x]);
+                    ASSERT_EQ (got, expected) << "decode at " << x << ", " << y;
+                }
+
+            SxImageRgbaBytes dirtyImage (width, height);
+            SxImageAlphaByte dirtyMask (width, height);
+            std::memset (dirtyImage.pixels, 0xA5, (size_t) width * height * 4);
+            std::memset (dirtyMask.pixels, 0x5A, (size_t) width * height);
+            ASSERT_TRUE (HostPixels::decodeInto (request, dirtyImage, dirtyMask));
+            EXPECT_EQ (std::memcmp (dirtyImage.pixels, decoded.image->pixels, (size_t) width * height * 4), 0);
+            EXPECT_EQ (std::memcmp (dirtyMask.pixels, decoded.mask->pixels, (size_t) width * height), 0);
+
+            SxImageRgbaBytes result (width, height);
+            SxImageAlphaByte mask (width, height);
+
+            for (int i = 0; i < width * height * 4; ++i)
+                result.pixels[i] = (juce::uint8) random.nextInt (256);
+
+            for (int i = 0; i < width * height; ++i)
+                mask.pixels[i] = (juce::uint8) (random.nextBool() ? 255 : random.nextInt (256));
+
+            const auto block = HostPixels::encode (result, &mask, request);
+            ASSERT_EQ (block.getSize(), request.pixels.getSize());
+            const auto* out = static_cast<const juce::uint8*> (block.getData());
+            const int bytesPerSample = mode >= 10 ? 2 : 1;
+
+            for (int y = 0; y < height; ++y)
+            {
+                const auto rowStart = (size_t) (y * request.header.inRowBytes);
+
+                for (int x = 0; x < width; ++x)
+                {
+                    const auto* px = result.getRow (y) + x * 4;
+                    const int m = mask.getRow (y)[x];
+                    const auto offset = rowStart + (size_t) (x * planes * bytesPerSample);
+
+                    if (m == 255)
+                    {
+                        EXPECT_EQ (std::memcmp (out + offset, raw + offset, (size_t) (planes * bytesPerSample)), 0)
+                            << "unselected pixel at " << x << ", " << y;
+                        continue;
+                    }
+
+                    const auto expected = referenceEncode (mode, planes, px[0], px[1], px[2], px[3], m);
+
+                    for (int i = 0; i < planes; ++i)
+                    {
+                        const int v = bytesPerSample == 2
+                                          ? out[offset + (size_t) i * 2] | (out[offset + (size_t) i * 2 + 1] << 8)
+                                          : out[offset + (size_t) i];
+                        ASSERT_EQ (v, expected[(size_t) i]) << "encode at " << x << ", " << y << " sample " << i;
+                    }
+                }
+
+                const auto padStart = rowStart + (size_t) (width * planes * bytesPerSample);
+                EXPECT_EQ (std::memcmp (out + padStart, raw + padStart, (size_t) padding), 0) << "padding of row " << y;
+            }
+        }
+    }
+}
