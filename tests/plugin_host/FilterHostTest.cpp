@@ -435,8 +435,9 @@ TEST (FilterHostGuards, WritingPastTheOutputIsReported)
     const auto run = runSampleHost (
         "overrun", { "--image", getPhoto ("chelsea.png").getFullPathName().toStdString(), "--playback", "overrun" });
 #if defined(__SANITIZE_ADDRESS__)
-    // The guard is poisoned in this build: the sanitizer stops the host at the write.
-    EXPECT_NE (run.exitCode, 0);
+    // The guard is poisoned in this build: the sanitizer stops the host at the write. With
+    // abort_on_error the host dies by a signal, which the child-process exit code reports as 0, so
+    // the sanitizer's own report is the evidence.
     EXPECT_TRUE (run.output.contains ("AddressSanitizer")) << run.output;
 #else
     EXPECT_EQ (run.exitCode, 1) << run.output;

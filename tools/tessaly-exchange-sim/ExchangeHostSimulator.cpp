@@ -68,7 +68,9 @@ ExchangeRequest ExchangeHostSimulator::makeRequest (const SxImageRgbaBytes& imag
     ExchangeRequest request;
     request.name = "Tessaly Pro";
     request.actionText = layout.actionText;
-    request.iccProfile = layout.iccProfile;
+    // The framework copies an empty block through memcpy with a null pointer.
+    if (layout.iccProfile.getSize() > 0)
+        request.iccProfile = layout.iccProfile;
 
     auto& h = request.header;
     h.inLoPlane = 0;
