@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <list>
 #include <memory>
 
 namespace tessaly::test
@@ -84,7 +84,8 @@ struct RecordingPlacements : public SxPlacementToolCallback
         bool finished;
     };
 
-    std::deque<SxPlacement> storage;
+    /** A list, so that freeing one placement moves none of the others. */
+    std::list<SxPlacement> storage;
     std::vector<SxPlacement*> list;
     std::vector<Change> changes;
     std::vector<SxPlacement*> selections;
