@@ -188,7 +188,7 @@ bool SxLightTool::buttonHit (const PixelRect& r, const QuadPoint& p) const
 
 QuadPoint SxLightTool::bulbPositionFor (SxLight* light)
 {
-    if (light->selected && pressMode == pressBulbDrag)
+    if (pressMode == pressBulbDrag && light == getSelectedLight())
         return { lastPoint.x + handleOffset.x, lastPoint.y + handleOffset.y };
 
     return computeHandlePosition (light);
@@ -315,11 +315,13 @@ void SxLightTool::documentMouseDrag (const SxPointerEvent& event)
         return;
     }
 
-    if (pointers != 1 || pinchFlag || ! hasLights() || pressMode != pressBulbDrag || document == nullptr)
+    auto* selected = getSelectedLight();
+
+    if (pointers != 1 || pinchFlag || selected == nullptr || pressMode != pressBulbDrag || document == nullptr)
         return;
 
     // The areas are taken around the bulb (pointer plus grab offset), where it is drawn.
-    auto area = grown (bulbArea (bulbPositionFor (getSelectedLight())), 5.0f);
+    auto area = grown (bulbArea (bulbPositionFor (selected)), 5.0f);
     const auto position = event.getPosition();
     lastPoint = QuadPoint ((float) position.x, (float) position.y);
     area = grown (area, 5.0f);
