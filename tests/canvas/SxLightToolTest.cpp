@@ -265,6 +265,42 @@ TEST (SxLightTool, WhatAPressStarts)
     }
 }
 
+TEST (SxLightTool, TheSelectedBulbCarriesTheButtonsItMayUse)
+{
+    // A button shows as an opaque grey disc; without it the lit bulb (or its halo) shows there.
+    struct Row
+    {
+        int lights;
+        bool hideButtons, editOption;
+        bool deleteShown, duplicateShown, editShown;
+    };
+    for (auto row : { Row { 2, false, true, true, true, true }, Row { 1, false, true, false, true, true },
+                      Row { 2, true, true, false, false, false }, Row { 2, false, false, true, true, false } })
+    {
+        LightFixture f (row.lights);
+        f.shading.lights[0]->lightDirection = { 0.1f, 0.6f };
+        f.tool.options.hideButtons = row.hideButtons;
+        f.tool.options.editButton = row.editOption;
+        const auto overlay = f.paintOverlay();
+        const auto h = f.handle (0);
+
+        auto greyDiscAt = [&] (int type)
+        {
+            const auto r = f.tool.getHandleButtonBounds (h, type);
+            const auto c = overlay.getPixelAt ((int) (r.left + r.right) / 2 + 7, (int) (r.top + r.bottom) / 2);
+            return c.getAlpha() == 255 && std::abs (c.getRed() - c.getBlue()) < 30 &&
+                   std::abs (c.getRed() - c.getGreen()) < 30;
+        };
+        const juce::String what = juce::String (row.lights) + " lights, hide " + juce::String ((int) row.hideButtons) +
+                                  ", edit option " + juce::String ((int) row.editOption);
+        // Without the edit option the delete button takes the edit button's place.
+        EXPECT_EQ (greyDiscAt (SxLightTool::deleteButton), row.deleteShown) << what;
+        EXPECT_EQ (greyDiscAt (SxLightTool::duplicateButton), row.duplicateShown) << what;
+        if (row.editOption)
+            EXPECT_EQ (greyDiscAt (SxLightTool::editButton), row.editShown) << what;
+    }
+}
+
 TEST (SxLightTool, APressOnAnotherBulbSelectsItAtOnce)
 {
     LightFixture f (3);
