@@ -14,6 +14,7 @@
 #include "toolkit/SxAlert.h"
 #include "toolkit/SxLookAndFeel.h"
 #include "toolkit/SxMainTabController.h"
+#include "toolkit/SxNotifyButton.h"
 #include "toolkit/SxToolTabController.h"
 
 namespace keys = SxSettingsKeys;
@@ -386,6 +387,14 @@ void GenericAppComponent::showTooManyLayersAlert()
                           "Cannot add this as it will exceed the maximum number of layers.", this);
 }
 
+void GenericAppComponent::showSettingsSaveFailure (const juce::File& file)
+{
+    new SxAlertComponent ("SettingsSaveFailedAlert", "Settings Not Saved",
+                          "The settings could not be written to " + file.getFullPathName() +
+                              ". Your changes stay in effect until the program ends.",
+                          this);
+}
+
 void GenericAppComponent::createTooltipWindow()
 {
     if (tooltipWindow == nullptr)
@@ -400,7 +409,14 @@ void GenericAppComponent::buttonClicked (juce::Button* button) { controlChanged 
 
 //==============================================================================
 // Online content
-void GenericAppComponent::newsCountChanged (int total, int unseen) { juce::ignoreUnused (total, unseen); }
+void GenericAppComponent::newsCountChanged (int total, int unseen)
+{
+    if (newsButton == nullptr)
+        return;
+
+    newsButton->setVisible (total != 0);
+    newsButton->setCount (unseen);
+}
 
 //==============================================================================
 // Bodies that later parts of the controller fill: the preset side, rendering, opening a photo,
@@ -488,7 +504,6 @@ void GenericAppComponent::openProjectAskingToSave (const juce::File&) {}
 bool GenericAppComponent::openProject (const juce::File&) { return false; }
 void GenericAppComponent::backgroundJobStarted() {}
 void GenericAppComponent::backgroundJobEnded() {}
-void GenericAppComponent::showSettingsSaveFailure (const juce::File&) {}
 
 void GenericAppComponent::resetApplicationFolder()
 {

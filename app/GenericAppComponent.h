@@ -35,6 +35,7 @@ class SxImageAlphaByte;
 class SxImageRgbaBytes;
 class SxMainLookAndFeel;
 class SxMainTabController;
+class SxNotifyButton;
 class SxPluginAlertComponent;
 class SxTool;
 class SxToolTabController;
@@ -436,6 +437,7 @@ public:
     /** The preset bar's component as the layout placed it. */
     juce::Component* presetBarComponent = nullptr;
     juce::Button* effectPanelToggleButton = nullptr;
+    SxNotifyButton* newsButton = nullptr;
     SxTool* panTool = nullptr;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     /** The top-bar buttons that enableControls and disableControls switch, by component name. */

@@ -10,6 +10,7 @@
 #include "layers/BackgroundLayer.h"
 #include "layers/LayerRegistry.h"
 #include "toolkit/SxAlert.h"
+#include "toolkit/SxNotifyButton.h"
 
 #include <gtest/gtest.h>
 
@@ -612,4 +613,27 @@ TEST_F (GenericAppCallbacks, FirstStaticImageLayer)
     auto* photo = openPhoto (controller);
     stack->appendLayer (getLayerPrototypes()[0]->createNewInstance());
     EXPECT_EQ (GenericAppComponent::firstStaticImageLayer (stack), photo);
+}
+
+TEST (GenericAppNews, CountShowsOrHidesTheNewsButton)
+{
+    GenericAppComponent controller;
+    controller.newsCountChanged (2, 1); // no button yet: nothing to show
+
+    SxNotifyButton button ("newsButton", {}, "News");
+    controller.addChildComponent (button);
+    controller.newsButton = &button;
+
+    struct Case
+    {
+        int total, unseen;
+        bool visible;
+        int badge;
+    };
+    for (const Case& c : { Case { 3, 1, true, 1 }, Case { 0, 0, false, 0 }, Case { 5, 0, true, 0 } })
+    {
+        static_cast<SxNewsControllerCallback&> (controller).newsCountChanged (c.total, c.unseen);
+        EXPECT_EQ (button.isVisible(), c.visible) << c.total;
+        EXPECT_EQ (button.getCount(), c.badge) << c.total;
+    }
 }
