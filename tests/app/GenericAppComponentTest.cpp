@@ -637,3 +637,32 @@ TEST (GenericAppNews, CountShowsOrHidesTheNewsButton)
         EXPECT_EQ (button.getCount(), c.badge) << c.total;
     }
 }
+
+TEST_F (GenericAppCallbacks, CanvasHostAnswersFromSettingsAndAlerts)
+{
+    TessalyAppComponent controller;
+    CanvasHost& canvasHost = controller;
+    EXPECT_EQ (canvasHost.getCanvasBackgroundColour(), juce::Colour::fromRGBA (255, 255, 255, 0))
+        << "the defaults before the settings open";
+
+    controller.initialise();
+    controller.setSize (1024, 768);
+    auto& settings = *controller.getAppSettingsFile();
+    keys::backgroundColorRed.write (settings, 10);
+    keys::backgroundColorGreen.write (settings, 20);
+    keys::backgroundColorBlue.write (settings, 300);
+    keys::backgroundColorAlpha.write (settings, 128);
+    EXPECT_EQ (canvasHost.getCanvasBackgroundColour(), juce::Colour::fromRGBA (10, 20, 255, 128));
+    EXPECT_EQ (canvasHost.getLayerManager(), controller.getLayerManager());
+
+    canvasHost.showTooManyLayersAlert();
+    SxAlertComponent* alert = nullptr;
+    for (auto* child : controller.getChildren())
+        if (child->getName() == "ExceededLayers")
+            alert = dynamic_cast<SxAlertComponent*> (child);
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->isCurrentlyModal());
+    EXPECT_EQ (alert->getMessageComponent()->text, "Cannot add this as it will exceed the maximum number of layers.");
+    alert->exitModalState (0);
+    delete alert;
+}
