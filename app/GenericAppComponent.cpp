@@ -441,26 +441,12 @@ void GenericAppComponent::startRender (bool, const PixelRect*) {}
 void GenericAppComponent::showRenderedImage() {}
 void GenericAppComponent::renderRegion (const PixelRect&, bool) {}
 void GenericAppComponent::renderComplete() {}
-void GenericAppComponent::chooseImageToOpen() {}
-bool GenericAppComponent::isInterestedInFileDrag (const juce::StringArray&) { return false; }
-void GenericAppComponent::filesDropped (const juce::StringArray&, int, int) {}
-void GenericAppComponent::enterPhotosSession() {}
-void GenericAppComponent::openFiles (const juce::StringArray&) {}
-// Twice the floor of the maximum texture size until the shell reads the real one.
-int GenericAppComponent::getMaxImageDimension() { return 2 * 2048; }
-bool GenericAppComponent::openImage (const juce::File&, bool) { return false; }
-bool GenericAppComponent::prefersSmoothResampling() { return false; }
-void GenericAppComponent::addDefaultLayers() {}
 bool GenericAppComponent::isPluginSession() { return isHost (1); }
 void GenericAppComponent::convertHostProfileToSrgb() {}
 void GenericAppComponent::convertSrgbToHostProfile() {}
-void GenericAppComponent::setupWorkingImage (bool) {}
 void GenericAppComponent::savePhoto() {}
 void GenericAppComponent::printImage() {}
 void GenericAppComponent::setDocumentImage (SxImageRgbaBytes*) {}
-void GenericAppComponent::undo() {}
-void GenericAppComponent::redo() {}
-void GenericAppComponent::pushUndoState() {}
 void GenericAppComponent::showAdvertisement() {}
 void GenericAppComponent::startNewsCheck() {}
 SxTool* GenericAppComponent::getPanTool() { return panTool; }

@@ -2,10 +2,12 @@
 
 #include "app/ColorHistoryAddon.h"
 #include "app/SettingsFile.h"
+#include "app/SxUndo.h"
 #include "app/StyleCategory.h"
 #include "canvas/CanvasHost.h"
 #include "canvas/LayerControllerDelegate.h"
 #include "imaging/GenericAppServices.h"
+#include "imaging/PhotoMetadata.h"
 #include "imaging/PixelRect.h"
 #include "layers/LayerAppServices.h"
 #include "layers/LayerCallback.h"
@@ -18,6 +20,7 @@
 #include "toolkit/SegmentControllerCallback.h"
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxNamingDialog.h"
+#include "toolkit/SxRoundRectangleButton.h"
 #include "toolkit/SxToolkitHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -476,6 +479,51 @@ public:
     EaseComponentAnimator animator;
     EaseComponentAnimatorLinkedBottomToTopComponent linkedAnimator;
 
+    //==============================================================================
+    // Opening photos, the working image and undo (GenericAppOpen.cpp, GenericAppUndo.cpp)
+    /** True for a dropped name that opens as a project ("jhp" or the project extension, any case). */
+    bool isProjectFileName (const juce::String& path);
+    /** True for a name a drop accepts: the photo endings or a project. */
+    bool isAcceptedDropName (const juce::String& path);
+
+    /** The document's history of snapshots. */
+    SxUndo undoHistory;
+    /** The open photo's resolution and camera metadata, for the photo writers. */
+    PhotoMetadata photoMetadata;
+    /** Full path of the photo last opened. */
+    juce::String imagePath;
+    /** The ".photosData" file a Photos session named. */
+    juce::String photosSettingsPath;
+    /** Set by the shell's launch classification when the program runs as a Photos editing extension. */
+    bool photosLaunch = false;
+    /** Read by the shell at start-up; its floor until then. */
+    int maxTextureSize = 2048;
+    bool firstDocumentShown = false;
+    /** The title the document asks of the main window (the photo's file name), and its file; the
+        main window listens to the title. */
+    juce::Value documentTitle;
+    juce::File representedFile;
+    /** Why the last photo was refused, as the alert said it; empty after a photo opened. */
+    juce::String lastOpenError;
+    /** The Photos session's apply button. */
+    std::unique_ptr<SxRoundRectangleButton> savePhotoButton;
+
+private:
+    void showOpenFailure (const juce::File& file, const juce::String& reason);
+    /** A running preview render uses the stack and the images: it ends before they change. */
+    void waitForRenderToFinish();
+    void rebuildLayerStack (bool resetLayers);
+    void resetSingleEffect (bool resetLayers);
+    /** The stored "startupLayerSettings" as the new stack; false when there is none to load. */
+    bool loadStartupLayerSettings (bool resetLayers);
+    void bindPrototypes (bool resetLayers, bool tellOfNewImage);
+    void showNewDocument (bool resetLayers);
+    void endBusyStateOnFirstDocument();
+    void releaseEffectLayerPanels();
+    void refreshLayerPanel();
+    void applyUndoSnapshot (SxPropertySet snapshot);
+
+public:
 private:
     /** A copy of the prototype with random settings, bound to this stack and this controller. */
     Layer* makeBoundCopy (Layer* prototype);

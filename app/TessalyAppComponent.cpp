@@ -32,3 +32,17 @@ juce::String TessalyAppComponent::getBundleIdentifier() { return "com.korvalab.t
 juce::Rectangle<int> TessalyAppComponent::getWorkingImageBounds() { return { 0, 0, 1400, 1400 }; }
 bool TessalyAppComponent::usesToolTabBar() { return true; }
 bool TessalyAppComponent::hasPluginInstaller() { return true; }
+
+void TessalyAppComponent::addDefaultLayers()
+{
+    for (auto* prototype : getLayerPrototypes())
+    {
+        if (prototype->getClassName() == "BackgroundLayer")
+        {
+            addLayer (prototype, false);
+            break;
+        }
+    }
+
+    GenericAppComponent::addDefaultLayers();
+}

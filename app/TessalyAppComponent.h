@@ -26,6 +26,9 @@ public:
     bool usesToolTabBar() override;
     bool hasPluginInstaller() override;
 
+    /** A background layer under the generic default style. */
+    void addDefaultLayers() override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessalyAppComponent)
 };

@@ -155,9 +155,18 @@ Bytes writeJpeg (const Raster& raster, const JpegOptions& options)
     if (options.progressive)
         jpeg_simple_progression (&info);
 
+    if (options.densityUnit >= 0)
+    {
+        info.density_unit = (UINT8) options.densityUnit;
+        info.X_density = (UINT16) options.xDensity;
+        info.Y_density = (UINT16) options.yDensity;
+    }
+
     jpeg_start_compress (&info, TRUE);
 
-    if (options.exifOrientation > 0)
+    if (! options.app1.empty())
+        jpeg_write_marker (&info, JPEG_APP0 + 1, options.app1.data(), (unsigned int) options.app1.size());
+    else if (options.exifOrientation > 0)
     {
         const auto exif = exifWithOrientation (options.exifOrientation);
         jpeg_write_marker (&info, JPEG_APP0 + 1, exif.data(), (unsigned int) exif.size());
@@ -240,6 +249,9 @@ Bytes writePng (const Raster& raster, const PngOptions& options)
     if (! options.iccProfile.empty())
         png_set_iCCP (png, info, "wide", 0, options.iccProfile.data(), (png_uint_32) options.iccProfile.size());
 
+    if (options.physUnit >= 0)
+        png_set_pHYs (png, info, options.xPixelsPerUnit, options.yPixelsPerUnit, options.physUnit);
+
     png_write_info (png, info);
 
     for (int y = 0; y < raster.height; ++y)
@@ -292,6 +304,13 @@ Bytes writeTiff (const Raster& raster, const TiffOptions& options)
     TIFFSetField (tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField (tiff, TIFFTAG_ORIENTATION, (juce::uint16) options.orientation);
     TIFFSetField (tiff, TIFFTAG_ROWSPERSTRIP, (juce::uint32) 4);
+
+    if (options.resolutionUnit != 0)
+    {
+        TIFFSetField (tiff, TIFFTAG_RESOLUTIONUNIT, (juce::uint16) options.resolutionUnit);
+        TIFFSetField (tiff, TIFFTAG_XRESOLUTION, options.xResolution);
+        TIFFSetField (tiff, TIFFTAG_YRESOLUTION, options.yResolution);
+    }
 
     if (alpha)
     {

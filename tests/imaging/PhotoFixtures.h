@@ -44,6 +44,9 @@ struct JpegOptions
     bool adobeInverted = false; // CMYK written inverted, with Adobe's marker
     Bytes iccProfile;
     int exifOrientation = 0; // 0: no EXIF block
+    Bytes app1;              // written as an APP1 segment when not empty (in place of the orientation block)
+    int densityUnit = -1;    // -1: the library's JFIF density; else the JFIF unit with the densities below
+    int xDensity = 1, yDensity = 1;
 };
 
 Bytes writeJpeg (const Raster& raster, const JpegOptions& options = {});
@@ -52,6 +55,8 @@ struct PngOptions
 {
     bool palette = false; // 8-bit RGBA raster written as a palette with transparency
     Bytes iccProfile;
+    int physUnit = -1; // -1: no pHYs chunk; else its unit with the values below
+    juce::uint32 xPixelsPerUnit = 0, yPixelsPerUnit = 0;
 };
 
 Bytes writePng (const Raster& raster, const PngOptions& options = {});
@@ -60,6 +65,8 @@ struct TiffOptions
 {
     bool associatedAlpha = false; // the raster's colour is already multiplied by alpha
     int orientation = 1;
+    int resolutionUnit = 0; // 0: no resolution tags
+    float xResolution = 0.0f, yResolution = 0.0f;
 };
 
 Bytes writeTiff (const Raster& raster, const TiffOptions& options = {});

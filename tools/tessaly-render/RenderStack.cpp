@@ -1,17 +1,14 @@
 #include "RenderStack.h"
 
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/WorkingImageFit.h"
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
 
 RenderStack::RenderStack (SxImageRgbaBytes& originalImage)
     : original (SxImageRef<SxImageRgbaBytes>::retain (&originalImage))
 {
-    int workingWidth = 0, workingHeight = 0;
-    fitWorkingSize (original->getWidth(), original->getHeight(), workingBound, workingWidth, workingHeight);
-    working = makeSxImage<SxImageRgbaBytes> (workingWidth, workingHeight);
-    working->resampleRect (*original, PixelRect::wholeImage (original->getWidth(), original->getHeight()),
-                           PixelRect::wholeImage (workingWidth, workingHeight), 1);
+    working = SxImageRef<SxImageRgbaBytes>::adopt (makeWorkingImage (*original, workingBounds, 1));
 
     manager.callback = this;
     manager.clearLayers (true, true);
@@ -21,27 +18,6 @@ RenderStack::RenderStack (SxImageRgbaBytes& originalImage)
 }
 
 RenderStack::~RenderStack() { manager.clearLayers (true, true); }
-
-void RenderStack::fitWorkingSize (int width, int height, int bound, int& fittedWidth, int& fittedHeight)
-{
-    const juce::int64 w = width - 1, h = height - 1;
-
-    if (w == 0 || h == 0)
-    {
-        fittedWidth = width;
-        fittedHeight = height;
-        return;
-    }
-
-    juce::int64 fitW = bound, fitH = h * bound / w;
-    if (fitH > bound)
-    {
-        fitW = w * bound / h;
-        fitH = bound;
-    }
-    fittedWidth = (int) fitW + 1;
-    fittedHeight = (int) fitH + 1;
-}
 
 void RenderStack::addLayer (Layer* layer)
 {

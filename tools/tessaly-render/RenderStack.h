@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/SxImageRef.h"
+#include <juce_graphics/juce_graphics.h>
 #include "layers/LayerCallback.h"
 #include "layers/LayerManager.h"
 #include "layers/LayerManagerCallback.h"
@@ -14,15 +15,12 @@ class StaticImageLayer;
 class RenderStack : public LayerCallback, public LayerManagerCallback
 {
 public:
-    /** This product's working-image bounds are (0, 0, 1400, 1400). */
-    static constexpr int workingBound = 1400;
+    /** This product's working-image bounds. */
+    static inline const juce::Rectangle<int> workingBounds { 0, 0, 1400, 1400 };
 
     /** Holds a reference to the original; makes the working image and the photo layer. */
     explicit RenderStack (SxImageRgbaBytes& original);
     ~RenderStack() override;
-
-    /** The working-image size for an original of W x H inside the bounds (0, 0, bound, bound). */
-    static void fitWorkingSize (int width, int height, int bound, int& fittedWidth, int& fittedHeight);
 
     /** Appends an effect layer (taking ownership) and makes this stack its host. */
     void addLayer (Layer* layer);
