@@ -266,9 +266,12 @@ void GenericAppComponent::setupWorkingImage (bool resetLayers)
     if (sharpensWorkingImage())
         unsharpMask (*newWorking, *newWorking, 0.65, 0.65);
 
-    // The canvas lets go of everything it shows from the old document before any of it is freed.
+    // The canvas lets go of everything it shows from the old document (the old working image, a
+    // render buffer of an old layer) before any of it is freed.
     setCurrentTool (nullptr);
-    setDocumentImage (newWorking);
+
+    if (canvas != nullptr)
+        canvas->setImage (newWorking);
 
     auto* oldWorking = workingImage;
     workingImage = newWorking;
