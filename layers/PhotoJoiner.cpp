@@ -239,9 +239,10 @@ void PhotoJoiner::loadProperties (SxPropertySet& set, const LayerSaveOptions& op
     readStoredFields (set, *this, shadowFields());
 
     shading->loadProperties (set, shadingKey);
-    // A stored document's first light is lifted to 0.35; a copy (Layer::copyFrom) keeps its source's
-    // lights, or a duplicate would light differently from its original.
-    if (options.forCopy == 0)
+    // A stored document's first light is lifted to 0.35; a copy (Layer::copyFrom) and an undo snapshot
+    // keep their source's lights, or a duplicate would light differently from its original and an
+    // undo would not bring back the state it recorded.
+    if (options.forCopy == 0 && options.inMemory == 0)
         if (auto* light = shading->lights.getFirst())
             light->lightElevationLowerModifier = 0.35f;
 
