@@ -239,6 +239,18 @@ namespace
         return (juce::uint16) (((juce::uint32) sum * 21846u) >> 16);
     }
 
+    using FourPixels = juce::uint8 __attribute__ ((vector_size (16)));
+
+    /** The first three bytes of each four, packed into the first twelve. */
+    HOST_PIXELS_ROW_LOOP FourPixels firstThreeOfEach (FourPixels v) noexcept
+    {
+#if defined(__clang__)
+        return __builtin_shufflevector (v, v, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15);
+#else
+        return __builtin_shuffle (v, FourPixels { 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15 });
+#endif
+    }
+
     /** One row of straight ARGB as bytes in a layout (8-bit RGB without transparency as the colour
         over black when flatten is set); a null mask gives a fifth plane of 255. */
     template <Layout layout, bool flatten>
@@ -272,7 +284,7 @@ namespace
             // Three or five bytes a pixel: each pixel's red, green, blue (and alpha) stored as one word,
             // the next pixel's overwriting its spare byte; the last pixel's word lands in a copy.
             constexpr int planes = planesOf (layout);
-            juce::uint32 words[64];
+            juce::uint8 bytes[64 * 4];
 
             for (int start = 0; start < width; start += 64)
             {
@@ -283,23 +295,39 @@ namespace
                 {
                     if constexpr (flatten)
                     {
-                        // Bytes in memory: red, green, blue over black, then a spare.
                         const juce::uint16 a = pixels[i * 4];
-                        words[i] = packArgb (overBlack (pixels[i * 4 + 1], a), overBlack (pixels[i * 4 + 2], a),
-                                             overBlack (pixels[i * 4 + 3], a), 0);
+                        bytes[i * 4] = (juce::uint8) overBlack (pixels[i * 4 + 1], a);
+                        bytes[i * 4 + 1] = (juce::uint8) overBlack (pixels[i * 4 + 2], a);
+                        bytes[i * 4 + 2] = (juce::uint8) overBlack (pixels[i * 4 + 3], a);
+                        bytes[i * 4 + 3] = 0;
                     }
                     else
                     {
-                        words[i] = firstByteLast (loadWord (pixels + (size_t) i * 4));
+                        storeWord (bytes + i * 4, firstByteLast (loadWord (pixels + (size_t) i * 4)));
                     }
                 }
 
                 auto* o = out + (size_t) start * planes;
                 const bool lastChunk = start + count == width;
 
-                for (int i = 0; i < count - (lastChunk ? 1 : 0); ++i)
+                int i = 0;
+
+                // Four pixels a step, in one byte shuffle; the store's last four bytes are the next
+                // pixels', written after it.
+                if constexpr (layout == Layout::rgb3)
                 {
-                    storeWord (o + (size_t) i * planes, words[i]);
+                    for (; i + 4 <= count && start + i + 6 <= width; i += 4)
+                    {
+                        FourPixels four;
+                        std::memcpy (&four, bytes + i * 4, sizeof (four));
+                        four = firstThreeOfEach (four);
+                        std::memcpy (o + (size_t) i * planes, &four, sizeof (four));
+                    }
+                }
+
+                for (; i < count - (lastChunk ? 1 : 0); ++i)
+                {
+                    storeWord (o + (size_t) i * planes, loadWord (bytes + i * 4));
 
                     if constexpr (layout == Layout::rgb5)
                         o[i * planes + 4] = (juce::uint8) (maskRow != nullptr ? 255 - maskRow[start + i] : 255);
@@ -307,9 +335,8 @@ namespace
 
                 if (lastChunk)
                 {
-                    juce::uint8 last[4];
-                    storeWord (last, words[count - 1]);
-                    std::memcpy (o + (size_t) (count - 1) * planes, last, layout == Layout::rgb5 ? 4 : 3);
+                    std::memcpy (o + (size_t) (count - 1) * planes, bytes + (count - 1) * 4,
+                                 layout == Layout::rgb5 ? 4 : 3);
 
                     if constexpr (layout == Layout::rgb5)
                         o[(count - 1) * planes + 4] =
