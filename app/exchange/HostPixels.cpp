@@ -12,8 +12,8 @@
 #endif
 
 // The row loops are built twice, for the baseline instruction set and for AVX2 (chosen once at run
-// time): the same source, so the same bytes, but the wider build turns the 3 and 5 plane shuffles
-// into vector permutes. Everything a row loop calls is inlined into each build.
+// time): the same source, so the same bytes, but the wider build has byte shuffles and twice the
+// lanes for the same loops. Everything a row loop calls is inlined into each build.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define HOST_PIXELS_HAVE_AVX2 1
 #else

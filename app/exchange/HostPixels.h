@@ -57,7 +57,8 @@ enum class Kernels
 /** True when this processor runs the build. */
 bool haveKernels (Kernels kernels) noexcept;
 
-/** decodeInto and encodeInto with a chosen build (false, with nothing changed, when it cannot run here). */
+/** decodeInto and encodeInto with a chosen build. A build this processor cannot run decodes
+    nothing (false) and encodes with the baseline. */
 bool decodeInto (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask, Kernels kernels);
 void encodeInto (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, const ExchangeRequest& request,
                  juce::MemoryBlock& block, Kernels kernels);
