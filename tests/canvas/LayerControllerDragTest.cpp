@@ -152,7 +152,7 @@ TEST (LayerControllerDrag, ControlsAndTheBackgroundRowScrollButNeverReorder)
     {
         DragFixture f ("-ABC", 150);
         dynamic_cast<PanelTestLayer*> (f.manager.layers[2])->compositeRow = true;
-        dynamic_cast<PanelTestLayer*> (f.manager.layers[3])->opacityControl = true;
+        dynamic_cast<PanelTestLayer*> (f.manager.layers[3])->opacitySliderShown = true;
         f.start();
         auto* target = c.target (f);
         ASSERT_NE (target, nullptr) << c.what;

@@ -127,15 +127,19 @@ TEST_F (LayerPanelDragXvfb, ADragHeldNearTheBottomEdgeKeepsScrolling)
     ui.realMove (panel, panel.getLocalPoint (scroller, juce::Point<int> (120, scroller->getHeight() - 5)));
 
     // The pointer now stays still; only the framework's drag auto-repeat can move the view on.
+    ASSERT_TRUE (panel.dragActive) << "a reorder drag, not a scroll";
     const int start = scroller->getViewPositionY();
+    const int rowStart = top->getY();
     pumpFor (250);
     const int middle = scroller->getViewPositionY();
     pumpFor (250);
     const int end = scroller->getViewPositionY();
+    const int rowEnd = top->getY();
     ui.realButton (false);
     pumpFor (30);
 
     EXPECT_GT (middle, start);
     EXPECT_GT (end, middle);
-    EXPECT_TRUE (panel.dragActive || stackNames() != "ABCDEF") << "it was a reorder drag, not a scroll";
+    EXPECT_EQ (rowEnd - rowStart, end - start) << "the dragged row stays under the still pointer";
+    EXPECT_NE (stackNames(), "ABCDEF");
 }

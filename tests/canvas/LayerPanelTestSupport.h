@@ -24,7 +24,6 @@ public:
     juce::String getClassName() const override { return "PanelTestLayer"; }
     Layer* createNewInstance() override { return new PanelTestLayer(); }
     bool usesCompositeModeItem() override { return compositeRow; }
-    bool hasOpacitySlider() override { return opacityControl; }
     bool isAlwaysRendered() override { return alwaysRendered; }
     bool acceptsSubLayersBefore() override { return acceptsBefore; }
     bool acceptsSubLayersAfter() override { return acceptsAfter; }
@@ -39,8 +38,8 @@ public:
         Layer::releaseUI();
     }
 
-    bool compositeRow = false, opacityControl = false, alwaysRendered = false, acceptsBefore = true,
-         acceptsAfter = true, subLayerSupport = true;
+    bool compositeRow = false, alwaysRendered = false, acceptsBefore = true, acceptsAfter = true,
+         subLayerSupport = true;
     int releaseCount = 0;
     juce::StringArray forwarded;
 };
