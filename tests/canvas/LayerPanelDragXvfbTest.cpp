@@ -143,3 +143,27 @@ TEST_F (LayerPanelDragXvfb, ADragHeldNearTheBottomEdgeKeepsScrolling)
     EXPECT_EQ (rowEnd - rowStart, end - start) << "the dragged row stays under the still pointer";
     EXPECT_NE (stackNames(), "ABCDEF");
 }
+
+TEST_F (LayerPanelDragXvfb, ADragFromTheVisibilityButtonScrollsAndDoesNotToggle)
+{
+    if (! startedUp())
+        return;
+    buildStack ("ABCD");
+    auto& panel = *f->panel;
+    auto* top = panel.rows.back();
+    const auto from = panel.getLocalPoint (top->visibilityButton, top->visibilityButton->getLocalBounds().getCentre());
+    const int undos = f->host.pushUndoStateCount;
+
+    // Through the X server, with the loop running between the steps as it does for a person: the
+    // button must see the pointer leave once the list scrolls.
+    ui.realPress (panel, from);
+    for (int step = 1; step <= 3; ++step)
+        ui.realMove (panel, from + juce::Point<int> (0, -10 * step));
+    ui.realButton (false);
+    pumpFor (40);
+
+    EXPECT_GE (panel.getScroller()->getViewPositionY(), 30);
+    EXPECT_TRUE (top->layer->isVisible()) << "the button under the scroll did not fire";
+    EXPECT_EQ (f->host.pushUndoStateCount, undos);
+    EXPECT_EQ (stackNames(), "ABCD");
+}
