@@ -9,6 +9,7 @@
 #include "layers/PuzzlePieces/PuzzlePiecesPro.h"
 #include "toolkit/SxComboBox.h"
 #include "toolkit/SxImageComponent.h"
+#include "toolkit/SxLabel.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit/SxSliderBase.h"
 
@@ -130,6 +131,30 @@ TEST (LayerControllerDrag, AQuickDragScrollsTheListAndTheHeldOneMovesTheRow)
     f.gesture.release();
     EXPECT_TRUE (f.manager.getSelectedLayers().empty());
     EXPECT_EQ (f.rowNames(), "ABDC");
+}
+
+TEST (LayerControllerDrag, APressOnTheNameOrThePictureDragsItsRow)
+{
+    const std::function<juce::Component*(LayerItem&)> parts[] = {
+        [] (LayerItem& row) -> juce::Component* { return row.centre; },
+        [] (LayerItem& row) -> juce::Component* { return row.getNameLabel(); },
+        [] (LayerItem& row) -> juce::Component* { return row.background; },
+    };
+
+    for (const auto& part : parts)
+    {
+        DragFixture f ("ABCD");
+        f.start();
+        auto* row = f.rowNamed ("D");
+        auto* pressed = part (*row);
+        f.gesture.press (*pressed, pressed->getLocalBounds().getCentre());
+        EXPECT_EQ (f.panel->draggedRow, row) << pressed->getName();
+        f.panel->timerCallback (LayerController::armTimer);
+        f.gesture.dragBy (0, 43);
+        EXPECT_EQ (f.stackNames(), "ABDC");
+        f.gesture.release();
+        EXPECT_TRUE (f.manager.getSelectedLayers().empty()) << "the centre item's own mouse-up saw the drag";
+    }
 }
 
 TEST (LayerControllerDrag, ControlsAndTheBackgroundRowScrollButNeverReorder)
