@@ -16,7 +16,7 @@ struct UndoFixture : public OpenTest
     {
         OpenTest::SetUp();
         start();
-        ASSERT_TRUE (controller->openImage (getPhoto ("coffee.png"), false));
+        ASSERT_TRUE (openAndSettle (getPhoto ("coffee.png")));
         opened = storedStack();
     }
 
@@ -28,6 +28,18 @@ struct UndoFixture : public OpenTest
         puzzle->settings->seed = (float) seed;
         controller->pushUndoState();
         return storedStack();
+    }
+
+    void undo()
+    {
+        controller->undo();
+        settle();
+    }
+
+    void redo()
+    {
+        controller->redo();
+        settle();
     }
 
     juce::String opened;
@@ -43,21 +55,21 @@ TEST_F (GenericAppUndo, StepsBackToTheOpenedStateAndForwardToTheLastEdit)
 
     for (int step = 2; step >= 0; --step)
     {
-        controller->undo();
+        undo();
         EXPECT_EQ (storedStack(), states[(size_t) step]) << "undo to state " << step;
     }
 
-    controller->undo();
+    undo();
     EXPECT_EQ (storedStack(), opened) << "nothing before the opened state";
     EXPECT_EQ (controller->undoHistory.getIndex(), 0);
 
     for (int step = 1; step <= 3; ++step)
     {
-        controller->redo();
+        redo();
         EXPECT_EQ (storedStack(), states[(size_t) step]) << "redo to state " << step;
     }
 
-    controller->redo();
+    redo();
     EXPECT_EQ (storedStack(), states[3]);
     EXPECT_EQ (controller->undoHistory.getIndex(), 3);
     EXPECT_EQ (controller->undoHistory.getTop(), 3);
@@ -75,7 +87,7 @@ TEST_F (GenericAppUndo, FiveSlotsKeepOnlyTheLastFourEditsUndoable)
     for (int i = 0; i < 8; ++i)
     {
         const auto before = storedStack();
-        controller->undo();
+        undo();
         changes += storedStack() != before ? 1 : 0;
     }
 
@@ -89,11 +101,11 @@ TEST_F (GenericAppUndo, NewEditAfterUndoLeavesNothingToRedo)
     edit (21);
     edit (22);
     edit (23);
-    controller->undo();
-    controller->undo();
+    undo();
+    undo();
     const auto latest = edit (99);
 
-    controller->redo();
+    redo();
     EXPECT_EQ (storedStack(), latest);
     EXPECT_EQ (controller->undoHistory.getIndex(), controller->undoHistory.getTop());
 }
@@ -123,7 +135,7 @@ TEST_F (GenericAppUndo, FirstEditMakesTheDocumentUnsaved)
     EXPECT_EQ (keys::freshProjectUndoCount.read (settings()), 2);
 
     // A new photo is fresh again.
-    ASSERT_TRUE (controller->openImage (getPhoto ("rocket.jpg"), false));
+    ASSERT_TRUE (openAndSettle (getPhoto ("rocket.jpg")));
     EXPECT_TRUE (keys::freshProject.read (settings()));
     EXPECT_EQ (keys::freshProjectUndoCount.read (settings()), 1);
 }
@@ -153,7 +165,7 @@ TEST_F (GenericAppUndo, UndoOfAPuzzleEditReloadsOnlyThePuzzle)
     const auto seedBefore = puzzleOf (stack().layers[2])->settings->seed;
     edit (78);
 
-    controller->undo();
+    undo();
     EXPECT_EQ (stack().layers[1], background);
     EXPECT_EQ (stack().layers[1]->renderBuffer, backgroundBuffer);
     EXPECT_EQ (puzzleOf (stack().layers[2])->settings->seed, seedBefore);
@@ -165,7 +177,7 @@ TEST_F (GenericAppUndo, SnapshotTextDoesNotGrowWithTheImages)
     {
         auto& c =
             start ([bound] (OpenTestController& t) { t.workingBounds = juce::Rectangle<int> (0, 0, bound, bound); });
-        EXPECT_TRUE (c.openImage (getPhoto ("astronaut.png"), false));
+        EXPECT_TRUE (openAndSettle (getPhoto ("astronaut.png")));
         EXPECT_EQ (c.workingImage->width, bound + 1);
         // Rendering makes the pieces and their masks, which the snapshot attaches as objects.
         stack().renderLayers (nullptr, false, false);
