@@ -7,9 +7,9 @@
 //   exit174       a line on standard error, exit 174
 //   hang          wait until signalled
 //   ignore-term   ignore SIGTERM and wait
-//   slow-start    wait 1.5 s, then apply
+//   slow-start    wait 2.5 s, then apply
 //   abort         a line on standard error, then abort()
-//   flood-stderr  4 MB on standard error, then exit 3
+//   flood-stderr  8 MB on standard error, then exit 3
 //   close-stderr  close standard error, then exit 3
 #include "app/exchange/ExchangeSession.h"
 
@@ -156,7 +156,7 @@ int main (int argc, char** argv)
     {
         const std::string block (64 * 1024, 'x');
 
-        for (int i = 0; i < 64; ++i)
+        for (int i = 0; i < 128; ++i)
             if (::write (2, block.data(), block.size()) < 0)
                 break;
 
@@ -186,7 +186,7 @@ int main (int argc, char** argv)
         return apply (files);
     if (scenario == "slow-start")
     {
-        ::usleep (1500 * 1000);
+        ::usleep (2500 * 1000);
         return apply (files);
     }
     if (scenario == "quit")
