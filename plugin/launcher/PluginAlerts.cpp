@@ -50,7 +50,9 @@ void PluginAlerts::show (const PluginAlert& alert, Answer onAnswer)
         return;
     }
 
-    auto* window = new juce::AlertWindow (alert.message, alert.informativeText, juce::MessageBoxIconType::InfoIcon);
+    auto* window = new juce::AlertWindow (alert.message, alert.informativeText,
+                                          alert.buttons.size() > 1 ? juce::MessageBoxIconType::QuestionIcon
+                                                                   : juce::MessageBoxIconType::InfoIcon);
 
     for (int i = 0; i < alert.buttons.size(); ++i)
     {

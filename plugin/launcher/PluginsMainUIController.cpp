@@ -169,7 +169,7 @@ void PluginsMainUIController::launchCocoaApplication()
 
     if (! location.isLaunchable())
     {
-        alerts.show ({ location.message, location.informativeText }, nullptr);
+        alerts.show ({ location.message, location.informativeText }, [this] (int) { takeFocusBack(); });
         return;
     }
 
@@ -211,7 +211,25 @@ void PluginsMainUIController::failLaunch (const juce::String& text)
     // Nothing more to watch; the window stays until the user cancels.
     didFinishAndCloseUI = true;
     launchSuccessful = false;
-    alerts.show ({ "Failed to Launch", text }, nullptr);
+    alerts.show ({ "Failed to Launch", text }, [this] (int) { takeFocusBack(); });
+}
+
+void PluginsMainUIController::takeFocusBack()
+{
+    // The title bar's buttons work only in the active window, and a bare X server hands the focus of
+    // a closed alert to nobody. Posted, so that it runs once the answered alert is gone.
+    if (uiWindow != nullptr)
+        juce::MessageManager::callAsync (
+            [window = juce::Component::SafePointer<ProgressWindow> (uiWindow.get())]
+            {
+                if (window != nullptr)
+                {
+                    window->toFront (true);
+
+                    if (auto* peer = window->getPeer())
+                        peer->grabFocus();
+                }
+            });
 }
 
 void PluginsMainUIController::checkFiles()
@@ -284,6 +302,8 @@ bool PluginsMainUIController::windowShouldClose()
 
                      if (button == 0)
                          closeAndCancel();
+                     else
+                         takeFocusBack();
                  });
     return false;
 }

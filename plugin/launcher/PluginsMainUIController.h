@@ -90,6 +90,7 @@ private:
     void launchCheck();
     void failLaunch (const juce::String& text);
     void stopLoop();
+    void takeFocusBack();
     void dispatchFor (int milliseconds);
 
     Services services;
