@@ -8,7 +8,8 @@ TessalyPluginAlertAnswerer installedAnswerer = nullptr;
 void* installedContext = nullptr;
 } // namespace
 
-extern "C" void TessalyPluginSetAlertAnswerer (TessalyPluginAlertAnswerer answerer, void* context)
+extern "C" __attribute__ ((visibility ("default"))) void
+TessalyPluginSetAlertAnswerer (TessalyPluginAlertAnswerer answerer, void* context)
 {
     PluginAlerts::setAnswerer (answerer, context);
 }

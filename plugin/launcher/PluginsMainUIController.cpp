@@ -170,6 +170,7 @@ void PluginsMainUIController::launchCocoaApplication()
     if (! location.isLaunchable())
     {
         alerts.show ({ location.message, location.informativeText }, [this] (int) { takeFocusBack(); });
+        endWhenNobodyCanCancel();
         return;
     }
 
@@ -212,6 +213,15 @@ void PluginsMainUIController::failLaunch (const juce::String& text)
     didFinishAndCloseUI = true;
     launchSuccessful = false;
     alerts.show ({ "Failed to Launch", text }, [this] (int) { takeFocusBack(); });
+    endWhenNobodyCanCancel();
+}
+
+void PluginsMainUIController::endWhenNobodyCanCancel()
+{
+    // Without a window there is no close button: a session that can no longer succeed ends at the next
+    // file check instead of holding the host for ever.
+    if (uiWindow == nullptr)
+        shouldQuit = true;
 }
 
 void PluginsMainUIController::takeFocusBack()

@@ -91,6 +91,7 @@ private:
     void failLaunch (const juce::String& text);
     void stopLoop();
     void takeFocusBack();
+    void endWhenNobodyCanCancel();
     void dispatchFor (int milliseconds);
 
     Services services;

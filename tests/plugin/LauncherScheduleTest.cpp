@@ -269,18 +269,14 @@ TEST (LauncherSchedule, EachWayASessionEndsAtTheRightCheck)
           { quit },
           0 },
         { "no result and no cancel: runs on", {}, {}, -1, {}, 0 },
-        { "a child that fails at once: the alert, then only a cancel ends it",
+        // Without a window nobody could cancel: a failed launch ends the session at the next file check.
+        { "a child that fails at once: the alert, then the next file check",
           exitsAt (400, 174, "tessaly-pro: the exchange files do not open"),
-          { { 3200, Event::closeAnswerYes } },
-          4000,
-          { launch, quit },
-          1 },
-        { "a spawn failure",
-          failsToStart ("tessaly-pro: Exec format error"),
-          { { 3200, Event::closeAnswerYes } },
-          4000,
-          { launch, quit },
-          1 },
+          {},
+          2000,
+          { launch },
+          0 },
+        { "a spawn failure", failsToStart ("tessaly-pro: Exec format error"), {}, 2000, { launch }, 0 },
     };
 
     for (const auto& c : cases)
@@ -313,13 +309,13 @@ TEST (LauncherSchedule, QuitQuestionAndFailureAlertsCarryTheirTexts)
     EXPECT_EQ (outcome.alerts[1].buttons, (std::vector<std::string> { "OK" }));
 }
 
-TEST (LauncherSchedule, NoProgramFoundShowsTheAlertStartsNothingAndWaitsForTheCancel)
+TEST (LauncherSchedule, NoProgramFoundShowsTheAlertAndStartsNothing)
 {
-    const auto outcome = runSession ({}, { { 3200, Event::closeAnswerYes } }, false);
+    const auto outcome = runSession ({}, {}, false);
 
     EXPECT_EQ (outcome.starts, 0);
     ASSERT_FALSE (outcome.alerts.empty());
     EXPECT_EQ (outcome.alerts[0].message, "Failed to Launch");
     EXPECT_EQ (outcome.alerts[0].informativeText, "Korvalab Plugin Application not found");
-    EXPECT_EQ (outcome.endedAtMs, 4000);
+    EXPECT_EQ (outcome.endedAtMs, 2000);
 }

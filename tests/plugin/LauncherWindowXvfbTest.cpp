@@ -262,3 +262,32 @@ TEST (LauncherWindowXvfb, TwoSessionsInOneProcessEachShowTheWindowAndLaunchOnce)
     ASSERT_EQ (records.size(), 2);
     EXPECT_NE ((int) records[0]["pid"], (int) records[1]["pid"]);
 }
+
+TEST (LauncherWindowXvfb, AFailedLaunchLeavesTheWindowUpUntilTheUserCancels)
+{
+    TESSALY_REQUIRE_DISPLAY();
+    BridgeSession session ("exit174");
+    RecordingAnswerer answerer;
+    answerer.answer ("Are You Sure You Want To Quit?", { "Yes" });
+    double began = now(), cancelledAt = 0;
+
+    PluginsMainUIController::loopObserver() = [&] (PluginsMainUIController& controller)
+    {
+        // Well past every check that could end the session by itself.
+        if (cancelledAt == 0 && now() - began > 6.5)
+        {
+            EXPECT_TRUE (controller.getWindow() != nullptr && controller.getWindow()->isShowing());
+            cancelledAt = now() - began;
+            controller.windowShouldClose();
+        }
+    };
+
+    EXPECT_EQ (DoUI (false), 0);
+    const auto lasted = now() - began;
+
+    ASSERT_GE (answerer.alerts.size(), 2u);
+    EXPECT_EQ (answerer.alerts[0].message, "Failed to Launch");
+    EXPECT_EQ (answerer.alerts[1].message, "Are You Sure You Want To Quit?");
+    EXPECT_GT (cancelledAt, 6.0);
+    EXPECT_LT (lasted - cancelledAt, 1.2);
+}
