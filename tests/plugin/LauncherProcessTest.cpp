@@ -343,3 +343,40 @@ TEST (LauncherProcess, BridgeWithoutAControllerReportsIt)
     EXPECT_FALSE (ApplicationIsRunning());
     EXPECT_FALSE (KillApplication());
 }
+
+namespace
+{
+std::vector<std::string> releasedSuites;
+int32 recordRelease (const char* name, int32 version)
+{
+    releasedSuites.push_back (std::string (name) + "/" + std::to_string (version));
+    return 0;
+}
+} // namespace
+
+TEST (LauncherProcess, DoUIReleasesTheLentUIHooksSuiteOnceAfterTheSession)
+{
+    // No program anywhere and no window: the session ends at its first file check.
+    PluginsMainUIController::bridgeServices().useWindow = false;
+    PluginsMainUIController::bridgeServices().locatorInputs = [] { return ProgramLocatorInputs(); };
+    RecordingAnswerer answerer;
+
+    SPBasicSuite basic { sizeof (SPBasicSuite), kFilterBasicSuiteVersion, nullptr, recordRelease };
+    static const int hooks = 0;
+    gUIBasicSuite = &basic;
+    gUIHooksSuite = { "UI Hooks Suite", 3, &hooks };
+    releasedSuites.clear();
+
+    EXPECT_EQ (DoUI (false), 0);
+    EXPECT_EQ (releasedSuites, (std::vector<std::string> { "UI Hooks Suite/3" }));
+    EXPECT_EQ (gUIHooksSuite.suite, nullptr);
+
+    // Nothing lent: nothing released.
+    EXPECT_EQ (DoUI (false), 0);
+    EXPECT_EQ (releasedSuites.size(), 1u);
+
+    ASSERT_EQ (answerer.alerts.size(), 2u);
+    EXPECT_EQ (answerer.alerts[0].informativeText, "Korvalab Plugin Application not found");
+    gUIBasicSuite = nullptr;
+    PluginsMainUIController::bridgeServices() = {};
+}
