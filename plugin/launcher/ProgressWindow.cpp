@@ -55,8 +55,8 @@ bool ProgressWindow::open()
         return false;
 
     setBounds (juce::Rectangle<int> (width, height).withCentre (primary->userArea.getCentre()));
-    addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton |
-                  juce::ComponentPeer::windowAppearsOnTaskbar);
+    // The style flags of our own title bar, so a window manager adds no buttons of its own.
+    juce::TopLevelWindow::addToDesktop();
 
     if (getPeer() == nullptr)
         return false;
