@@ -190,7 +190,7 @@ void SpawnedProgram::drainErrorOutput()
 
         if (got > 0)
         {
-            const auto room = maxErrorBytes - juce::jmin (maxErrorBytes, errorBytes.getSize());
+            const auto room = maxErrorBytes - juce::jmin (maxErrorBytes, errorBytes.size());
             errorBytes.append (buffer, juce::jmin (room, (size_t) got));
             continue;
         }
@@ -207,7 +207,7 @@ void SpawnedProgram::drainErrorOutput()
 
 juce::String SpawnedProgram::getErrorText() const
 {
-    return juce::String::fromUTF8 (static_cast<const char*> (errorBytes.getData()), (int) errorBytes.getSize());
+    return juce::String::fromUTF8 (errorBytes.data(), (int) errorBytes.size());
 }
 
 bool SpawnedProgram::terminate()

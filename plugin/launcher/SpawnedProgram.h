@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
 #include <sys/types.h>
 
 //==============================================================================
@@ -77,7 +78,7 @@ private:
     int errorPipe = -1;
     bool exited = false;
     int exitCode = -1;
-    juce::MemoryBlock errorBytes;
+    std::string errorBytes;  // not a framework block: the controller outlives the framework's leak check
     double killDeadline = 0; // monotonic seconds; 0 when no termination was asked for
     bool killed = false;
 

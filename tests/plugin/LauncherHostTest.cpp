@@ -124,7 +124,8 @@ TEST (LauncherHost, TwoSessionsWithoutADisplayFindTheProgramBesideTheBundleAndLa
                                 { "PATH", "/usr/bin:/bin" } });
 
     EXPECT_EQ (run.status, 0) << run.errors;
-    const auto lines = juce::StringArray::fromLines (run.errors.trim());
+    auto lines = juce::StringArray::fromLines (run.errors.trim());
+    lines.removeString (juce::SystemStats::getJUCEVersion()); // printed at start by Debug builds
     EXPECT_EQ (lines,
                juce::StringArray ({ "failed to create the progress window", "probe: launches 1, result flag 1",
                                     "failed to create the progress window", "probe: launches 1, result flag 1" }))
@@ -135,12 +136,14 @@ TEST (LauncherHost, TwoSessionsWithoutADisplayFindTheProgramBesideTheBundleAndLa
     for (const auto& record : records)
         EXPECT_EQ (record["argv"][0].toString(), prefix.program.getFullPathName());
     EXPECT_NE ((int) records[0]["pid"], (int) records[1]["pid"]);
+    clearExchangeFiles();
 }
 
 TEST (LauncherHost, AlertsGoToTheTestEntryOrToStandardErrorAndAFailedLaunchEndsTheSession)
 {
     StagedPrefix prefix;
     const auto link = stageProbe (prefix);
+    clearExchangeFiles();
     const std::map<std::string, std::string> environment {
         { "DISPLAY", ":987" },
         { "TESSALY_FAKE_EDITOR_SCENARIO", "exit174" },
@@ -152,14 +155,15 @@ TEST (LauncherHost, AlertsGoToTheTestEntryOrToStandardErrorAndAFailedLaunchEndsT
     const auto alerts = alertsOf (answered, 0);
     ASSERT_EQ (alerts.size(), 1) << answered.errors;
     EXPECT_EQ (alerts[0]["message"].toString(), "Failed to Launch");
-    EXPECT_EQ (alerts[0]["informativeText"].toString(),
+    EXPECT_EQ (withoutFrameworkBanner (alerts[0]["informativeText"].toString()),
                "tessaly-pro: the exchange files of the plug-in session do not open");
     EXPECT_EQ (alerts[0]["pressed"].toString(), "OK");
     EXPECT_FALSE (answered.errors.contains ("Failed to Launch")) << answered.errors;
 
     const auto unanswered = runHost (prefix.root, { "--plugin", link.getFullPathName() }, environment);
-    EXPECT_TRUE (unanswered.errors.contains (
-        "Failed to Launch: tessaly-pro: the exchange files of the plug-in session do not open"))
+    const auto line = unanswered.errors.fromFirstOccurrenceOf ("Failed to Launch: ", false, false);
+    EXPECT_TRUE (withoutFrameworkBanner (line).startsWith (
+        "tessaly-pro: the exchange files of the plug-in session do not open\n"))
         << unanswered.errors;
     EXPECT_EQ (alertsOf (unanswered, 0).size(), 0);
 }

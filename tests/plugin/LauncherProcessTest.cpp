@@ -28,6 +28,8 @@ struct RealSession
         environment.set ("TESSALY_FAKE_EDITOR_SCENARIO", scenario);
         environment.set ("TESSALY_FAKE_EDITOR_RECORDS", prefix.records.getFullPathName());
 
+        clearExchangeFiles();
+
         if (stageFiles)
             stageExchangeFiles();
     }
@@ -35,9 +37,7 @@ struct RealSession
     ~RealSession()
     {
         PluginsMainUIController::loopObserver() = nullptr;
-        const juce::File folder (getImagePathDirectory());
-        for (const char* name : { ".KorvaImg.dat", ".KorvaFlag.dat", ".KorvaData.dat" })
-            folder.getChildFile (name).deleteFile();
+        clearExchangeFiles();
     }
 
     /** Runs the session; the observer returns false to cancel it as a user would. */
@@ -190,7 +190,15 @@ TEST (LauncherProcess, AChildThatFailsAtOnceShowsFailedToLaunchWithItsStandardEr
         { "abort", true,
           [] (const juce::String& text) { EXPECT_TRUE (text.contains ("aborting on purpose")) << text; } },
         { "close-stderr", true,
-          [] (const juce::String& text) { EXPECT_EQ (text, "tessaly-pro exited with status 3"); } },
+          [] (const juce::String& text)
+          {
+#if JUCE_DEBUG
+              // A Debug framework writes its version line before the child closes the pipe: all it said.
+              EXPECT_EQ (text, "");
+#else
+              EXPECT_EQ (text, "tessaly-pro exited with status 3");
+#endif
+          } },
     };
 
     for (const auto& c : cases)
@@ -210,7 +218,7 @@ TEST (LauncherProcess, AChildThatFailsAtOnceShowsFailedToLaunchWithItsStandardEr
 
         const auto* failure = session.alert ("Failed to Launch");
         ASSERT_NE (failure, nullptr);
-        c.check (juce::String::fromUTF8 (failure->informativeText.c_str()));
+        c.check (withoutFrameworkBanner (juce::String::fromUTF8 (failure->informativeText.c_str())));
         EXPECT_EQ (session.alert ("KorvaLab Plugin Application Failed"), nullptr);
         EXPECT_FALSE (session.controller->launchSuccessful);
         EXPECT_TRUE (processIsGone (session.pid));
@@ -232,11 +240,13 @@ TEST (LauncherProcess, MegabytesOnStandardErrorAreDrainedAndOnlyTheFirstBytesKep
     auto* program = session.controller->getProgram();
     ASSERT_NE (program, nullptr);
     EXPECT_EQ (program->getExitCode(), 3);
-    EXPECT_EQ (program->getErrorText(), juce::String::repeatedString ("x", 300));
+    const auto kept = program->getErrorText();
+    EXPECT_EQ (kept.getNumBytesAsUTF8(), 300u);
+    EXPECT_TRUE (withoutFrameworkBanner (kept).containsOnly ("x")) << kept;
 
     if (const auto* failure = session.alert ("Failed to Launch"); failure != nullptr)
     {
-        EXPECT_EQ (juce::String (failure->informativeText), juce::String::repeatedString ("x", 300));
+        EXPECT_EQ (juce::String (failure->informativeText), kept);
     }
     EXPECT_TRUE (processIsGone (session.pid));
 }

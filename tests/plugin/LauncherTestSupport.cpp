@@ -134,6 +134,18 @@ void stageExchangeFiles()
     writeExchangeFlag (files.flag);
 }
 
+void clearExchangeFiles()
+{
+    const juce::File folder (getImagePathDirectory());
+    for (const char* name : { ".KorvaImg.dat", ".KorvaFlag.dat", ".KorvaData.dat" })
+        folder.getChildFile (name).deleteFile();
+}
+
+juce::String withoutFrameworkBanner (const juce::String& text)
+{
+    return text.startsWith ("JUCE v") ? text.fromFirstOccurrenceOf ("\n", false, false) : text;
+}
+
 bool processIsGone (int pid)
 {
     // A zombie still answers kill(pid, 0); only a reaped process gives ESRCH.

@@ -85,6 +85,12 @@ struct StagedPrefix
 /** Writes a small valid request and the flag into the exchange folder, as the start step does. */
 void stageExchangeFiles();
 
+/** Removes the request, the flag and the result flag from the exchange folder. */
+void clearExchangeFiles();
+
+/** Standard error without the version line a Debug build of the framework prints at start. */
+juce::String withoutFrameworkBanner (const juce::String& text);
+
 /** True once the process is gone for good: reaped, no zombie left. */
 bool processIsGone (int pid);
 

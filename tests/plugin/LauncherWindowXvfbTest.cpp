@@ -98,9 +98,7 @@ struct BridgeSession
     {
         PluginsMainUIController::bridgeServices() = {};
         PluginsMainUIController::loopObserver() = nullptr;
-        const juce::File folder (getImagePathDirectory());
-        for (const char* name : { ".KorvaImg.dat", ".KorvaFlag.dat", ".KorvaData.dat" })
-            folder.getChildFile (name).deleteFile();
+        clearExchangeFiles();
     }
 
     ScopedEnvironment environment;
