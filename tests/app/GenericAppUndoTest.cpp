@@ -189,3 +189,34 @@ TEST_F (GenericAppUndo, SnapshotTextDoesNotGrowWithTheImages)
     EXPECT_LT (std::abs (large - small), small / 10) << small << " and " << large << " characters";
     EXPECT_LT (large, 1401 * 1401 / 16) << "far less than any picture of the working size";
 }
+
+TEST_F (GenericAppUndo, AttachedImagesComeBackAsTheyWereRecorded)
+{
+    auto* puzzle = puzzleOf (stack().layers[2]);
+    ASSERT_NE (puzzle, nullptr);
+    const auto shapeOf = [] (juce::uint8 value)
+    {
+        auto* shape = new SxImageAlphaByte (40, 30);
+        std::memset (shape->pixels, value, 40 * 30);
+        return SxImageRef<SxImageAlphaByte>::adopt (shape);
+    };
+
+    const auto recorded = shapeOf (200);
+    puzzle->getPuzzleSettings().setConformShape (recorded.get());
+    stack().selectLayer (puzzle, true);
+    controller->pushUndoState();
+
+    // The snapshot holds the layer's own image object, not a copy of its pixels.
+    const auto& snapshot = controller->undoHistory.getSnapshot (controller->undoHistory.getIndex());
+    EXPECT_GT (recorded->getReferenceCount(), 2) << "held by the test, the layer and the snapshot";
+    EXPECT_FALSE (snapshot.createPlistXml()->toString().contains ("_data"));
+
+    puzzle->getPuzzleSettings().setConformShape (shapeOf (7).get());
+    controller->pushUndoState();
+    undo();
+
+    auto* restored = puzzleOf (stack().layers[2])->getPuzzleSettings().conformShape;
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->pixels[0], 200);
+    EXPECT_EQ (restored->pixels[40 * 30 - 1], 200);
+}
