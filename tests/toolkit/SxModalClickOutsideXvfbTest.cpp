@@ -210,14 +210,13 @@ struct Page : public Component
     int ups = 0;
 };
 
-TEST (SxComponentLookupXvfb, AClickOnATransparentPageReachesThePageBelow)
+class SxComponentLookupXvfb : public tessaly::test::DesktopHostTest
 {
-    TESSALY_REQUIRE_DISPLAY();
-    tessaly::test::RecordingHost host (true);
-    ASSERT_TRUE (host.waitUntilShowing());
+};
 
+TEST_F (SxComponentLookupXvfb, AClickOnATransparentPageReachesThePageBelow)
+{
     Page shown ("shown"), hidden ("hiddenPage");
-    auto* main = host.getMainComponent();
     main->addAndMakeVisible (shown);
     main->addAndMakeVisible (hidden); // on top, but at opacity 0
     shown.setBounds (10, 10, 200, 200);
@@ -225,7 +224,6 @@ TEST (SxComponentLookupXvfb, AClickOnATransparentPageReachesThePageBelow)
     hidden.setAlpha (0.0f);
     tessaly::test::pumpFor (50);
 
-    tessaly::test::UiDriver ui;
     ui.click (hidden, { 50, 50 });
 
     EXPECT_EQ (shown.ups, 1);
