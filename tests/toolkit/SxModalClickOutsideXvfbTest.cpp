@@ -2,6 +2,7 @@
 
 #include "toolkit/SxComponent.h"
 #include "toolkit_support/DesktopHostTest.h"
+#include "toolkit_support/PressCounter.h"
 #include "toolkit_support/RecordingHost.h"
 #include "toolkit_support/UiDriver.h"
 
@@ -22,18 +23,9 @@ struct Clicks : public juce::MouseListener
     int downs = 0, ups = 0;
 };
 
-struct Outside : public SxComponent
+struct Outside : public tessaly::test::PressCounter<SxComponent>
 {
-    Outside() : SxComponent ("outside") {}
-    void mouseDown (const MouseEvent&) override
-    {
-        ++downs;
-        if (onDown)
-            onDown();
-    }
-    void mouseUp (const MouseEvent&) override { ++ups; }
-    std::function<void()> onDown;
-    int downs = 0, ups = 0;
+    Outside() : PressCounter ("outside") {}
 };
 
 struct Modal : public SxComponent
