@@ -197,7 +197,7 @@ protected:
         gestureEnded
     };
     /** Passes the event to SxTool when it belongs to a two-pointer gesture; gestureFlag opens with a
-        second pointer's press and keeps the tool out of the gesture until the release that follows it.
+        second pointer's press and keeps the tool's own gesture shut until the last pointer is up.
         Needs a document. */
     PointerRoute routePointer (const SxPointerEvent& event, PointerPhase phase, bool& gestureFlag);
 
