@@ -1,8 +1,10 @@
 // loadImageFile on arbitrary bytes: every decoder of the chain (JPEG, PNG, TIFF, PSD, BMP through the
-// bytes; camera raw through a file of a raw extension, chosen by the first byte).
+// bytes; camera raw through a file of a raw extension, chosen by the first byte), and the reader of
+// the same file's resolution and EXIF block.
 
 #include "FuzzSupport.h"
 
+#include "imaging/PhotoMetadata.h"
 #include "imaging/SxImageLoading.h"
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -22,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::String reason;
     SxImageRef<SxImageRgbaBytes>::adopt (loadImageFile (file.getFullPathName(), &reason)).reset();
+    PhotoMetadata::readFromFile (file);
     file.deleteFile();
     return 0;
 }
