@@ -97,18 +97,19 @@ namespace
 
     void curvedArrow (juce::Graphics& g, int w, int h, bool clockwise)
     {
+        // A hook: up from the bottom, over, and back along the top to the arrowhead. Undo points left.
         const auto r = iconBox (w, h).reduced (3.0f);
-        const float cx = r.getCentreX(), cy = r.getCentreY() + r.getHeight() * 0.12f, rad = r.getWidth() * 0.42f;
-        const float from = clockwise ? -2.3f : 2.3f, to = clockwise ? 1.1f : -1.1f;
-        juce::Path arc;
-        arc.addCentredArc (cx, cy, rad, rad, 0.0f, from, to, true);
+        const auto x = [&r, clockwise] (float f)
+        { return clockwise ? r.getX() + r.getWidth() * f : r.getRight() - r.getWidth() * f; };
+        const float top = r.getY() + r.getHeight() * 0.3f;
+        juce::Path hook;
+        hook.startNewSubPath (x (0.3f), r.getBottom());
+        hook.cubicTo (x (0.02f), r.getBottom() - r.getHeight() * 0.2f, x (0.02f), top, x (0.4f), top);
+        hook.lineTo (x (0.72f), top);
         g.setColour (ink);
-        g.strokePath (arc, stroke (3.0f));
-        // The head points along the arc at its start.
-        const auto start = arc.getPointAlongPath (0.0f);
-        const float angle = clockwise ? -0.75f : -2.4f;
+        g.strokePath (hook, stroke (3.0f));
         juce::Path head;
-        arrowHead (head, start + juce::Point<float> (std::cos (angle), std::sin (angle)) * 3.0f, angle, 11.0f);
+        arrowHead (head, { x (0.98f), top }, clockwise ? 0.0f : juce::MathConstants<float>::pi, r.getWidth() * 0.34f);
         g.setColour (accent);
         g.fillPath (head);
     }
