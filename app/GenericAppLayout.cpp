@@ -489,7 +489,8 @@ void GenericAppComponent::createUserInterface()
     toolStrip->toBehind (topBar);
     sx::setBounds (*toolStrip, "0, 0, effectControlComponent.left, top+30");
 
-    toolArea = adopt (new juce::Component ("subToolInsideControlComponent"));
+    // An SxComponent, so the tool tab controller goes with it.
+    toolArea = adopt (new SxComponent ("subToolInsideControlComponent"));
     toolArea->setComponentID ("subToolInsideControlComponent");
     sx::setBounds (*toolArea, "0, 1+" + topHeight + ", left + effectControlComponent.left - left, top+29");
     toolArea->toBehind (topBar);
@@ -559,10 +560,15 @@ void GenericAppComponent::createUserInterface()
     setCurrentTool (panTool);
     disableControls();
     setWantsKeyboardFocus (true);
-    grabKeyboardFocus();
 
-    if (canvas != nullptr)
-        canvas->grabKeyboardFocus();
+    // Before the window shows nothing can take the focus; timer 9000 gives it to the canvas then.
+    if (isShowing())
+    {
+        grabKeyboardFocus();
+
+        if (canvas != nullptr)
+            canvas->grabKeyboardFocus();
+    }
 
     startTimer (9000, 600);
 }
