@@ -34,16 +34,6 @@ namespace
 /** Straight-alpha s "over" d, in place on d. */
 void over (juce::uint8* d, const juce::uint8* s) { drawOver (d, s, s[0]); }
 
-struct ScopedMask
-{
-    ~ScopedMask()
-    {
-        if (mask != nullptr)
-            mask->decRef();
-    }
-    SxImageAlphaByte* mask = nullptr;
-};
-
 // Fewer rows than this are not worth a thread.
 constexpr int minRowsPerBand = 16;
 
@@ -330,8 +320,8 @@ void PhotoJoiner::updateBackgroundImage (LayerRenderContext& context)
             break;
         case 2:
         {
-            SxImageRgbaBytes* paper =
-                backgroundPaper.isEmpty() ? nullptr : loadResourceRgba ("ScrapbookPapers", backgroundPaper);
+            const auto paper = SxImageRef<SxImageRgbaBytes>::adopt (
+                backgroundPaper.isEmpty() ? nullptr : loadResourceRgba ("ScrapbookPapers", backgroundPaper));
             // A paper missing from the pack is drawn as the colour style.
             if (paper == nullptr || paper->getWidth() < 1 || paper->getHeight() < 1)
             {
@@ -345,8 +335,6 @@ void PhotoJoiner::updateBackgroundImage (LayerRenderContext& context)
                 colorizeImageRect (*workImage, packedColour (backgroundPaperColor), &whole,
                                    backgroundPaperTintStrength);
             }
-            if (paper != nullptr)
-                paper->decRef();
             break;
         }
         default:
@@ -376,10 +364,10 @@ void PhotoJoiner::render (LayerRenderContext& context)
         FloatMap heights (W, H);
         updateBackgroundImage (context);
 
-        ScopedMask paper;
-        paper.mask = loadResourceMask ("PhotoJoiner_Resources", "Texture04_t");
+        const auto paper =
+            SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("PhotoJoiner_Resources", "Texture04_t"));
         SxMaterial material;
-        material.texture = paper.mask;
+        material.texture = paper.get();
         material.textureStrength = 0.25f;
         material.textureScale = 0.5f;
         material.tileTexture = true;

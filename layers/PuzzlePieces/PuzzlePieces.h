@@ -178,7 +178,7 @@ public:
     /** The wizard is open and its preview is shown. */
     bool wizardPreviewActive = false;
     /** The preview mask of the preview render, owned; released by every render. */
-    SxImageAlphaByte* wizardPreviewImage = nullptr;
+    SxImageRef<SxImageAlphaByte> wizardPreviewImage;
     /** The cut-out shapes in the order they were added. */
     juce::OwnedArray<LayoutPuzzlePiecesPlacement> layoutTiles;
     /** Kept only for the stored form. */
