@@ -95,32 +95,28 @@ public:
             return false;
         };
 
-        // Runs of blocks still empty, one block row each; they fill at once.
-        struct Run
-        {
-            int left, top, right, bottom;
-        };
-        std::vector<Run> runs;
-        for (int by = y0 / block; by <= y1 / block; ++by)
-            for (int bx = x0 / block; bx <= x1 / block;)
-            {
-                const auto needed = [&] (int at)
-                { return filled[(size_t) by * (size_t) blocksAcross + (size_t) at] == 0 && covered (at, by); };
-                if (! needed (bx))
-                {
-                    ++bx;
-                    continue;
-                }
-                const int first = bx;
-                for (; bx <= x1 / block && needed (bx); ++bx)
-                    filled[(size_t) by * (size_t) blocksAcross + (size_t) bx] = 1;
-                runs.push_back ({ first * block, by * block, bx * block - 1, by * block + block - 1 });
-            }
-        forEachConcurrently ((int) runs.size(),
+        // Each block row finds its blocks still empty and fills their runs; the rows work side by side.
+        const int firstBlockRow = y0 / block, lastBlockRow = y1 / block;
+        forEachConcurrently (lastBlockRow - firstBlockRow + 1,
                              [&] (int i)
                              {
-                                 const auto& r = runs[(size_t) i];
-                                 fillGrainNoiseRect (mask, seed, r.left, r.top, r.right, r.bottom, 1.8f, scale);
+                                 const int by = firstBlockRow + i;
+                                 juce::uint8* rowFilled = filled.data() + (size_t) by * (size_t) blocksAcross;
+                                 for (int bx = x0 / block; bx <= x1 / block;)
+                                 {
+                                     const auto needed = [&] (int at)
+                                     { return rowFilled[at] == 0 && covered (at, by); };
+                                     if (! needed (bx))
+                                     {
+                                         ++bx;
+                                         continue;
+                                     }
+                                     const int first = bx;
+                                     for (; bx <= x1 / block && needed (bx); ++bx)
+                                         rowFilled[bx] = 1;
+                                     fillGrainNoiseRect (mask, seed, first * block, by * block, bx * block - 1,
+                                                         by * block + block - 1, 1.8f, scale);
+                                 }
                              });
         return mask;
     }
@@ -603,19 +599,6 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 lit->coverCut = std::make_unique<SxImageAlphaByte> (cw, ch);
                 lit->pixelCut = std::make_unique<SxImageRgbaBytes> (cw, ch);
                 lit->heightCut = std::make_unique<FloatMap> (cw, ch);
-                // The three cut-outs are independent copies.
-                forEachConcurrently (3,
-                                     [&] (int which)
-                                     {
-                                         PixelRect from = shadowArea;
-                                         if (which == 0)
-                                             copyAlphaImageRegion (*lit->coverCut, coverage, from, 0.0f, 0.0f);
-                                         else if (which == 1)
-                                             lit->pixelCut->copyRect (tileBuffer, shadowArea, 0.0f, 0.0f);
-                                         else
-                                             copyFloatMapRegion (*lit->heightCut, heights, shadowArea, 0.0f, 0.0f);
-                                     });
-
                 // The draws come after the tile's fades, as they did when the tiles lit one by one.
                 lit->material = material;
                 lit->material.textureStrength = tile->paperTexture * 0.35f;
@@ -625,12 +608,18 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 lit->material.textureOffset[1] = lit->trace.textureOffset[1];
                 lit->material.textureScale = tile->paperTextureScale * 0.4f + 0.3f;
 
-                // The tile's pixels live on in its cut-out: clean what it touched for the next tile's pass.
+                // The tile's pixels, coverage and heights move into its cut-outs band by band, and what it
+                // touched is cleaned for the next tile's pass.
                 const int top = truncToInt (shadowArea.top), left = truncToInt (shadowArea.left);
                 forEachRowBand (top, top + ch - 1, rowBandCount (top, top + ch - 1, minRowsPerBand),
                                 [&] (int, int begin, int end)
                                 {
                                     PixelRect band = shadowAreaBand (shadowArea, top, ch, begin, end);
+                                    const float cutRow = (float) (begin - top);
+                                    PixelRect from = band;
+                                    copyAlphaImageRegion (*lit->coverCut, coverage, from, 0.0f, cutRow);
+                                    lit->pixelCut->copyRect (tileBuffer, band, 0.0f, cutRow);
+                                    copyFloatMapRegion (*lit->heightCut, heights, band, 0.0f, cutRow);
                                     tileBuffer.fillRect (band, 0u);
                                     coverage.fillRect (band, 0);
                                     for (int y = begin; y < end; ++y)
