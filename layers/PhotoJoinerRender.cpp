@@ -121,6 +121,9 @@ public:
         return mask;
     }
 
+    /** The mask as the fills so far left it. */
+    const SxImageAlphaByte& filledMask() const noexcept { return mask; }
+
 private:
     static constexpr int block = 32;
     SxImageAlphaByte mask;
@@ -128,24 +131,6 @@ private:
     float scale;
     int blocksAcross;
     std::vector<juce::uint8> filled;
-};
-
-/** What the pixel pass keeps of the pixels that reach the fade, reused from tile to tile of a render. */
-struct PassScratch
-{
-    void reserve (size_t count)
-    {
-        if (count <= capacity)
-            return;
-        fades.reset (new juce::uint8[count]);
-        pixels.reset (new juce::uint8[count * 4]);
-        distances.reset (new float[count]);
-        capacity = count;
-    }
-
-    std::unique_ptr<juce::uint8[]> fades, pixels;
-    std::unique_ptr<float[]> distances;
-    size_t capacity = 0;
 };
 
 /** A tile's lighting, waiting for its turn to be laid onto the image. */
@@ -383,103 +368,88 @@ void PhotoJoiner::render (LayerRenderContext& context)
         const float s = settings->seed;
         const std::int32_t grainSeeds[3] { seedFromFloat (s * 65535.0f), seedFromFloat (s * 32768.0f),
                                            seedFromFloat (s * 15541.0f) };
-        PassScratch passScratch;
         GrainOnDemand grains[3] { { W, H, grainSeeds[0], context.scale },
                                   { W, H, grainSeeds[1], context.scale },
                                   { W, H, grainSeeds[2], context.scale } };
+        juce::uint8 backdrop[4];
+        unpackPixel (packedColour (tileBackgroundColor), backdrop);
+        const bool fullSize = context.fullSizeRender;
 
-        // The tiles' lighting works on their own cut-outs, so the tiles of a batch light side by side; they
-        // are then laid "over" the image one by one in drawing order, exactly as when drawn one at a time.
-        std::vector<std::unique_ptr<LitTile>> batch;
-        size_t batchPixels = 0;
-        const int maxBatchTiles = std::max (1, parallelRowThreadLimit());
-        const auto lightAndLayBatch = [&]
+        // One tile's pass from its coverage to its cut-outs. Tiles whose reaches do not meet touch apart
+        // parts of the shared buffers, so a group of them runs side by side; each tile's draws come from
+        // generators moved on from the point its look left the shared one at.
+        struct TileJob
         {
-            forEachConcurrently ((int) batch.size(),
-                                 [&] (int i)
-                                 {
-                                     LitTile& t = *batch[(size_t) i];
-                                     if (t.pixelCut == nullptr)
-                                         return;
-                                     lights.renderShadows (*t.pixelCut, nullptr, *t.heightCut, nullptr,
-                                                           context.fullSizeRender, context.scale, 1.0f);
-                                     PixelRect cut = PixelRect::wholeImage (t.width, t.height);
-                                     lights.shadeImage (t.pixelCut.get(), *t.pixelCut, t.coverCut.get(), *t.heightCut,
-                                                        t.material, 1.0f, &cut);
-                                     // Its cut-out of coverage and heights is no longer needed.
-                                     t.coverCut.reset();
-                                     t.heightCut.reset();
-                                 });
-            for (auto& t : batch)
-            {
-                if (t->pixelCut != nullptr)
-                {
-                    // The lit cut-out back, the composite, then clean it again: row by row, so in bands.
-                    const PixelRect& area = t->area;
-                    const int top = truncToInt (area.top), cw = t->width, ch = t->height;
-                    forEachRowBand (top, top + ch - 1, rowBandCount (top, top + ch - 1, minRowsPerBand),
-                                    [&] (int, int begin, int end)
-                                    {
-                                        tileBuffer.copyRect (*t->pixelCut,
-                                                             PixelRect (0.0f, (float) (begin - top), (float) (cw - 1),
-                                                                        (float) (end - 1 - top)),
-                                                             area.left, (float) begin);
-                                        PixelRect band = shadowAreaBand (area, top, ch, begin, end);
-                                        workImage->compositeOver (tileBuffer, &band);
-                                        tileBuffer.fillRect (band, 0u);
-                                    });
-                }
-                lastRenderTrace.push_back (t->trace);
-            }
-            batch.clear();
-            batchPixels = 0;
+            PhotoJoinerPlacement* tile = nullptr;
+            TileLook look;
+            juce::int64 seedAfterLook = 0;
+            bool seeded = false;
+            PixelRect walked, reach;
+            int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+            bool leavesImage = false;
+            juce::int64 seedAfter = 0;
+            std::unique_ptr<LitTile> lit;
         };
 
-        for (auto* tile : tiles)
+        const auto prepareJob = [&] (PhotoJoinerPlacement* tile)
         {
-            TileRenderTrace trace;
+            auto job = std::make_unique<TileJob>();
+            job->tile = tile;
             tile->update();
+            job->look = TileLook::draw (*tile);
+            job->seedAfterLook = sharedRandom().getSeed();
+            job->seeded = sharedRandomSeeded();
 
             PixelRect walked = tile->getBounds();
-            tile->fillCoverageInto (coverage, nullptr, true);
             if (! isEmptyRect (walked))
                 walked = PixelRect (walked.left - 5.0f, walked.top - 5.0f, walked.right + 5.0f, walked.bottom + 5.0f);
             clipRectToBounds (walked, whole);
+            job->walked = walked;
+            passRange (walked.left, walked.right, W, job->x0, job->x1);
+            passRange (walked.top, walked.bottom, H, job->y0, job->y1);
+            // Curl heights lie between 0 and the curl depth; anything else makes the tile work alone.
+            const float depth = tile->curlDepth;
+            const bool bounded = std::isfinite (depth) && tile->curlSpread > 0.0f && tile->curlPower + 2.0f > 0.0f;
+            job->reach = bounded ? lights.getShadowReach (walked, std::min (depth, 0.0f), std::max (depth, 0.0f),
+                                                          context.scale, 1.0f, W, H)
+                                 : whole;
+            if (isEmptyRect (job->reach))
+                job->reach = whole;
+            return job;
+        };
 
-            const auto look = TileLook::draw (*tile);
+        const auto passAndCut = [&] (TileJob& job)
+        {
+            PhotoJoinerPlacement* tile = job.tile;
+            const TileLook& look = job.look;
+            TileRenderTrace trace;
             trace.grainChoice = look.grainChoice;
             trace.gamma = look.gamma;
             trace.saturationFactor = look.saturationFactor;
-            GrainOnDemand& tileGrain = grains[trace.grainChoice];
+            const SxImageAlphaByte& grain = grains[look.grainChoice].filledMask();
+            PixelRect walked = job.walked;
+            juce::int64 seedNow = job.seedAfterLook;
 
             const SxImageRgbaBytes& source = tile->customImage != nullptr ? *tile->customImage : *context.image;
             const float sw = (float) source.getWidth(), sh = (float) source.getHeight();
-            juce::uint8 backdrop[4];
-            unpackPixel (packedColour (tileBackgroundColor), backdrop);
 
             // The pixel pass in three steps, so that its rows can run on several threads and still draw
             // the fade values in row order: the tile pixels up to the fade and the curl heights (rows
-            // independent), then one draw per pixel that reaches the fade, in row order, on this thread,
-            // then the fades with those draws.
-            int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-            passRange (walked.left, walked.right, W, x0, x1);
-            passRange (walked.top, walked.bottom, H, y0, y1);
+            // independent), then one draw per pixel that reaches the fade, in row order, then the fades
+            // with those draws.
+            const int x0 = job.x0, x1 = job.x1, y0 = job.y0, y1 = job.y1;
             const int columns = x1 - x0 + 1;
             const int rows = y1 - y0 + 1;
             if (columns > 0 && rows > 0)
             {
-                const SxImageAlphaByte& grain = tileGrain.fill (x0, y0, x1, y1, coverage);
                 const size_t count = (size_t) columns * (size_t) rows;
-                passScratch.reserve (count);
-                juce::uint8* fades = passScratch.fades.get();
-                std::fill (fades, fades + count, (juce::uint8) 0);
-                juce::uint8* fadePixels = passScratch.pixels.get();
-                float* fadeDistances = passScratch.distances.get();
+                std::vector<juce::uint8> fades (count, 0);
+                std::unique_ptr<juce::uint8[]> fadePixels (new juce::uint8[count * 4]);
+                std::unique_ptr<float[]> fadeDistances (new float[count]);
                 std::vector<int> fadesPerRow ((size_t) rows, 0);
 
                 const int bands = rowBandCount (y0, y1, minRowsPerBand);
                 std::vector<juce::uint8> bandLeavesImage ((size_t) bands, 0);
-                const bool fullSize = context.fullSizeRender;
 
                 forEachRowBand (y0, y1, bands,
                                 [&] (int band, int begin, int end)
@@ -544,7 +514,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
 
                                             const size_t at = rowStart + (size_t) (x - x0);
                                             fades[at] = 1;
-                                            std::memcpy (fadePixels + at * 4, px, 4);
+                                            std::memcpy (fadePixels.get() + at * 4, px, 4);
                                             fadeDistances[at] = fadeDistanceAtUnit (*tile, tu, tv);
                                             ++rowFades;
                                         }
@@ -554,7 +524,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
                                 });
 
                 for (auto leaves : bandLeavesImage)
-                    tilesLeaveImage = tilesLeaveImage || leaves != 0;
+                    job.leavesImage = job.leavesImage || leaves != 0;
 
                 // Each band draws from its own generator, moved on to the band's first draw.
                 std::vector<std::uint64_t> firstDraw ((size_t) rows + 1, 0);
@@ -562,8 +532,8 @@ void PhotoJoiner::render (LayerRenderContext& context)
                     firstDraw[(size_t) row + 1] = firstDraw[(size_t) row] + (std::uint64_t) fadesPerRow[(size_t) row];
                 const std::uint64_t drawCount = firstDraw.back();
                 // The tile's update has seeded the generator, so no draw of the pass can seed it.
-                jassert (drawCount == 0 || sharedRandomSeeded());
-                const juce::int64 seedBefore = sharedRandom().getSeed();
+                jassert (drawCount == 0 || job.seeded);
+                const juce::int64 seedBefore = job.seedAfterLook;
 
                 forEachRowBand (y0, y1, bands,
                                 [&] (int, int begin, int end)
@@ -578,17 +548,20 @@ void PhotoJoiner::render (LayerRenderContext& context)
                                             const size_t at = rowStart + (size_t) (x - x0);
                                             if (fades[at] == 0)
                                                 continue;
-                                            juce::uint8* px = fadePixels + at * 4;
+                                            juce::uint8* px = fadePixels.get() + at * 4;
                                             fadeWithDraw (*tile, fadeDistances[at], draws.nextFloat(), px);
                                             over (tileRow + x * 4, px);
                                         }
                                     }
                                 });
-                sharedRandom().setSeed (skipRandomAhead (seedBefore, drawCount));
+                seedNow = skipRandomAhead (seedBefore, drawCount);
             }
 
             PixelRect shadowArea = lights.getShadowBounds (walked, heights, context.scale, 1.0f);
             clipRectToBounds (shadowArea, whole);
+            jassert (isEmptyRect (shadowArea) ||
+                     (shadowArea.left >= job.reach.left && shadowArea.top >= job.reach.top &&
+                      shadowArea.right <= job.reach.right && shadowArea.bottom <= job.reach.bottom));
             trace.shadowBounds = shadowArea;
             auto lit = std::make_unique<LitTile>();
             lit->trace = trace;
@@ -599,11 +572,14 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 lit->coverCut = std::make_unique<SxImageAlphaByte> (cw, ch);
                 lit->pixelCut = std::make_unique<SxImageRgbaBytes> (cw, ch);
                 lit->heightCut = std::make_unique<FloatMap> (cw, ch);
+
                 // The draws come after the tile's fades, as they did when the tiles lit one by one.
+                juce::Random after (seedNow);
                 lit->material = material;
                 lit->material.textureStrength = tile->paperTexture * 0.35f;
-                lit->trace.textureOffset[0] = tile->scale.x * sharedRandomFloat();
-                lit->trace.textureOffset[1] = tile->scale.y * sharedRandomFloat();
+                lit->trace.textureOffset[0] = tile->scale.x * after.nextFloat();
+                lit->trace.textureOffset[1] = tile->scale.y * after.nextFloat();
+                seedNow = after.getSeed();
                 lit->material.textureOffset[0] = lit->trace.textureOffset[0];
                 lit->material.textureOffset[1] = lit->trace.textureOffset[1];
                 lit->material.textureScale = tile->paperTextureScale * 0.4f + 0.3f;
@@ -625,13 +601,101 @@ void PhotoJoiner::render (LayerRenderContext& context)
                                     for (int y = begin; y < end; ++y)
                                         std::fill (heights.getRow (y) + left, heights.getRow (y) + left + cw, 0.0f);
                                 });
-                batchPixels += (size_t) cw * (size_t) ch;
             }
-            batch.push_back (std::move (lit));
-            if (batchPixels >= maxBatchPixels || (int) batch.size() >= maxBatchTiles)
-                lightAndLayBatch();
+            job.seedAfter = seedNow;
+            job.lit = std::move (lit);
+        };
+
+        // The tiles' lighting works on their own cut-outs, so the tiles of a group light side by side; they
+        // are then laid "over" the image one by one in drawing order, exactly as when drawn one at a time.
+        const auto lightAndLay = [&] (std::vector<std::unique_ptr<TileJob>>& group)
+        {
+            forEachConcurrently ((int) group.size(),
+                                 [&] (int i)
+                                 {
+                                     LitTile& t = *group[(size_t) i]->lit;
+                                     if (t.pixelCut == nullptr)
+                                         return;
+                                     lights.renderShadows (*t.pixelCut, nullptr, *t.heightCut, nullptr,
+                                                           context.fullSizeRender, context.scale, 1.0f);
+                                     PixelRect cut = PixelRect::wholeImage (t.width, t.height);
+                                     lights.shadeImage (t.pixelCut.get(), *t.pixelCut, t.coverCut.get(), *t.heightCut,
+                                                        t.material, 1.0f, &cut);
+                                     // Its cut-out of coverage and heights is no longer needed.
+                                     t.coverCut.reset();
+                                     t.heightCut.reset();
+                                 });
+            for (auto& job : group)
+            {
+                LitTile& t = *job->lit;
+                if (t.pixelCut != nullptr)
+                {
+                    // The lit cut-out back, the composite, then clean it again: row by row, so in bands.
+                    const PixelRect& area = t.area;
+                    const int top = truncToInt (area.top), cw = t.width, ch = t.height;
+                    forEachRowBand (top, top + ch - 1, rowBandCount (top, top + ch - 1, minRowsPerBand),
+                                    [&] (int, int begin, int end)
+                                    {
+                                        tileBuffer.copyRect (*t.pixelCut,
+                                                             PixelRect (0.0f, (float) (begin - top), (float) (cw - 1),
+                                                                        (float) (end - 1 - top)),
+                                                             area.left, (float) begin);
+                                        PixelRect band = shadowAreaBand (area, top, ch, begin, end);
+                                        workImage->compositeOver (tileBuffer, &band);
+                                        tileBuffer.fillRect (band, 0u);
+                                    });
+                }
+                lastRenderTrace.push_back (t.trace);
+                tilesLeaveImage = tilesLeaveImage || job->leavesImage;
+            }
+        };
+
+        const auto overlaps = [] (const PixelRect& a, const PixelRect& b)
+        { return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom; };
+        const int maxGroupTiles = std::max (1, parallelRowThreadLimit());
+
+        std::unique_ptr<TileJob> next;
+        size_t nextTile = 0;
+        bool anyTile = false;
+        juce::int64 finalSeed = 0;
+        while (next != nullptr || nextTile < tiles.size())
+        {
+            // A group: the next tiles in drawing order while their reaches stay apart and their cut-outs
+            // stay within the batch's memory.
+            std::vector<std::unique_ptr<TileJob>> group;
+            double groupPixels = 0.0;
+            for (;;)
+            {
+                if (next == nullptr && nextTile < tiles.size())
+                    next = prepareJob (tiles[nextTile++]);
+                if (next == nullptr)
+                    break;
+                bool apart = (int) group.size() < maxGroupTiles && groupPixels < (double) maxBatchPixels;
+                for (const auto& member : group)
+                    apart = apart && ! overlaps (member->reach, next->reach);
+                if (! apart && ! group.empty())
+                    break;
+                const PixelRect& r = next->reach;
+                groupPixels +=
+                    isEmptyRect (r) ? 0.0 : (double) (r.right - r.left + 1.0f) * (double) (r.bottom - r.top + 1.0f);
+                group.push_back (std::move (next));
+            }
+
+            forEachConcurrently ((int) group.size(),
+                                 [&] (int i) { group[(size_t) i]->tile->fillCoverageInto (coverage, nullptr, true); });
+            // The grain blocks of the group's tiles, one tile after another: neighbours may share a block.
+            for (const auto& job : group)
+                if (job->x1 >= job->x0 && job->y1 >= job->y0)
+                    grains[job->look.grainChoice].fill (job->x0, job->y0, job->x1, job->y1, coverage);
+            forEachConcurrently ((int) group.size(), [&] (int i) { passAndCut (*group[(size_t) i]); });
+
+            finalSeed = group.back()->seedAfter;
+            anyTile = true;
+            lightAndLay (group);
         }
-        lightAndLayBatch();
+        // The shared generator ends where drawing the tiles one by one leaves it.
+        if (anyTile)
+            sharedRandom().setSeed (finalSeed);
     }
     else
     {
