@@ -23,7 +23,10 @@ set(TESSALY_SHARED_INTERFACES
     canvas/SxLightToolCallback.h                      # layers
     canvas/SxPlacementToolCallback.h                  # layers
     panels/GenericImageListCallback.h                 # layers: shape, paper and texture pickers
-    panels/PhotoJoinerGenerateTilesDelegate.h)        # layers: the layout wizards
+    panels/PhotoJoinerGenerateTilesDelegate.h         # layers: the layout wizards
+    presets/PresetManagerCallback.h                   # app: the preset bar's host
+    online/SxNewsControllerCallback.h                 # app: the news controller's host
+    online/SxAdvertisementCallback.h)                 # app: the promotion's host
 
 # Sources that belong to no library: the program's entry links every library.
 set(TESSALY_PROGRAM_ENTRIES app/main.cpp)

@@ -26,6 +26,9 @@ public:
     /** Maximum number of effect layers; -1 means no limit. */
     virtual int getMaxLayerCount() = 0;
     virtual bool showsOverlayOnLayerLoad() = 0;
+    /** A slide-in wizard of a layer takes the window over: controls, tool strip and preset bar are
+        disabled until endWizard. The wizard is not made modal. */
+    virtual void beginWizard (juce::Component* wizard) { (void) wizard; }
     /** Ends the wizard mode a slide-in wizard began (controls, tool strip and preset bar enabled again);
         panelTab is the layer's panel tab or none. */
     virtual void endWizard (juce::Component* panelTab) { (void) panelTab; }

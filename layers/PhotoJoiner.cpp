@@ -239,8 +239,11 @@ void PhotoJoiner::loadProperties (SxPropertySet& set, const LayerSaveOptions& op
     readStoredFields (set, *this, shadowFields());
 
     shading->loadProperties (set, shadingKey);
-    if (auto* light = shading->lights.getFirst())
-        light->lightElevationLowerModifier = 0.35f;
+    // A stored document's first light is lifted to 0.35; a copy (Layer::copyFrom) keeps its source's
+    // lights, or a duplicate would light differently from its original.
+    if (options.forCopy == 0)
+        if (auto* light = shading->lights.getFirst())
+            light->lightElevationLowerModifier = 0.35f;
 
     readStoredFields (set, *this, backgroundFields());
     readStoredFields (set, *this, tileBackgroundFields());

@@ -253,9 +253,9 @@ TEST (SxComponentModal, ModalClickOutsideForwardsOnlyWhenACallbackIsSet)
 
 namespace tessaly::test
 {
-INSTANTIATE_TEST_SUITE_P (RecordingHost, SxToolkitHostContract,
-                          testing::Values (HostFactory { "RecordingHost", [] {
-                                                            return std::unique_ptr<SxToolkitHost> (
-                                                                std::make_unique<RecordingHost> (false));
-                                                        } }));
+const HostFactory recordingHostFactory {
+    "RecordingHost", [] { return std::unique_ptr<SxToolkitHost> (std::make_unique<RecordingHost> (false)); }
+};
+INSTANTIATE_TEST_SUITE_P (RecordingHost, SxToolkitHostContract, testing::Values (recordingHostFactory));
+INSTANTIATE_TEST_SUITE_P (RecordingHost, SxToolkitHostWindowContract, testing::Values (recordingHostFactory));
 } // namespace tessaly::test

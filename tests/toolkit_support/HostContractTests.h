@@ -1,7 +1,9 @@
 #pragma once
 
-// The modal bookkeeping every toolkit host keeps. A test file instantiates the suite with a factory:
+// The modal bookkeeping every toolkit host keeps, and the window tree a host with its layout provides.
+// A test file instantiates the suites with a factory:
 //   INSTANTIATE_TEST_SUITE_P (MyHost, SxToolkitHostContract, testing::Values (HostFactory { ... }));
+//   INSTANTIATE_TEST_SUITE_P (MyHost, SxToolkitHostWindowContract, testing::Values (HostFactory { ... }));
 
 #include "toolkit/SxToolkitHost.h"
 
@@ -75,7 +77,12 @@ TEST_P (SxToolkitHostContract, EndingNothingWithNothingModalEnablesControls)
     EXPECT_TRUE (host->areControlsEnabled());
 }
 
-TEST_P (SxToolkitHostContract, ProvidesTheWindowTree)
+/** The same fixture for the window tree, which a host provides once its window layout exists. */
+class SxToolkitHostWindowContract : public SxToolkitHostContract
+{
+};
+
+TEST_P (SxToolkitHostWindowContract, ProvidesTheWindowTree)
 {
     auto* main = host->getMainComponent();
     ASSERT_NE (main, nullptr);

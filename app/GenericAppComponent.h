@@ -1,0 +1,497 @@
+#pragma once
+
+#include "app/ColorHistoryAddon.h"
+#include "app/SettingsFile.h"
+#include "app/StyleCategory.h"
+#include "canvas/CanvasHost.h"
+#include "canvas/LayerControllerDelegate.h"
+#include "imaging/GenericAppServices.h"
+#include "imaging/PixelRect.h"
+#include "layers/LayerAppServices.h"
+#include "layers/LayerCallback.h"
+#include "layers/LayerManagerCallback.h"
+#include "online/SxAdvertisementCallback.h"
+#include "online/SxNewsControllerCallback.h"
+#include "presets/PresetManagerCallback.h"
+#include "toolkit/EaseComponentAnimator.h"
+#include "toolkit/EaseComponentAnimatorLinkedBottomToTopComponent.h"
+#include "toolkit/SegmentControllerCallback.h"
+#include "toolkit/SxComponent.h"
+#include "toolkit/SxNamingDialog.h"
+#include "toolkit/SxToolkitHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class GenericAppDocument;
+class Layer;
+class LayerController;
+class LayerManager;
+class SxActivityContainer;
+class SxImageAlphaByte;
+class SxImageRgbaBytes;
+class SxMainLookAndFeel;
+class SxMainTabController;
+class SxNotifyButton;
+class SxPluginAlertComponent;
+class SxTool;
+class SxToolTabController;
+class StaticImageLayer;
+
+//==============================================================================
+/**
+    The one main controller: the main window's content, the owner of the document (original and
+    working image, layer stack), of the settings files, the canvas and the user interface, and the
+    receiver of every call the layers, panels, presets, online content and background jobs send up.
+
+    It is generic across the product family: every difference between products is a virtual hook
+    below with the generic answer, and the product's subclass overrides the hooks it needs. Hooks
+    are asked only after construction, so the subclass's answers are the ones that count.
+
+    Construction needs no window or display. The constructor makes this object the process-wide
+    controller (getGenericAppComponent) and installs it as the library's services, the layers'
+    services, the toolkit's host and the canvas host; the destructor puts back what was installed
+    before. Message thread only.
+*/
+// juce::ImageComponent brings the settable tooltip client.
+class GenericAppComponent : public juce::ImageComponent,
+                            public LayerManagerCallback,
+                            public LayerCallback,
+                            public PresetManagerCallback,
+                            public juce::MultiTimer,
+                            public juce::Button::Listener,
+                            public juce::FileDragAndDropTarget,
+                            public juce::MenuBarModel,
+                            public juce::ApplicationCommandTarget,
+                            public SegmentControllerCallback,
+                            public SxNamingDialogCallback,
+                            // The toolkit's host is the controller's SxControlChangedCallback.
+                            public SxToolkitHost,
+                            public SxModelInputCallback,
+                            public juce::ComponentListener,
+                            public LayerControllerDelegate,
+                            public ColorHistoryAddon,
+                            public SxAdvertisementCallback,
+                            public SxNewsControllerCallback,
+                            public GenericAppServices,
+                            public LayerAppServices,
+                            public CanvasHost
+{
+public:
+    /** The version this build stores as "lastVersionNumber". */
+    static constexpr int runningVersionNumber = 65566;
+
+    GenericAppComponent();
+    ~GenericAppComponent() override;
+
+    //==============================================================================
+    // Framework overrides
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void resized() override;
+
+    //==============================================================================
+    // Shutdown and the version hooks
+    virtual void shutdown();
+    /** Not -1: a stored version below it (and below the running one) forces the factory presets in again. */
+    virtual int getPresetReinstallVersion();
+    /** Not -1: a stored version below it empties the product data folder at start-up. */
+    virtual int getSettingsResetVersion();
+    virtual bool hasFullHeightEffectPanel();
+    juce::String getResourcePackName() override;
+    std::unique_ptr<juce::InputStream> getResourcePackStream() override;
+
+    //==============================================================================
+    // Preset side (filled by the preset files and preset application)
+    virtual juce::StringArray getRandomPresetGroups();
+    virtual juce::String loadNonXmlTextFile (const juce::File& file);
+    void presetChosen (const juce::String& path) override;
+    void presetsChanged() override;
+    virtual void presetLoaded();
+    virtual bool compressesPresets();
+    void styleChosen (int index) override;
+    void randomizeSettings() override;
+    virtual int pickRandomStyleIndex();
+    virtual void randomizePreset();
+    virtual void loadRandomPreset();
+    virtual bool keepsRandomizeButtonWithLayers();
+    virtual bool showsRandomizeHint();
+    virtual juce::String getRandomizeButtonText();
+    virtual juce::String getSpecialRandomizeButtonText();
+    virtual void randomizeSpecial();
+    virtual bool hasNewRecipeButton();
+    virtual void newRecipe();
+    /** Batch mode: opens the queued photo, sets up the working image and saves it. */
+    virtual void processQueuedImage();
+    virtual void saveCurrentSettingsAsDefaults();
+
+    //==============================================================================
+    // Start-up
+    /** Settings files, layer stack and prototypes, canvas, colour history, version hooks. */
+    virtual void initialise();
+    virtual void appEventReceived();
+    virtual void applicationResumed();
+    virtual bool canDetectHost();
+    virtual bool skipsHostDetection();
+    virtual bool usesAlternateHostExchange();
+    virtual bool finishesAlternateApply();
+    virtual void resolveSessionFolder();
+    virtual bool openSessionFiles();
+    /** Runs once the window shows: keyboard focus, the preset bar and effect panel, the batch step. */
+    virtual void appHasStarted();
+    virtual void reloadHostImage();
+    /** True when quitting may go ahead now; in a plug-in session asks "Quit or Apply?" and answers false. */
+    virtual bool confirmQuit();
+    /** 1: any plug-in session; 7: the host group 5-7; any other kind compares with the host type. */
+    bool isHost (int kind) override;
+    virtual void registerLayerTypes();
+    virtual bool isLayerBased();
+    virtual bool refreshesLayersAfterRandomPreset();
+    bool supportsDefaultLayerSettings() override;
+    virtual bool supportsProjects();
+    virtual bool supportsNewProject();
+    /** Copies the factory presets in when missing or when forced. */
+    virtual void installFactoryPresets (bool force);
+    virtual bool usesPresetGroups();
+    virtual bool enablesProjectsGroup();
+    virtual bool usesPresetBarDock();
+    /** Most layers above the photo the layers panel and the layer-preset loader allow. */
+    int getMaxLayerCount() override;
+    virtual bool hasCropButton();
+    virtual void prepareForSave();
+    juce::String getProductName() override;
+    virtual juce::String getBundleIdentifier();
+    virtual bool hasPresetFolder();
+    void cropApplied() override;
+    bool showsTransparencyCheckerboard() override;
+    virtual juce::String getProjectExtension();
+
+    //==============================================================================
+    // Timers, naming dialogs and rendering (filled by the timers and render scheduling)
+    void timerCallback (int timerID) override;
+    void namingDialogFinished (const juce::String& name, SxNamingDialog* dialog) override;
+    /** The render-busy flag. */
+    bool isRendering() override;
+    bool shouldShowBusyOverlay() override;
+    void suppressNextBusyOverlay() override;
+    bool showsOverlayOnLayerLoad() override;
+    virtual bool previewsEnabled();
+    /** The longer side of the photo layer's image / 1024 (1 without a photo). */
+    float getImageScale() override;
+    void requestRender() override;
+    virtual bool supportsManualRedraw();
+    virtual void renderNow();
+    void startRender (bool showActivity, const PixelRect* region) override;
+    virtual void showRenderedImage();
+    void renderRegion (const PixelRect& region, bool interactive) override;
+    virtual void renderComplete();
+    void repaintDocument() override;
+
+    //==============================================================================
+    // Opening a photo and the working image
+    virtual void chooseImageToOpen();
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    virtual void enterPhotosSession();
+    virtual void openFiles (const juce::StringArray& paths);
+    virtual bool capsOriginalSize();
+    virtual int getMaxImageDimension();
+    virtual bool openImage (const juce::File& file, bool fromSystem);
+    virtual juce::Rectangle<int> getWorkingImageBounds();
+    virtual bool prefersSmoothResampling();
+    virtual bool sharpensWorkingImage();
+    virtual void addDefaultLayers();
+    virtual bool isPluginSession();
+    virtual void convertHostProfileToSrgb();
+    virtual void convertSrgbToHostProfile();
+    void setupWorkingImage (bool resetLayers) override;
+    virtual void workingImageChanged();
+    SxImageRgbaBytes* getOriginalImage() override;
+    SxImageRgbaBytes* getWorkingImage() override;
+    virtual void savePhoto();
+    virtual void printImage();
+    /** Enables the controls, takes the keyboard focus and repaints the canvas. */
+    virtual void endBusyState();
+    virtual void setDocumentImage (SxImageRgbaBytes* image);
+    virtual void undo();
+    virtual void redo();
+    void pushUndoState() override;
+
+    //==============================================================================
+    // Online content
+    virtual void showAdvertisement();
+    virtual void startNewsCheck();
+    void newsCountChanged (int total, int unseen) override;
+
+    //==============================================================================
+    // Window, tools and controls
+    virtual bool hasOriginalButton();
+    bool usesToolTabBar() override;
+    SxTool* getPanTool() override;
+    void removeTooltipWindow() override;
+    void createTooltipWindow() override;
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    /** Does nothing without a working image or during a wizard; else enables the window's controls. */
+    virtual void enableControls();
+    /** Disables the controls except "getPhotoButton". */
+    virtual void disableControls();
+    /** Makes the tool (or none) the canvas's current tool, when the selected layer allows it. */
+    void setCurrentTool (SxTool* tool) override;
+    SxTool* getCurrentTool() override;
+    virtual void showOriginal (bool on);
+    void buttonClicked (juce::Button* button) override;
+    void controlChanged (juce::Component* sender) override;
+    virtual void showRandomizeHintGlow();
+    virtual void hideRandomizeHintGlows();
+    virtual void updateRandomizeHintGlowBounds();
+    virtual void createUserInterface();
+    virtual void userInterfaceCreated();
+
+    //==============================================================================
+    // Modal state
+    /** The panel becomes the modal component; alertSound 1 makes blocked clicks beep. */
+    void beginModalPanel (juce::Component* panel, int alertSound) override;
+    /** The panel (may be null) stops being modal; the controls come back when nothing stays modal. */
+    void endModalPanel (juce::Component* panel) override;
+    /** A slide-in wizard takes the window over (not modal). */
+    void beginWizard (juce::Component* wizard) override;
+    /** The wizard gives the window back; panelTab is not used. */
+    void endWizard (juce::Component* panelTab = nullptr) override;
+
+    //==============================================================================
+    // Pages, presets dialogs, preferences, installer
+    virtual void showMakerProducts();
+    virtual void showProductInfo();
+    virtual bool hasProductTips();
+    virtual void showProductTips();
+    virtual bool hasSecondProductTips();
+    virtual void showSecondProductTips();
+    void openURL (const juce::String& url) override;
+    virtual void showSavePresetDialog();
+    void showSaveLayerPresetDialog() override;
+    virtual void savePreset (const juce::String& path, bool layersOnly);
+    void rebuildDefaultPresets() override;
+    /** Deletes what the product data folder holds (the folder stays). */
+    virtual void resetApplicationFolder();
+    virtual void showPreferences();
+    virtual void selectAll();
+    virtual void showPluginInstaller();
+    virtual bool hasPluginInstaller();
+
+    //==============================================================================
+    // Menus and commands (filled by the command table)
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    //==============================================================================
+    // Style categories and effect controls
+    std::vector<juce::Image> getCategoryIcons() override;
+    std::vector<juce::String> getCategoryNames() override;
+    /** The category list, in the order the categories were added. */
+    virtual const std::vector<StyleCategory>& getStyleCategories();
+    void selectCategoryByName (const juce::String& name, int styleIndex, bool keepSettings) override;
+    void selectCategory (int index, int styleIndex, bool keepSettings) override;
+    void refreshPresetPreviews() override;
+    void fillAddLayerMenu (SxPopoverComboBox* popover) override;
+    void addLayerMenuItemChosen (SxPopoverComboBox* popover, int index) override;
+    void showLayerControls (Layer* layer) override;
+    /** Puts a layer made from the prototype into the stack and returns the layer placed. */
+    virtual Layer* addLayer (Layer* prototype, bool requestRenderAfter);
+    /** A new, bound, dirty copy of the prototype with random settings, not in the stack. */
+    Layer* createLayerFromPrototype (Layer* prototype) override;
+    /** Places style index of the current category (out of range: nothing). */
+    virtual void selectStyle (int index, bool requestRenderAfter);
+
+    //==============================================================================
+    // Host session and projects (filled by host detection, photo output and projects)
+    virtual void applyHostMask();
+    virtual void applyHostSessionSettings();
+    virtual void renderFullResolution();
+    virtual bool rerendersPreviewAfterFullRender();
+    virtual void projectLoaded (SxPropertySet& project);
+    virtual void loadProjectImageProperties (SxPropertySet& project);
+    virtual void saveProjectImageProperties (SxPropertySet& project);
+    virtual bool saveProject (const juce::File& file);
+    virtual void openProjectAskingToSave (const juce::File& file);
+    virtual bool openProject (const juce::File& file);
+    virtual void openProjectCommand();
+    virtual void saveProjectCommand();
+    virtual void newProjectCommand();
+    virtual juce::ApplicationCommandManager* getCommandManager();
+
+    //==============================================================================
+    // Style categories (not virtual)
+    /** Appends a category with a copy of the icon; it becomes the current category. */
+    void addStyleCategory (const juce::String& name, const juce::Image& icon);
+    /** Adds the prototype (owned by the layer registry) to the current category; the first call
+        makes the category named after the product, with the "icon_png" resource as its icon. */
+    void addStyle (Layer* prototype);
+    int getCurrentCategoryIndex() const noexcept { return currentCategoryIndex; }
+    /** The current category, or none while there is none. */
+    StyleCategory* getCurrentCategory();
+    /** Makes the prototype's layer current in the stack (the effect panel is built later). */
+    virtual void buildStyleControls (Layer* prototype, bool requestRenderAfter);
+
+    //==============================================================================
+    // Modal state and overlay
+    /** Shows the busy box centred on the canvas, with a spinner (busy) or the finished image. */
+    void showActivityOverlay (const juce::String& text, bool busy, bool show);
+    void hideActivityOverlay() override;
+    SxActivityContainer* getActivityOverlay() const noexcept { return activityOverlay.get(); }
+    bool isWizardActive() const noexcept { return wizardActive; }
+    juce::Component* getActiveWizard() const noexcept { return activeWizard.getComponent(); }
+    bool getControlsEnabled() const noexcept { return controlsEnabled; }
+    /** The plug-in session's quit question while it is shown. */
+    SxPluginAlertComponent* getPluginQuitAlert() const noexcept;
+
+    //==============================================================================
+    // SxToolkitHost
+    bool isAlertSoundEnabled() const override { return alertSound; }
+    /** The controls-enabled flag: false from the first modal panel until the last has ended, and
+        while no photo is open. */
+    bool areControlsEnabled() const override { return controlsEnabled; }
+    juce::Component* getMainComponent() override { return this; }
+    juce::Component* getMainWindow() override;
+    juce::Component* getEffectControlComponent() override { return effectControlComponent; }
+    juce::Component* getTabPageHolder() override;
+    juce::Component* getCanvasComponent() override;
+    GenericAppDocumentMouseInterceptCallback* getCanvasMouseIntercept() override;
+    void setCanvasMouseIntercept (GenericAppDocumentMouseInterceptCallback* intercept) override;
+    juce::Point<float> viewToImagePoint (juce::Point<float> viewPoint) override;
+    juce::uint32 getColourAtViewPoint (juce::Point<int> viewPoint) override;
+    std::optional<juce::Rectangle<int>> getLastRenderedImageSize() override { return lastRenderedImageSize; }
+    bool isQuitRequested() const override { return quitRequested; }
+    void backgroundJobStarted() override;
+    void backgroundJobEnded() override;
+    juce::PropertiesFile* getAppSettingsFile() override { return appSettings.get(); }
+    void setUseImageLocation (bool shouldUseImageLocation) override;
+    void showSettingsSaveFailure (const juce::File& file) override;
+
+    //==============================================================================
+    // CanvasHost
+    juce::Colour getCanvasBackgroundColour() override;
+    LayerManager* getLayerManager() override { return layerManager.get(); }
+    void showTooManyLayersAlert() override;
+
+    //==============================================================================
+    GenericAppDocument* getCanvas() const noexcept { return canvas.get(); }
+    SettingsFile* getDefaultLayerSettingsFile() const noexcept { return defaultLayerSettings.get(); }
+    int getStoredVersionNumber() const noexcept { return storedVersionNumber; }
+    bool getUseImageLocation() const noexcept { return useImageLocation; }
+
+    /** The photo layer at the bottom of the stack, or none (empty stack, another layer first). */
+    static StaticImageLayer* firstStaticImageLayer (LayerManager* stack);
+
+    //==============================================================================
+    // Start-up values
+    /** 0 standalone, 2 Photoshop-type, 3 Aperture, 4 Lightroom, 5-7 one group, 8 Photos, 9 PaintShop,
+        10 and 11 Affinity Photo. */
+    int hostType = 0;
+    bool quitRequested = false;
+    int storedVersionNumber = 0;
+    int runningVersion = 0;
+    bool useImageLocation = false;
+    bool batchMode = false;
+
+    // Text fields
+    juce::String queuedImagePath;
+
+    //==============================================================================
+    // Document
+    SxImageRgbaBytes* originalImage = nullptr;
+    SxImageRgbaBytes* workingImage = nullptr;
+    SxImageRgbaBytes* renderedImage = nullptr;
+    SxImageRgbaBytes* fullSizeRenderResult = nullptr;
+    SxImageRgbaBytes* secondPassImage = nullptr;
+    std::function<void()> renderCompletionCallback;
+    juce::MemoryBlock hostColourProfile;
+    std::unique_ptr<GenericAppDocument> canvas;
+    std::unique_ptr<SxMainLookAndFeel> mainLookAndFeel;
+    std::unique_ptr<SxActivityContainer> activityOverlay;
+    juce::String pendingPresetPath;
+    std::optional<juce::Rectangle<int>> lastRenderedImageSize;
+
+    // Busy flags
+    bool rendering = false;
+    bool suppressOverlayOnce = false;
+    bool hostApplyInProgress = false;
+    /** The host session is applying its recorded settings: styles are placed without their panels. */
+    bool applyingRecordedSettings = false;
+
+    //==============================================================================
+    // User interface (made by the window layout; none until then)
+    juce::Component* effectControlComponent = nullptr;
+    SxMainTabController* tabPageHolder = nullptr;
+    SxToolTabController* toolTabController = nullptr;
+    LayerController* layerController = nullptr;
+    /** The preset bar's component as the layout placed it. */
+    juce::Component* presetBarComponent = nullptr;
+    juce::Button* effectPanelToggleButton = nullptr;
+    SxNotifyButton* newsButton = nullptr;
+    SxTool* panTool = nullptr;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    /** The top-bar buttons that enableControls and disableControls switch, by component name. */
+    std::vector<juce::Button*> topBarButtons;
+
+    //==============================================================================
+    // Modal and edit state
+    bool controlsEnabled = false;
+    bool wizardActive = false;
+    juce::Component::SafePointer<juce::Component> activeWizard;
+    bool showingOriginal = false;
+    float cropRectangle[4] {};
+    int cropAspectMode = 0;
+    bool alertSound = false;
+    std::vector<StyleCategory> styleCategories;
+    int currentCategoryIndex = 0;
+    int currentSubCategoryIndex = -1;
+    juce::Component::SafePointer<SxTool> currentTool;
+
+    //==============================================================================
+    // Host session
+    juce::String exchangeRequestFile { ".\\.KorvaImg.dat" };
+    juce::String exchangeFlagFile { ".\\.KorvaFlag.dat" };
+    juce::String exchangeResultFlagFile { ".\\.KorvaData.dat" };
+    juce::String exchangeActionFile { ".\\.KorvaActionData.dat" };
+    juce::Component::SafePointer<SxPluginAlertComponent> pluginQuitAlert;
+    SxImageAlphaByte* hostMask = nullptr;
+    SxImageAlphaByte* workingHostMask = nullptr;
+
+    //==============================================================================
+    // Framework objects
+    std::unique_ptr<LayerManager> layerManager;
+    std::unique_ptr<SettingsFile> appSettings;
+    std::unique_ptr<SettingsFile> defaultLayerSettings;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    EaseComponentAnimator animator;
+    EaseComponentAnimatorLinkedBottomToTopComponent linkedAnimator;
+
+private:
+    /** A copy of the prototype with random settings, bound to this stack and this controller. */
+    Layer* makeBoundCopy (Layer* prototype);
+
+    /** The controls enableControls and disableControls switch, except "getPhotoButton". */
+    void setControlsEnabled (bool enabled);
+
+    GenericAppServices* previousAppServices = nullptr;
+    LayerAppServices* previousLayerServices = nullptr;
+    SxToolkitHost* previousToolkitHost = nullptr;
+    CanvasHost* previousCanvasHost = nullptr;
+    juce::LookAndFeel* previousDefaultLookAndFeel = nullptr;
+    bool installed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponent)
+};
+
+/** The process-wide controller: the first one constructed while it lives, else none. */
+GenericAppComponent* getGenericAppComponent() noexcept;

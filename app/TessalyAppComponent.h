@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/GenericAppComponent.h"
+
+//==============================================================================
+/** This product's controller: a layer-based puzzle editor with a tool strip, six layers at most and a
+    host plug-in installer. It only answers the product hooks; it adds no state. */
+class TessalyAppComponent : public GenericAppComponent
+{
+public:
+    TessalyAppComponent() = default;
+
+    void initialise() override;
+    void createUserInterface() override;
+
+    /** The program's prototypes (once per run), with the puzzle prototype as the one style. */
+    void registerLayerTypes() override;
+
+    juce::String getResourcePackName() override;
+    bool canDetectHost() override;
+    bool isLayerBased() override;
+    int getMaxLayerCount() override;
+    juce::String getProductName() override;
+    juce::String getBundleIdentifier() override;
+    juce::Rectangle<int> getWorkingImageBounds() override;
+    bool usesToolTabBar() override;
+    bool hasPluginInstaller() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessalyAppComponent)
+};
