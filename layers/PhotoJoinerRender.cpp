@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -381,6 +382,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
         struct TileJob
         {
             PhotoJoinerPlacement* tile = nullptr;
+            size_t index = 0;
             TileLook look;
             juce::int64 seedAfterLook = 0;
             bool seeded = false;
@@ -606,9 +608,8 @@ void PhotoJoiner::render (LayerRenderContext& context)
             job.lit = std::move (lit);
         };
 
-        // The tiles' lighting works on their own cut-outs, so the tiles of a group light side by side; they
-        // are then laid "over" the image one by one in drawing order, exactly as when drawn one at a time.
-        const auto lightAndLay = [&] (std::vector<std::unique_ptr<TileJob>>& group)
+        // The tiles' lighting works on their own cut-outs, so the tiles of a group light side by side.
+        const auto light = [&] (std::vector<std::unique_ptr<TileJob>>& group)
         {
             forEachConcurrently ((int) group.size(),
                                  [&] (int i)
@@ -625,61 +626,71 @@ void PhotoJoiner::render (LayerRenderContext& context)
                                      t.coverCut.reset();
                                      t.heightCut.reset();
                                  });
-            for (auto& job : group)
+        };
+
+        // A lit tile is laid "over" the image in drawing order, exactly as when drawn one at a time.
+        const auto lay = [&] (TileJob& job)
+        {
+            LitTile& t = *job.lit;
+            if (t.pixelCut != nullptr)
             {
-                LitTile& t = *job->lit;
-                if (t.pixelCut != nullptr)
-                {
-                    // The lit cut-out back, the composite, then clean it again: row by row, so in bands.
-                    const PixelRect& area = t.area;
-                    const int top = truncToInt (area.top), cw = t.width, ch = t.height;
-                    forEachRowBand (top, top + ch - 1, rowBandCount (top, top + ch - 1, minRowsPerBand),
-                                    [&] (int, int begin, int end)
-                                    {
-                                        tileBuffer.copyRect (*t.pixelCut,
-                                                             PixelRect (0.0f, (float) (begin - top), (float) (cw - 1),
-                                                                        (float) (end - 1 - top)),
-                                                             area.left, (float) begin);
-                                        PixelRect band = shadowAreaBand (area, top, ch, begin, end);
-                                        workImage->compositeOver (tileBuffer, &band);
-                                        tileBuffer.fillRect (band, 0u);
-                                    });
-                }
-                lastRenderTrace.push_back (t.trace);
-                tilesLeaveImage = tilesLeaveImage || job->leavesImage;
+                // The lit cut-out back, the composite, then clean it again: row by row, so in bands.
+                const PixelRect& area = t.area;
+                const int top = truncToInt (area.top), cw = t.width, ch = t.height;
+                forEachRowBand (top, top + ch - 1, rowBandCount (top, top + ch - 1, minRowsPerBand),
+                                [&] (int, int begin, int end)
+                                {
+                                    tileBuffer.copyRect (*t.pixelCut,
+                                                         PixelRect (0.0f, (float) (begin - top), (float) (cw - 1),
+                                                                    (float) (end - 1 - top)),
+                                                         area.left, (float) begin);
+                                    PixelRect band = shadowAreaBand (area, top, ch, begin, end);
+                                    workImage->compositeOver (tileBuffer, &band);
+                                    tileBuffer.fillRect (band, 0u);
+                                });
             }
+            lastRenderTrace.push_back (t.trace);
+            tilesLeaveImage = tilesLeaveImage || job.leavesImage;
         };
 
         const auto overlaps = [] (const PixelRect& a, const PixelRect& b)
         { return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom; };
         const int maxGroupTiles = std::max (1, parallelRowThreadLimit());
+        // How far past the first waiting tile a group looks for tiles that keep apart; the lit tiles
+        // that wait for their turn to be laid stay within it.
+        const size_t lookAhead = (size_t) maxGroupTiles * 3;
 
-        std::unique_ptr<TileJob> next;
-        size_t nextTile = 0;
-        bool anyTile = false;
+        std::vector<std::unique_ptr<TileJob>> waiting;
+        std::map<size_t, std::unique_ptr<TileJob>> lit;
+        size_t nextTile = 0, nextToLay = 0;
         juce::int64 finalSeed = 0;
-        while (next != nullptr || nextTile < tiles.size())
+        while (! waiting.empty() || nextTile < tiles.size())
         {
-            // A group: the next tiles in drawing order while their reaches stay apart and their cut-outs
-            // stay within the batch's memory.
+            while (waiting.size() < lookAhead && nextTile < tiles.size())
+            {
+                waiting.push_back (prepareJob (tiles[nextTile]));
+                waiting.back()->index = nextTile++;
+            }
+
+            // A group: the first waiting tile, then every later one whose reach stays apart from the
+            // group's, while the group's cut-outs stay within the batch's memory.
             std::vector<std::unique_ptr<TileJob>> group;
             double groupPixels = 0.0;
-            for (;;)
+            for (auto& job : waiting)
             {
-                if (next == nullptr && nextTile < tiles.size())
-                    next = prepareJob (tiles[nextTile++]);
-                if (next == nullptr)
+                if ((int) group.size() >= maxGroupTiles || groupPixels >= (double) maxBatchPixels)
                     break;
-                bool apart = (int) group.size() < maxGroupTiles && groupPixels < (double) maxBatchPixels;
+                bool apart = true;
                 for (const auto& member : group)
-                    apart = apart && ! overlaps (member->reach, next->reach);
-                if (! apart && ! group.empty())
-                    break;
-                const PixelRect& r = next->reach;
+                    apart = apart && ! overlaps (member->reach, job->reach);
+                if (! apart)
+                    continue;
+                const PixelRect& r = job->reach;
                 groupPixels +=
                     isEmptyRect (r) ? 0.0 : (double) (r.right - r.left + 1.0f) * (double) (r.bottom - r.top + 1.0f);
-                group.push_back (std::move (next));
+                group.push_back (std::move (job));
             }
+            waiting.erase (std::remove (waiting.begin(), waiting.end(), nullptr), waiting.end());
 
             forEachConcurrently ((int) group.size(),
                                  [&] (int i) { group[(size_t) i]->tile->fillCoverageInto (coverage, nullptr, true); });
@@ -688,13 +699,24 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 if (job->x1 >= job->x0 && job->y1 >= job->y0)
                     grains[job->look.grainChoice].fill (job->x0, job->y0, job->x1, job->y1, coverage);
             forEachConcurrently ((int) group.size(), [&] (int i) { passAndCut (*group[(size_t) i]); });
+            light (group);
 
-            finalSeed = group.back()->seedAfter;
-            anyTile = true;
-            lightAndLay (group);
+            for (auto& job : group)
+            {
+                if (job->index + 1 == tiles.size())
+                    finalSeed = job->seedAfter;
+                const size_t index = job->index;
+                lit[index] = std::move (job);
+            }
+            for (auto found = lit.find (nextToLay); found != lit.end(); found = lit.find (nextToLay))
+            {
+                lay (*found->second);
+                lit.erase (found);
+                ++nextToLay;
+            }
         }
         // The shared generator ends where drawing the tiles one by one leaves it.
-        if (anyTile)
+        if (! tiles.empty())
             sharedRandom().setSeed (finalSeed);
     }
     else

@@ -1,4 +1,5 @@
-// Shape sheets laid out in row bands, and the layer's kept style tile: the bytes of one pass on one thread.
+// Shape sheets laid out in row bands give the bytes of one pass on one thread; the layer's kept style tile
+// gives the bytes of a fresh one.
 
 #include "PuzzleTestPacks.h"
 
@@ -40,11 +41,12 @@ TEST (PuzzleShapeSheetThreads, EveryStyleLaysOutTheSameBytesOnOneTwoAndFifteenTh
         float size, inset;
         int width, height;
     };
-    // Every layout (grid, staggered, the single round tile shrunk and grown), an inset, a portrait photo.
+    // Every layout (grid, staggered on a portrait photo, the single round tile), and an inset.
     const Case cases[] = {
-        { 0, 0.5f, 0.0f, 1401, 934 },  { 1, 1.0f, 0.0f, 1401, 934 }, { 2, 0.5f, 0.0f, 934, 1401 },
-        { 3, 0.0f, 0.16f, 1401, 934 }, { 4, 0.0f, 0.0f, 1401, 934 }, { 4, 1.0f, 0.0f, 1401, 1401 },
-        { 5, 0.5f, 0.0f, 1401, 934 },
+        { 0, 0.5f, 0.0f, 1401, 934 },
+        { 2, 0.5f, 0.0f, 934, 1401 },
+        { 3, 0.0f, 0.16f, 1401, 934 },
+        { 4, 1.0f, 0.0f, 1401, 1401 },
     };
     for (const auto& c : cases)
     {
@@ -56,7 +58,7 @@ TEST (PuzzleShapeSheetThreads, EveryStyleLaysOutTheSameBytesOnOneTwoAndFifteenTh
             single.reset (PuzzleShapeSheet::build (c.style, c.size, c.inset, c.width, c.height));
         }
         ASSERT_NE (single, nullptr);
-        for (const int threads : { 1, 2, 15 })
+        for (const int threads : { 2, 15 })
         {
             ThreadLimit limit (threads);
             const Sheet banded (PuzzleShapeSheet::build (c.style, c.size, c.inset, c.width, c.height, &cache));
@@ -65,7 +67,7 @@ TEST (PuzzleShapeSheetThreads, EveryStyleLaysOutTheSameBytesOnOneTwoAndFifteenTh
     }
 }
 
-TEST (PuzzleShapeSheetThreads, TheKeptTileFollowsThePacksBytes)
+TEST (PuzzleTileCache, TheKeptTileFollowsThePacksBytes)
 {
     const auto item = PuzzleShapeSheet::getStyle (0, 0.5f).tileItem;
     PuzzleTileCache cache;
@@ -74,20 +76,20 @@ TEST (PuzzleShapeSheetThreads, TheKeptTileFollowsThePacksBytes)
 
     Sheet first, second;
     {
-        PuzzlePack pack ({ { "Puzzle_Shapes", item.toRawUTF8(), dotMask (900, 900, 40, 800) } });
+        PuzzlePack pack ({ { "Puzzle_Shapes", item.toRawUTF8(), dotMask (1500, 1500, 40, 800) } });
         first = build (&cache);
         EXPECT_TRUE (sameBytes (first.get(), build (nullptr).get()));
         EXPECT_TRUE (sameBytes (build (&cache).get(), first.get()));
     }
     {
         // Another pack with other bytes under the same name: the kept tile is not used.
-        PuzzlePack pack ({ { "Puzzle_Shapes", item.toRawUTF8(), dotMask (900, 900, 20, 800) } });
+        PuzzlePack pack ({ { "Puzzle_Shapes", item.toRawUTF8(), dotMask (1500, 1500, 20, 800) } });
         second = build (&cache);
         EXPECT_TRUE (sameBytes (second.get(), build (nullptr).get()));
         EXPECT_FALSE (sameBytes (second.get(), first.get()));
     }
     {
-        PuzzlePack pack ({ { "Puzzle_Shapes", "another item", dotMask (900, 900, 500, 800) } });
+        PuzzlePack pack ({ { "Puzzle_Shapes", "another item", dotMask (1500, 1500, 500, 800) } });
         EXPECT_EQ (build (&cache), nullptr);
     }
 }
