@@ -62,6 +62,8 @@ GenericAppComponent::GenericAppComponent()
 
 GenericAppComponent::~GenericAppComponent()
 {
+    releaseUserInterface();
+
     if (auto* tool = currentTool.getComponent())
         tool->setActive (false);
 
@@ -226,13 +228,10 @@ bool GenericAppComponent::isHost (int kind)
 //==============================================================================
 void GenericAppComponent::mouseUp (const juce::MouseEvent&) {}
 
-void GenericAppComponent::paint (juce::Graphics& g) { juce::ImageComponent::paint (g); }
-
 bool GenericAppComponent::keyPressed (const juce::KeyPress&) { return false; }
 
 bool GenericAppComponent::keyStateChanged (bool) { return false; }
 
-void GenericAppComponent::resized() {}
 
 //==============================================================================
 // Generic hook answers
@@ -395,16 +394,6 @@ void GenericAppComponent::showSettingsSaveFailure (const juce::File& file)
                           this);
 }
 
-void GenericAppComponent::createTooltipWindow()
-{
-    if (tooltipWindow == nullptr)
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (this);
-}
-
-void GenericAppComponent::removeTooltipWindow() { tooltipWindow.reset(); }
-
-void GenericAppComponent::componentMovedOrResized (juce::Component&, bool, bool) {}
-
 void GenericAppComponent::buttonClicked (juce::Button* button) { controlChanged (button); }
 
 //==============================================================================
@@ -449,13 +438,11 @@ void GenericAppComponent::printImage() {}
 void GenericAppComponent::setDocumentImage (SxImageRgbaBytes*) {}
 void GenericAppComponent::showAdvertisement() {}
 void GenericAppComponent::startNewsCheck() {}
-SxTool* GenericAppComponent::getPanTool() { return panTool; }
 void GenericAppComponent::showOriginal (bool on) { showingOriginal = on; }
 void GenericAppComponent::controlChanged (juce::Component*) {}
 void GenericAppComponent::showRandomizeHintGlow() {}
 void GenericAppComponent::hideRandomizeHintGlows() {}
 void GenericAppComponent::updateRandomizeHintGlowBounds() {}
-void GenericAppComponent::createUserInterface() {}
 void GenericAppComponent::showMakerProducts() {}
 void GenericAppComponent::showProductInfo() {}
 void GenericAppComponent::showProductTips() {}
