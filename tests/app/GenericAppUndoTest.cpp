@@ -215,7 +215,7 @@ TEST_F (GenericAppUndo, AttachedImagesComeBackAsTheyWereRecorded)
     controller->pushUndoState();
     undo();
 
-    auto* restored = puzzleOf (stack().layers[2])->getPuzzleSettings().conformShape;
+    const auto& restored = puzzleOf (stack().layers[2])->getPuzzleSettings().conformShape;
     ASSERT_NE (restored, nullptr);
     EXPECT_EQ (restored->pixels[0], 200);
     EXPECT_EQ (restored->pixels[40 * 30 - 1], 200);
