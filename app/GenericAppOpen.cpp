@@ -257,10 +257,7 @@ void GenericAppComponent::setupWorkingImage (bool resetLayers)
         auto target = PixelRect::wholeImage (mask->width, mask->height);
         resampleAlphaImage (*mask, *hostMask, source, target, 1);
 
-        if (workingHostMask != nullptr)
-            workingHostMask->decRef();
-
-        workingHostMask = mask;
+        SxImageRef<SxImageAlphaByte>::adopt (std::exchange (workingHostMask, mask)).reset();
     }
 
     if (sharpensWorkingImage())
