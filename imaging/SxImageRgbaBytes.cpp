@@ -346,8 +346,49 @@ SxImageRgbaBytes* SxImageRgbaBytes::createFromPropertySet (const SxPropertySet& 
     return imageFromPropertySet<SxImageRgbaBytes> (set, name, raw, 4);
 }
 
-SxImageRgbaBytes* SxImageRgbaBytes::readProjectImageChunk (juce::InputStream& input)
+namespace
 {
+/** The legacy chunk's compressed data: gzip when it starts with the gzip magic, else zlib. */
+SxImageRgbaBytes* readInflatedChunk (juce::InputStream& compressed, bool emptyWithoutSize, bool* exactSize)
+{
+    const auto start = compressed.getPosition();
+    juce::uint8 magic[2] {};
+    const bool gzip = compressed.read (magic, 2) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+
+    if (! compressed.setPosition (start))
+        return nullptr;
+
+    juce::GZIPDecompressorInputStream inflated (&compressed, false,
+                                                gzip ? juce::GZIPDecompressorInputStream::gzipFormat
+                                                     : juce::GZIPDecompressorInputStream::zlibFormat);
+    const auto header = StoredImageValue::readBlockHeader (inflated);
+
+    if (! header.hasPixels())
+        return emptyWithoutSize ? new SxImageRgbaBytes (0, 0) : nullptr;
+
+    if (header.getPixelCount() > SxImageRgbaBytes::maxPixelCount)
+        return nullptr;
+
+    auto* image = new SxImageRgbaBytes (header.width, header.height);
+    const auto numBytes = (size_t) header.getPixelCount() * 4;
+    StoredImageValue::readBlockPixels (inflated, image->pixels, numBytes);
+
+    if (exactSize != nullptr)
+    {
+        // Exact: the pixels were all there (position counts inflated bytes) and nothing follows.
+        juce::uint8 extra;
+        *exactSize = inflated.getPosition() == (juce::int64) (5 + numBytes) && inflated.read (&extra, 1) <= 0;
+    }
+
+    return image;
+}
+} // namespace
+
+SxImageRgbaBytes* SxImageRgbaBytes::readProjectImageChunk (juce::InputStream& input, bool* exactSize)
+{
+    if (exactSize != nullptr)
+        *exactSize = false;
+
     const auto start = input.getPosition();
     juce::uint8 marker[4];
 
@@ -371,32 +412,13 @@ SxImageRgbaBytes* SxImageRgbaBytes::readProjectImageChunk (juce::InputStream& in
             return nullptr;
 
         juce::MemoryInputStream compressed (chunk.getData(), chunk.getDataSize(), false);
-        juce::GZIPDecompressorInputStream zlib (compressed);
-        const auto header = StoredImageValue::readBlockHeader (zlib);
-
-        if (! header.hasPixels() || header.getPixelCount() > maxPixelCount)
-            return nullptr;
-
-        auto* image = new SxImageRgbaBytes (header.width, header.height);
-        StoredImageValue::readBlockPixels (zlib, image->pixels, (size_t) header.getPixelCount() * 4);
-        return image;
+        return readInflatedChunk (compressed, false, exactSize);
     }
 
     if (! input.setPosition (start))
         return nullptr;
 
-    juce::GZIPDecompressorInputStream zlib (input);
-    const auto header = StoredImageValue::readBlockHeader (zlib);
-
-    if (! header.hasPixels())
-        return new SxImageRgbaBytes (0, 0);
-
-    if (header.getPixelCount() > maxPixelCount)
-        return nullptr;
-
-    auto* image = new SxImageRgbaBytes (header.width, header.height);
-    StoredImageValue::readBlockPixels (zlib, image->pixels, (size_t) header.getPixelCount() * 4);
-    return image;
+    return readInflatedChunk (input, true, exactSize);
 }
 
 //==============================================================================

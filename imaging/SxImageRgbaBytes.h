@@ -132,8 +132,10 @@ public:
         absent or unusable. */
     static SxImageRgbaBytes* createFromPropertySet (const SxPropertySet& set, const juce::String& name, bool raw);
 
-    /** Reads the image block at the end of the oldest project files, at the stream's position. */
-    static SxImageRgbaBytes* readProjectImageChunk (juce::InputStream& input);
+    /** Reads the image block at the end of the oldest project files, at the stream's position, in a
+        zlib or a gzip wrapper. With exactSize, it is told whether the inflated data held exactly the
+        header and width x height x 4 pixel bytes. */
+    static SxImageRgbaBytes* readProjectImageChunk (juce::InputStream& input, bool* exactSize = nullptr);
 
     //==============================================================================
     /** Writes the image as a swap file of that name in the product data folder (mode 0600, through a
