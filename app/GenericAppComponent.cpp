@@ -433,14 +433,13 @@ void GenericAppComponent::saveCurrentSettingsAsDefaults() {}
 void GenericAppComponent::resolveSessionFolder() {}
 bool GenericAppComponent::openSessionFiles() { return true; }
 void GenericAppComponent::reloadHostImage() {}
-void GenericAppComponent::timerCallback (int) {}
 void GenericAppComponent::namingDialogFinished (const juce::String&, SxNamingDialog*) {}
 void GenericAppComponent::requestRender() {}
 void GenericAppComponent::renderNow() {}
 void GenericAppComponent::startRender (bool, const PixelRect*) {}
 void GenericAppComponent::showRenderedImage() {}
 void GenericAppComponent::renderRegion (const PixelRect&, bool) {}
-void GenericAppComponent::renderComplete() {}
+void GenericAppComponent::renderComplete() { resumePresetAfterRender(); }
 void GenericAppComponent::chooseImageToOpen() {}
 bool GenericAppComponent::isInterestedInFileDrag (const juce::StringArray&) { return false; }
 void GenericAppComponent::filesDropped (const juce::StringArray&, int, int) {}
@@ -497,11 +496,6 @@ void GenericAppComponent::showLayerControls (Layer*) {}
 void GenericAppComponent::applyHostMask() {}
 void GenericAppComponent::applyHostSessionSettings() {}
 void GenericAppComponent::renderFullResolution() {}
-void GenericAppComponent::loadProjectImageProperties (SxPropertySet&) {}
-void GenericAppComponent::saveProjectImageProperties (SxPropertySet&) {}
-bool GenericAppComponent::saveProject (const juce::File&) { return false; }
-void GenericAppComponent::openProjectAskingToSave (const juce::File&) {}
-bool GenericAppComponent::openProject (const juce::File&) { return false; }
 void GenericAppComponent::backgroundJobStarted() {}
 void GenericAppComponent::backgroundJobEnded() {}
 
