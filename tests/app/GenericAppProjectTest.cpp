@@ -418,3 +418,65 @@ TEST (NativeMessageBoxPresenter, ResultCodesBecomeButtonPositions)
     EXPECT_EQ (NativeMessageBoxPresenter::buttonIndexForResult (3, 2), 1);
     EXPECT_EQ (NativeMessageBoxPresenter::buttonIndexForResult (3, 0), 2);
 }
+
+namespace
+{
+/** A product that saves projects: its question has the three answers. */
+struct ProjectSavingController : public TessalyAppComponent
+{
+    bool supportsProjects() override { return true; }
+    void saveProjectCommand() override { ++saveCommands; }
+    int saveCommands = 0;
+};
+} // namespace
+
+TEST_F (GenericAppProject, SaveProjectQuestionOfAProductWithProjectSaving)
+{
+    controller.reset();
+    ProjectSavingController saving;
+    saving.initialise();
+    auto* boxes = new RecordingMessageBoxes();
+    saving.messageBoxes.reset (boxes);
+    auto& settings = *saving.getAppSettingsFile();
+    SxPropertySet body;
+    SxImageRgbaBytes (20, 10).saveToPropertySet (body, "ORIG_IMAGE", false);
+    const auto file = writeContainer ("three.jhp", body);
+
+    struct Case
+    {
+        const char* name;
+        int answer;
+        const char* currentDocument;
+        bool opens;
+        const char* recorded;
+        int saveCommands;
+    };
+
+    for (const auto& c :
+         { Case { "No", 1, "/p/photo.jpg", true, "", 0 }, Case { "Cancel", 2, "/p/photo.jpg", false, "", 0 },
+           Case { "Yes over a photo", 0, "/p/photo.jpg", false, "three.jhp", 1 },
+           Case { "Yes over a project", 0, "/p/old.jhp", false, "", 1 } })
+    {
+        SCOPED_TRACE (c.name);
+        openPhoto (saving);
+        Layer::releaseImage (saving.originalImage);
+        saving.originalImage = new SxImageRgbaBytes (64, 48);
+        boxes->boxes.clear();
+        saving.saveCommands = 0;
+        keys::freshProject.write (settings, false);
+        keys::imagePath.write (settings, c.currentDocument);
+        keys::needsToLoadImagePath.write (settings, "");
+
+        saving.openProjectAskingToSave (file);
+        ASSERT_EQ (boxes->boxes.size(), 1u);
+        EXPECT_EQ (boxes->boxes[0].options.getTitle(), "Save Project?");
+        EXPECT_EQ (boxes->boxes[0].options.getMessage(), "You have unsaved changes. Would you like to save?");
+        EXPECT_EQ (RecordingMessageBoxes::buttonsOf (boxes->boxes[0].options),
+                   juce::StringArray ("Yes", "No", "Cancel"));
+        boxes->boxes[0].answer (c.answer);
+
+        EXPECT_EQ (saving.originalImage->width, c.opens ? 20 : 64);
+        EXPECT_EQ (juce::File (keys::needsToLoadImagePath.read (settings)).getFileName(), c.recorded);
+        EXPECT_EQ (saving.saveCommands, c.saveCommands);
+    }
+}
