@@ -259,14 +259,9 @@ bool GenericAppComponent::openProject (const juce::File& file)
     }
 
     const auto size = fitToWorkingBounds (content.original->width, content.original->height, getWorkingImageBounds());
-    auto working = SxImageRef<SxImageRgbaBytes>::adopt (content.original->clone());
-
-    if (! working->resizeImage (size.x, size.y, prefersSmoothResampling() ? 3 : 1))
-    {
-        showProjectAlert ("ProjectOpenFailedAlert", "Project Not Opened", file,
-                          "The project could not be opened: its photo is too large.");
-        return false;
-    }
+    auto working = makeSxImage<SxImageRgbaBytes> (size.x, size.y);
+    working->resampleRect (*content.original, PixelRect::wholeImage (content.original->width, content.original->height),
+                           PixelRect::wholeImage (size.x, size.y), prefersSmoothResampling() ? 3 : 1);
 
     SxImageAlphaByte* newWorkingMask = nullptr;
 

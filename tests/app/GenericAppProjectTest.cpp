@@ -480,3 +480,25 @@ TEST_F (GenericAppProject, SaveProjectQuestionOfAProductWithProjectSaving)
         EXPECT_EQ (saving.saveCommands, c.saveCommands);
     }
 }
+
+TEST_F (GenericAppProject, APluginSessionGetsTheHostMaskAtWorkingSizeAndNoCropCopy)
+{
+    makeDocument (64, 48, 64, 48);
+    controller->hostType = 2;
+    controller->hostMask = new SxImageAlphaByte (2000, 1000);
+    std::memset (controller->hostMask->pixels, 200, 2000 * 1000);
+    SxImageRgbaBytes::deleteTempFile ("origBeforeEdit.tmp");
+
+    SxPropertySet body;
+    SxImageRgbaBytes original (2000, 1000);
+    original.saveToPropertySet (body, "ORIG_IMAGE", false);
+    ASSERT_TRUE (controller->openProject (writeContainer ("host.jhp", body)));
+
+    ASSERT_NE (controller->workingHostMask, nullptr);
+    EXPECT_EQ (controller->workingHostMask->width, controller->workingImage->width);
+    EXPECT_EQ (controller->workingHostMask->height, controller->workingImage->height);
+    EXPECT_EQ (controller->workingImage->width, 1401);
+    EXPECT_EQ (controller->workingHostMask->pixels[700 * 1401 / 2], 200);
+    SxImageRgbaBytes cropCopy;
+    EXPECT_FALSE (cropCopy.readTempFile ("origBeforeEdit.tmp", false));
+}
