@@ -100,6 +100,13 @@ juce::Point<int> fitToWorkingBounds (int width, int height, juce::Rectangle<int>
 
     return { (int) fitW + 1, (int) fitH + 1 };
 }
+/** A preview render reads the stack and the images on its own thread: it ends before they are read
+    for a thumbnail or replaced. The render never waits for the message thread, so this cannot hang. */
+void waitForStackRender (LayerManager& stack)
+{
+    while (stack.isRendering())
+        juce::Thread::sleep (2);
+}
 } // namespace
 
 //==============================================================================
@@ -155,6 +162,7 @@ bool GenericAppComponent::saveProject (const juce::File& file)
     saveProjectImageProperties (project);
 
     // A fresh render at working size, owned here; the preview shown may be older or partial.
+    waitForStackRender (*layerManager);
     auto render = SxImageRef<SxImageRgbaBytes>::adopt (layerManager->renderLayers (nullptr, false, true));
     const auto thumbnail = SettingsContainer::makeThumbnail (render != nullptr ? *render : SxImageRgbaBytes());
     render = nullptr;
@@ -248,6 +256,9 @@ void GenericAppComponent::openProjectAskingToSave (const juce::File& file)
 //==============================================================================
 bool GenericAppComponent::openProject (const juce::File& file)
 {
+    if (layerManager == nullptr)
+        return false;
+
     // Everything is read and checked before the document is touched: a bad file changes nothing.
     ProjectContent content;
 
@@ -272,6 +283,7 @@ bool GenericAppComponent::openProject (const juce::File& file)
     }
 
     // The document changes from here on.
+    waitForStackRender (*layerManager);
     if (appSettings != nullptr)
     {
         keys::imagePath.write (*appSettings, file.getFullPathName());
