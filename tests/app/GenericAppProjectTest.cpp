@@ -502,3 +502,41 @@ TEST_F (GenericAppProject, APluginSessionGetsTheHostMaskAtWorkingSizeAndNoCropCo
     SxImageRgbaBytes cropCopy;
     EXPECT_FALSE (cropCopy.readTempFile ("origBeforeEdit.tmp", false));
 }
+
+namespace
+{
+struct CountingController : public TessalyAppComponent
+{
+    void pushUndoState() override { calls.add ("pushUndoState"); }
+    void renderNow() override { calls.add ("renderNow"); }
+    void showLayerControls (Layer* layer) override { calls.add ("showLayerControls " + layer->getClassName()); }
+    juce::StringArray calls;
+};
+} // namespace
+
+TEST_F (GenericAppProject, ASnapshotAndARenderFollowOnlyAProjectWithLayers)
+{
+    controller.reset();
+    CountingController counting;
+    counting.initialise();
+    Layer::releaseImage (counting.originalImage);
+    counting.originalImage = patterned (40, 30);
+    openPhoto (counting, 40, 30);
+    counting.addLayer (getLayerPrototypes()[0], false);
+    counting.selectStyle (0, false);
+    const auto withLayers = folder.getChildFile ("layers.jhp");
+    ASSERT_TRUE (counting.saveProject (withLayers));
+
+    SxPropertySet bare;
+    counting.originalImage->saveToPropertySet (bare, "ORIG_IMAGE", false);
+    const auto withoutKeys = writeContainer ("bare.jhp", bare);
+
+    counting.calls.clear();
+    ASSERT_TRUE (counting.openProject (withLayers));
+    EXPECT_EQ (counting.calls, juce::StringArray ("showLayerControls PuzzlePiecesPro", "pushUndoState", "renderNow"));
+
+    counting.calls.clear();
+    ASSERT_TRUE (counting.openProject (withoutKeys));
+    EXPECT_TRUE (counting.calls.isEmpty());
+    EXPECT_EQ (counting.getLayerManager()->layers.size(), 1u);
+}
