@@ -70,11 +70,15 @@ juce::Result readProject (const juce::File& file, float previousX, float previou
     if (result.failed())
         return result;
 
+    bool exactSize = false;
     content.original = SxImageRef<SxImageRgbaBytes>::adopt (
-        SxImageRgbaBytes::createFromPropertySet (content.body, originalImageKey, false));
+        SxImageRgbaBytes::createFromPropertySet (content.body, originalImageKey, false, &exactSize));
 
     if (content.original == nullptr || content.original->width < 1 || content.original->height < 1)
         return juce::Result::fail ("its photo is missing or damaged");
+
+    if (! exactSize)
+        return juce::Result::fail ("its photo is truncated or damaged");
 
     content.resolutionX = storedResolution (content.body, widthResolutionKey);
     content.resolutionY = storedResolution (content.body, heightResolutionKey);

@@ -4,6 +4,7 @@
 #include "ControllerTestSupport.h"
 
 #include "app/SettingsContainer.h"
+#include "imaging/StoredImageValue.h"
 #include "imaging/SxJPEGImageFormat.h"
 #include "imaging/SxPaths.h"
 #include "imaging/SxSettingsKeys.h"
@@ -307,6 +308,26 @@ TEST_F (GenericAppProject, ABadProjectShowsOneAlertAndChangesNothing)
     SxPropertySet garbledImage;
     garbledImage.setStringValue ("ORIG_IMAGE_data", "12.notablock");
 
+    // A compressed value whose inflated size is not 5 + 8 x 8 x 4: one byte short, one byte over.
+    const auto imageValue = [] (int pixelBytes)
+    {
+        juce::MemoryOutputStream block;
+        block.writeByte (0);
+        block.writeShort (8);
+        block.writeShort (8);
+        for (int i = 0; i < pixelBytes; ++i)
+            block.writeByte ((char) i);
+        juce::MemoryOutputStream compressed;
+        {
+            juce::GZIPCompressorOutputStream zlib (compressed, 9);
+            zlib << block.getMemoryBlock();
+        }
+        SxPropertySet set;
+        set.setStringValue ("ORIG_IMAGE_data",
+                            StoredImageValue::encodeBlockText (compressed.getData(), compressed.getDataSize()));
+        return set;
+    };
+
     const auto fromBlock = [this] (const char* name, const juce::MemoryBlock& block)
     {
         auto file = folder.getChildFile (name);
@@ -320,6 +341,8 @@ TEST_F (GenericAppProject, ABadProjectShowsOneAlertAndChangesNothing)
     for (const auto& file :
          { fromBlock ("truncated.jhp", truncated), writeContainer ("noimage.jhp", noImage),
            writeContainer ("emptyimage.jhp", emptyImage), writeContainer ("garbled.jhp", garbledImage),
+           writeContainer ("short.jhp", imageValue (8 * 8 * 4 - 1)),
+           writeContainer ("long.jhp", imageValue (8 * 8 * 4 + 1)),
            fromBlock ("text.jhp", juce::MemoryBlock ("\0\0\0\0not xml at all\0", 20)),
            folder.getChildFile ("missing.jhp"), subfolder })
     {
@@ -332,7 +355,7 @@ TEST_F (GenericAppProject, ABadProjectShowsOneAlertAndChangesNothing)
         EXPECT_EQ (keys::imagePath.read (*controller->getAppSettingsFile()), "/photos/keep.jpg");
     }
 
-    EXPECT_EQ (alertNames (*controller).size(), 7);
+    EXPECT_EQ (alertNames (*controller).size(), 9);
 }
 
 TEST_F (GenericAppProject, SaveRefusesWhatItCannotStoreAndKeepsTheOldFile)
