@@ -62,6 +62,8 @@ GenericAppComponent::GenericAppComponent()
 
 GenericAppComponent::~GenericAppComponent()
 {
+    releaseUserInterface();
+
     if (auto* tool = currentTool.getComponent())
         tool->setActive (false);
 
@@ -84,6 +86,12 @@ GenericAppComponent::~GenericAppComponent()
 
         *mask = nullptr;
     }
+
+    // The prototypes are process-wide and outlive this controller: none may keep pointing at it.
+    for (auto& category : styleCategories)
+        for (auto* prototype : category.styles)
+            if (prototype != nullptr && prototype->layerCallback == static_cast<LayerCallback*> (this))
+                Layer::setLayerCallbackRecursive (prototype, nullptr);
 
     // The layers (and the tools they own) go while the canvas they point at still exists.
     layerManager.reset();
@@ -226,13 +234,10 @@ bool GenericAppComponent::isHost (int kind)
 //==============================================================================
 void GenericAppComponent::mouseUp (const juce::MouseEvent&) {}
 
-void GenericAppComponent::paint (juce::Graphics& g) { juce::ImageComponent::paint (g); }
-
 bool GenericAppComponent::keyPressed (const juce::KeyPress&) { return false; }
 
 bool GenericAppComponent::keyStateChanged (bool) { return false; }
 
-void GenericAppComponent::resized() {}
 
 //==============================================================================
 // Generic hook answers
@@ -395,16 +400,6 @@ void GenericAppComponent::showSettingsSaveFailure (const juce::File& file)
                           this);
 }
 
-void GenericAppComponent::createTooltipWindow()
-{
-    if (tooltipWindow == nullptr)
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (this);
-}
-
-void GenericAppComponent::removeTooltipWindow() { tooltipWindow.reset(); }
-
-void GenericAppComponent::componentMovedOrResized (juce::Component&, bool, bool) {}
-
 void GenericAppComponent::buttonClicked (juce::Button* button) { controlChanged (button); }
 
 //==============================================================================
@@ -462,13 +457,11 @@ void GenericAppComponent::redo() {}
 void GenericAppComponent::pushUndoState() {}
 void GenericAppComponent::showAdvertisement() {}
 void GenericAppComponent::startNewsCheck() {}
-SxTool* GenericAppComponent::getPanTool() { return panTool; }
 void GenericAppComponent::showOriginal (bool on) { showingOriginal = on; }
 void GenericAppComponent::controlChanged (juce::Component*) {}
 void GenericAppComponent::showRandomizeHintGlow() {}
 void GenericAppComponent::hideRandomizeHintGlows() {}
 void GenericAppComponent::updateRandomizeHintGlowBounds() {}
-void GenericAppComponent::createUserInterface() {}
 void GenericAppComponent::showMakerProducts() {}
 void GenericAppComponent::showProductInfo() {}
 void GenericAppComponent::showProductTips() {}

@@ -10,7 +10,6 @@
 #include "layers/LayerManager.h"
 #include "toolkit/SxAlert.h"
 #include "toolkit/SxComponent.h"
-#include "toolkit/SxPanelComponent.h"
 
 namespace
 {
@@ -87,8 +86,8 @@ void GenericAppComponent::timerCallback (int timerID)
             break;
 
         case presetBarRebuildTimer:
-            if (auto* bar = dynamic_cast<SxPanelComponent*> (presetBarComponent))
-                bar->buildPanel();
+            if (presetOperations != nullptr)
+                presetOperations->buildPanel();
             break;
 
         case savePresetDialogTimer:

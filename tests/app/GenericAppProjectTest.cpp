@@ -563,3 +563,16 @@ TEST_F (GenericAppProject, ASnapshotAndARenderFollowOnlyAProjectWithLayers)
     EXPECT_TRUE (counting.calls.isEmpty());
     EXPECT_EQ (counting.getLayerManager()->layers.size(), 1u);
 }
+
+TEST_F (GenericAppProject, AControllerGoneLeavesNoPrototypePointingAtIt)
+{
+    makeDocument (40, 30, 40, 30);
+    SxPropertySet body;
+    controller->originalImage->saveToPropertySet (body, "ORIG_IMAGE", false);
+    ASSERT_TRUE (controller->openProject (writeContainer ("bind.jhp", body)));
+    auto* prototype = controller->getStyleCategories()[0].styles[0];
+    ASSERT_EQ (prototype->layerCallback, static_cast<LayerCallback*> (controller.get()));
+
+    controller.reset();
+    EXPECT_EQ (prototype->layerCallback, nullptr);
+}

@@ -43,6 +43,21 @@ struct RecordingController : public TessalyAppComponent
     bool busy = false;
 };
 
+/** A preset bar that only counts its rebuilds. */
+struct CountingPresetBar : public PresetOperations
+{
+    explicit CountingPresetBar (int& counter) : builds (counter) {}
+    juce::Component* getPanelComponent() override { return nullptr; }
+    void makeBar (GenericAppComponent&, bool, bool, bool) override {}
+    void buildPanel() override { ++builds; }
+    void openPanel() override {}
+    void setCategoryTitle (const juce::String&) override {}
+    void showCategory (int) override {}
+    void sendExpandTabToBack() override {}
+    void buttonClicked (juce::Button*) override {}
+    int& builds;
+};
+
 struct TimersFixture : public ControllerTest
 {
     void SetUp() override
@@ -169,6 +184,12 @@ TEST_F (GenericAppTimers, EachStepRunsOnceAndItsIdStops)
     }
 
     controller->stopTimer (3005);
+
+    // 500 asks the preset bar, when there is one, to rebuild.
+    int builds = 0;
+    controller->presetOperations = std::make_unique<CountingPresetBar> (builds);
+    EXPECT_FALSE (fire (500));
+    EXPECT_EQ (builds, 1);
 }
 
 TEST_F (GenericAppTimers, PreviewRefreshOnlyWhenEnabledAndWaitsForAQuietMoment)
