@@ -106,4 +106,5 @@ TEST_F (GenericAppProjectSnapshot, TooManyLayersAlert)
     // Let the sheet slide into place, then picture the window's content.
     pumpFor (700);
     EXPECT_TRUE (writeSnapshot (controller, "too-many-layers.png", "app").existsAsFile());
+    deleteUnansweredAlerts (controller);
 }

@@ -87,6 +87,8 @@ struct ProjectFixture : public ControllerTest
 
     void TearDown() override
     {
+        if (controller != nullptr)
+            deleteUnansweredAlerts (*controller);
         controller.reset();
         ControllerTest::TearDown();
     }

@@ -72,6 +72,7 @@ struct TimersFixture : public ControllerTest
 
     void TearDown() override
     {
+        deleteUnansweredAlerts (*controller);
         controller.reset();
         ControllerTest::TearDown();
     }
