@@ -4,6 +4,7 @@
 #include "canvas/GenericAppDocument.h"
 #include "canvas/LayerController.h"
 #include "canvas/SxTool.h"
+#include "imaging/SxImageRef.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxPaths.h"
 #include "imaging/SxSettingsKeys.h"
@@ -80,12 +81,7 @@ GenericAppComponent::~GenericAppComponent()
     Layer::releaseImage (secondPassImage);
 
     for (auto** mask : { &hostMask, &workingHostMask })
-    {
-        if (*mask != nullptr)
-            (*mask)->decRef();
-
-        *mask = nullptr;
-    }
+        SxImageRef<SxImageAlphaByte>::adopt (std::exchange (*mask, nullptr)).reset();
 
     // The prototypes are process-wide and outlive this controller: none may keep pointing at it.
     for (auto& category : styleCategories)
