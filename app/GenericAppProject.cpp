@@ -278,11 +278,11 @@ bool GenericAppComponent::openProject (const juce::File& file)
     working->resampleRect (*content.original, PixelRect::wholeImage (content.original->width, content.original->height),
                            PixelRect::wholeImage (size.x, size.y), prefersSmoothResampling() ? 3 : 1);
 
-    SxImageAlphaByte* newWorkingMask = nullptr;
+    SxImageRef<SxImageAlphaByte> newWorkingMask;
 
     if (isHost (1) && hostMask != nullptr && hostMask->width > 0 && hostMask->height > 0)
     {
-        newWorkingMask = hostMask->clone();
+        newWorkingMask = SxImageRef<SxImageAlphaByte>::adopt (hostMask->clone());
         resizeAlphaImage (*newWorkingMask, size.x, size.y, 1);
     }
 
@@ -304,10 +304,7 @@ bool GenericAppComponent::openProject (const juce::File& file)
     documentResolutionX = content.resolutionX;
     documentResolutionY = content.resolutionY;
 
-    if (workingHostMask != nullptr)
-        workingHostMask->decRef();
-
-    workingHostMask = newWorkingMask;
+    SxImageRef<SxImageAlphaByte>::adopt (std::exchange (workingHostMask, newWorkingMask.release())).reset();
 
     documentTitle = file.getFileName();
     representedFile = file;
