@@ -83,6 +83,12 @@ GenericAppComponent::~GenericAppComponent()
     for (auto** mask : { &hostMask, &workingHostMask })
         SxImageRef<SxImageAlphaByte>::adopt (std::exchange (*mask, nullptr)).reset();
 
+    // The prototypes are process-wide and outlive this controller: none may keep pointing at it.
+    for (auto& category : styleCategories)
+        for (auto* prototype : category.styles)
+            if (prototype != nullptr && prototype->layerCallback == static_cast<LayerCallback*> (this))
+                Layer::setLayerCallbackRecursive (prototype, nullptr);
+
     // The layers (and the tools they own) go while the canvas they point at still exists.
     layerManager.reset();
     canvas.reset();
@@ -418,14 +424,13 @@ void GenericAppComponent::saveCurrentSettingsAsDefaults() {}
 void GenericAppComponent::resolveSessionFolder() {}
 bool GenericAppComponent::openSessionFiles() { return true; }
 void GenericAppComponent::reloadHostImage() {}
-void GenericAppComponent::timerCallback (int) {}
 void GenericAppComponent::namingDialogFinished (const juce::String&, SxNamingDialog*) {}
 void GenericAppComponent::requestRender() {}
 void GenericAppComponent::renderNow() {}
 void GenericAppComponent::startRender (bool, const PixelRect*) {}
 void GenericAppComponent::showRenderedImage() {}
 void GenericAppComponent::renderRegion (const PixelRect&, bool) {}
-void GenericAppComponent::renderComplete() {}
+void GenericAppComponent::renderComplete() { resumePresetAfterRender(); }
 bool GenericAppComponent::isPluginSession() { return isHost (1); }
 void GenericAppComponent::convertHostProfileToSrgb() {}
 void GenericAppComponent::convertSrgbToHostProfile() {}
@@ -466,11 +471,6 @@ void GenericAppComponent::showLayerControls (Layer*) {}
 void GenericAppComponent::applyHostMask() {}
 void GenericAppComponent::applyHostSessionSettings() {}
 void GenericAppComponent::renderFullResolution() {}
-void GenericAppComponent::loadProjectImageProperties (SxPropertySet&) {}
-void GenericAppComponent::saveProjectImageProperties (SxPropertySet&) {}
-bool GenericAppComponent::saveProject (const juce::File&) { return false; }
-void GenericAppComponent::openProjectAskingToSave (const juce::File&) {}
-bool GenericAppComponent::openProject (const juce::File&) { return false; }
 void GenericAppComponent::backgroundJobStarted() {}
 void GenericAppComponent::backgroundJobEnded() {}
 

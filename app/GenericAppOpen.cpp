@@ -206,6 +206,8 @@ bool GenericAppComponent::openImage (const juce::File& file, bool fromSystem)
     representedFile = file;
     documentTitle = file.getFileName();
     photoMetadata = std::move (metadata);
+    documentResolutionX = photoMetadata.horizontalResolution;
+    documentResolutionY = photoMetadata.verticalResolution;
 
     auto* oldOriginal = originalImage;
     originalImage = decoded.release();
