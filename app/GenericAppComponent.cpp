@@ -62,6 +62,8 @@ GenericAppComponent::GenericAppComponent()
 
 GenericAppComponent::~GenericAppComponent()
 {
+    stopRenderThreadForDestruction();
+
     if (auto* tool = currentTool.getComponent())
         tool->setActive (false);
 
@@ -310,20 +312,6 @@ SxImageRgbaBytes* GenericAppComponent::getOriginalImage() { return originalImage
 
 SxImageRgbaBytes* GenericAppComponent::getWorkingImage() { return workingImage; }
 
-void GenericAppComponent::repaintDocument()
-{
-    if (canvas != nullptr)
-        canvas->repaint();
-}
-
-float GenericAppComponent::getImageScale()
-{
-    if (auto* photo = firstStaticImageLayer (layerManager.get()); photo != nullptr && photo->sourceImage != nullptr)
-        return (float) juce::jmax (photo->sourceImage->width, photo->sourceImage->height) / 1024.0f;
-
-    return 1.0f;
-}
-
 StaticImageLayer* GenericAppComponent::firstStaticImageLayer (LayerManager* stack)
 {
     if (stack == nullptr || stack->layers.empty())
@@ -435,12 +423,6 @@ bool GenericAppComponent::openSessionFiles() { return true; }
 void GenericAppComponent::reloadHostImage() {}
 void GenericAppComponent::timerCallback (int) {}
 void GenericAppComponent::namingDialogFinished (const juce::String&, SxNamingDialog*) {}
-void GenericAppComponent::requestRender() {}
-void GenericAppComponent::renderNow() {}
-void GenericAppComponent::startRender (bool, const PixelRect*) {}
-void GenericAppComponent::showRenderedImage() {}
-void GenericAppComponent::renderRegion (const PixelRect&, bool) {}
-void GenericAppComponent::renderComplete() {}
 void GenericAppComponent::chooseImageToOpen() {}
 bool GenericAppComponent::isInterestedInFileDrag (const juce::StringArray&) { return false; }
 void GenericAppComponent::filesDropped (const juce::StringArray&, int, int) {}
@@ -457,7 +439,6 @@ void GenericAppComponent::convertSrgbToHostProfile() {}
 void GenericAppComponent::setupWorkingImage (bool) {}
 void GenericAppComponent::savePhoto() {}
 void GenericAppComponent::printImage() {}
-void GenericAppComponent::setDocumentImage (SxImageRgbaBytes*) {}
 void GenericAppComponent::undo() {}
 void GenericAppComponent::redo() {}
 void GenericAppComponent::pushUndoState() {}
@@ -496,14 +477,11 @@ void GenericAppComponent::addLayerMenuItemChosen (SxPopoverComboBox*, int) {}
 void GenericAppComponent::showLayerControls (Layer*) {}
 void GenericAppComponent::applyHostMask() {}
 void GenericAppComponent::applyHostSessionSettings() {}
-void GenericAppComponent::renderFullResolution() {}
 void GenericAppComponent::loadProjectImageProperties (SxPropertySet&) {}
 void GenericAppComponent::saveProjectImageProperties (SxPropertySet&) {}
 bool GenericAppComponent::saveProject (const juce::File&) { return false; }
 void GenericAppComponent::openProjectAskingToSave (const juce::File&) {}
 bool GenericAppComponent::openProject (const juce::File&) { return false; }
-void GenericAppComponent::backgroundJobStarted() {}
-void GenericAppComponent::backgroundJobEnded() {}
 
 void GenericAppComponent::resetApplicationFolder()
 {
