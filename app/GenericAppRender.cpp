@@ -411,7 +411,7 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution()
 
     // A job that failed part way still leaves the layers at working size.
     if (! job.hasRescaledBack())
-        layerManager->rescaleLayersFromImage (source, workingImage);
+        layerManager->rescaleLayersFromImage (workingImage, source);
 
     layerManager->fullSizeRender = false;
     photo->sourceImage = workingImage;

@@ -41,7 +41,7 @@ void RenderHiResActivityThread::runJob()
 {
     fullSizeResult = stack.renderLayers (nullptr, false, true);
 
-    stack.rescaleLayersFromImage (source, working);
+    stack.rescaleLayersFromImage (working, source); // the pair takes the same (from, to): this maps back
     rescaledBack = true;
 
     if (! secondPass)
