@@ -197,8 +197,16 @@ void GenericAppComponent::showRenderedImage()
 
     layerManager->fullSizeRender = false;
 
-    // The layers are clean now: this only composes.
-    auto* composed = layerManager->renderLayers (nullptr, false, false);
+    // A preview of the whole image is already composed; composing it again would cost a pass over
+    // every layer on the message thread. Else the layers are clean now and this only composes.
+    SxImageRgbaBytes* composed = nullptr;
+
+    if (renderThread != nullptr && ! renderThread->isThreadRunning() &&
+        renderThread->region == PixelRect::wholeImage (workingImage->width, workingImage->height))
+        composed = renderThread->getResult();
+
+    if (composed == nullptr || ! sameSize (*composed, *workingImage))
+        composed = layerManager->renderLayers (nullptr, false, false);
 
     if (composed == nullptr)
         return;

@@ -1,6 +1,7 @@
 #include "app/RenderThread.h"
 
 #include "app/GenericAppComponent.h"
+#include "imaging/SxImageRgbaBytes.h"
 #include "layers/LayerManager.h"
 
 RenderPreviewCompleteMessage::RenderPreviewCompleteMessage (GenericAppComponent& owner, juce::uint32 renderSerial)
@@ -30,6 +31,6 @@ RenderThread::~RenderThread()
 
 void RenderThread::run()
 {
-    stack.renderLayers (&region, false, false);
+    result = SxImageRef<SxImageRgbaBytes>::retain (stack.renderLayers (&region, false, false));
     completion->post();
 }

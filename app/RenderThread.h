@@ -1,11 +1,13 @@
 #pragma once
 
 #include "imaging/PixelRect.h"
+#include "imaging/SxImageRef.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class GenericAppComponent;
 class LayerManager;
+class SxImageRgbaBytes;
 
 /** Tells the controller, on the message thread, that the preview render with its serial has finished.
     It names the controller through a safe pointer: a message that outlives its controller does
@@ -35,6 +37,10 @@ public:
 
     void run() override;
 
+    /** What the render composed (held here, so that nothing frees it before the completion reads it);
+        none before the render has ended. Read it only after the thread has ended. */
+    SxImageRgbaBytes* getResult() const noexcept { return result.get(); }
+
     /** Inclusive pixel rectangle of the working image. */
     const PixelRect region;
     const juce::uint32 serial;
@@ -42,6 +48,7 @@ public:
 private:
     LayerManager& stack;
     juce::MessageManager::MessageBase::Ptr completion;
+    SxImageRef<SxImageRgbaBytes> result;
 
     JUCE_DECLARE_NON_COPYABLE (RenderThread)
 };

@@ -309,7 +309,7 @@ TEST_F (GenericAppRenderThreads, RegionsThatLeaveNothingRenderNothingAndLeaveNot
     blocking->open();
     waitUntilIdle();
     EXPECT_EQ (threadRenders (*recorder).size(), 1u);
-    EXPECT_EQ (messageThreadRenders (*recorder).size(), 1u) << "only the completion's compose";
+    EXPECT_TRUE (messageThreadRenders (*recorder).empty()) << "a whole preview is shown as it was composed";
 }
 
 TEST_F (GenericAppRender, WithoutAPhotoEveryOperationReturnsAtOnce)
@@ -667,6 +667,30 @@ TEST_F (GenericAppRenderThreads, AFullSizeRenderRescalesRendersAtTheOriginalsSiz
 TEST_F (GenericAppRenderThreads, AFullSizeRenderWaitsForTheRunningPreviewToBeShown)
 {
     openWorkingSize (true);
+
+    // What the full-size render finds when it begins, on the job's thread (the message thread waits).
+    struct Witness : public FillLayer
+    {
+        void render (LayerRenderContext& context) override
+        {
+            if (context.fullSizeRender && onFullSize)
+                onFullSize();
+            FillLayer::render (context);
+        }
+        std::function<void()> onFullSize;
+    };
+    auto* witness = new Witness();
+    witness->alwaysDirty = true;
+    bool previewShownFirst = false;
+    int logLinesFirst = -1;
+    witness->onFullSize = [&]
+    {
+        previewShownFirst =
+            controller->getLastRenderedImageSize().has_value() && controller->getCanvas()->getImage() != nullptr;
+        logLinesFirst = log.lines.size();
+    };
+    RenderTestPeer::append (*controller, witness);
+
     controller->startRender (true, nullptr);
     waitForHeldRender();
     EXPECT_FALSE (controller->getLastRenderedImageSize().has_value());
@@ -680,13 +704,11 @@ TEST_F (GenericAppRenderThreads, AFullSizeRenderWaitsForTheRunningPreviewToBeSho
     ASSERT_NE (result, nullptr);
     EXPECT_FALSE (blocking->overlapped.load()) << "two renders of the stack at once";
 
-    // The preview rendered and was composed before the full-size render began.
-    const auto& fullSize = recorder->renderedFullSize;
-    ASSERT_GE (fullSize.size(), 3u);
-    EXPECT_FALSE (fullSize[0]);
-    EXPECT_FALSE (recorder->renderedOnMessageThread[0]);
-    EXPECT_TRUE (recorder->renderedOnMessageThread[1]) << "the preview was shown first";
-    EXPECT_TRUE (fullSize[2]);
+    // The preview rendered, was shown and logged before the full-size render began.
+    const std::vector<bool> fullSize { false, true, false };
+    EXPECT_EQ (recorder->renderedFullSize, fullSize);
+    EXPECT_TRUE (previewShownFirst);
+    EXPECT_EQ (logLinesFirst, 1);
     EXPECT_EQ (log.lines.size(), 2);
 
     // The preview's own message arrives afterwards and changes nothing.
