@@ -517,7 +517,9 @@ TEST_F (GenericAppRenderThreads, OnlyTheFirstPreviewOfAPhotosSessionStartsItsSet
         EXPECT_EQ (controller->isTimerRunning (304), first);
 
         if (first)
+        {
             EXPECT_EQ (controller->getTimerInterval (304), 100);
+        }
 
         controller->stopTimer (304);
     }
