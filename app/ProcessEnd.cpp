@@ -129,12 +129,13 @@ void endProcess (int status)
         }
         catch (...)
         {
-            // A nested call that reached a throwing exit policy has ended this end too.
-            const std::lock_guard<std::mutex> check (state.lock);
+            guard.lock();
 
-            if (state.finishedGeneration == generation)
+            // A nested call that reached a throwing exit policy has ended this end too.
+            if (state.finishedGeneration >= generation)
                 throw;
 
+            guard.unlock();
             logFailedStep (index, std::current_exception());
         }
 

@@ -27,7 +27,8 @@ void addEndStep (std::function<void()> step);
       - from inside an end step (the same thread): the call carries on with the steps not yet
         started and then ends the process with the status of the first call; it never starts the
         steps over, so a step that calls endProcess cannot recurse.
-      - from another thread: that thread waits; the process ends under it.
+      - from another thread: that thread waits; the process ends under it. So a step must not
+        wait for a thread that may itself call endProcess.
 
     With an exit policy installed (tests), the policy is called in place of _exit. A policy that
     throws lets the exception leave endProcess (the end is then over and a later call starts a

@@ -60,6 +60,9 @@ public:
     static constexpr int nudgeCommitDelayMs = 1000;
     static constexpr float hitRadius = 15.0f;
     static constexpr float badgeOffset = 24.0f;
+    /** Margins (view pixels) around what a single-placement step and a selection-box step touched. */
+    static constexpr float singleDragMargin = 50.0f;
+    static constexpr float boxDragMargin = 95.0f;
 
     SxPlacementTool (const juce::String& name, const juce::Image& normalImage, const juce::Image& overImage,
                      const juce::Image& downImage);
@@ -73,6 +76,12 @@ public:
     bool toolKeyPressed (const juce::KeyPress& key) override;
     bool toolKeyStateChanged (bool isKeyDown) override;
     void documentMouseMove (const SxPointerEvent& event) override;
+    /** Decides what the press grabs and changes the selection; records the press. */
+    void documentMouseDown (const SxPointerEvent& event) override;
+    /** One step of the gesture: a single placement, the selection box and its members, or the rubber band. */
+    void documentMouseDrag (const SxPointerEvent& event) override;
+    /** Ends the gesture and reports it against the press states; dragMode becomes none. */
+    void documentMouseUp (const SxPointerEvent& event) override;
     void documentMouseEnter (const SxPointerEvent&) override {}
     void documentMouseExit (const SxPointerEvent&) override {}
 
@@ -165,6 +174,36 @@ protected:
     void commitNudgeSeries();
     void nudge (int keyCode);
     void resetPlacement (SxPlacement& placement);
+    /** Image units of a margin given in view pixels. */
+    float viewToImageUnits (float viewPixels) const;
+
+    //==============================================================================
+    // The gesture's steps, in the order a press takes them.
+    /** The press of a single selected placement; false when no selected placement yields a mode. */
+    bool pressSinglePlacement (const std::vector<SxPlacement*>& list);
+    /** Selects what lies under a press that grabbed nothing, or runs the empty-click toggle. */
+    void pressUnselected (const std::vector<SxPlacement*>& list);
+    /** The press of the selection box; false when it grabbed nothing (a plain click follows). */
+    bool pressSelectionBox();
+    void pressPlainClick (const std::vector<SxPlacement*>& list, bool command);
+    void recordPress (const std::vector<SxPlacement*>& list);
+
+    void dragRubberBand (const QuadPoint& p);
+    void dragSinglePlacement (const std::vector<SxPlacement*>& list, const QuadPoint& p, bool shift);
+    void dragSelectionBox (const std::vector<SxPlacement*>& selected, const QuadPoint& p, bool shift);
+    void releaseRubberBand (const std::vector<SxPlacement*>& list, bool command);
+    void releaseSelectionBox();
+    void releaseSinglePlacement (const std::vector<SxPlacement*>& list);
+    /** Tells the linked objects in order until one answers true. */
+    template <typename Call>
+    void notifyLinked (Call&& call)
+    {
+        for (auto* object : linkedObjects)
+            if (call (*object))
+                break;
+    }
+    /** The callback's minimum size for side drags, (50, 50) without one; never below zero. */
+    QuadPoint getMinimumSize();
 
     SxPlacementToolCallback* callback = nullptr;
     bool nudging = false;

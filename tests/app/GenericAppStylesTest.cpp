@@ -96,6 +96,28 @@ TEST_F (GenericAppStyles, EachChoiceAppendsARandomizedCopySelectedAlone)
     EXPECT_EQ (storedForm (prototype), prototypeState) << "the prototype is unchanged";
 }
 
+TEST_F (GenericAppStyles, TheLayerLeavingThePanelLetsGoOfItsInterface)
+{
+    struct ReleaseCounter : public Layer
+    {
+        void releaseUI() override { ++releases; }
+        int releases = 0;
+    };
+
+    openPhoto (*controller);
+    auto* leaving = new ReleaseCounter();
+    auto* other = new ReleaseCounter();
+    stack->appendLayer (leaving);
+    stack->appendLayer (other);
+    stack->selectLayer (leaving, true);
+
+    controller->selectStyle (0, false);
+    EXPECT_EQ (leaving->releases, 1) << "the selected layer";
+    EXPECT_EQ (other->releases, 0);
+    EXPECT_TRUE (stack->layers.back()->isSelected());
+    EXPECT_FALSE (leaving->isSelected());
+}
+
 TEST_F (GenericAppStyles, OutOfRangeIndicesDoNothing)
 {
     openPhoto (*controller);

@@ -1,5 +1,6 @@
 // The placement tool on the real canvas in the toolkit test host's window: a held arrow key through the
-// X server and one commit after its release, and the hover outline under the real pointer.
+// X server and one commit after its release, the hover outline under the real pointer, and real
+// press-drag-release gestures through the X server.
 
 #include "CanvasTestSupport.h"
 
@@ -20,22 +21,24 @@ namespace
 {
 struct Placements : public SxPlacementToolCallback
 {
-    void placementChanged (SxPlacementTool*, SxPlacement* p, const SxPlacement&, bool finished) override
+    void placementChanged (SxPlacementTool*, SxPlacement* p, const SxPlacement& before, bool finished) override
     {
-        (finished ? commits : steps).push_back ({ p->center, juce::Time::getMillisecondCounterHiRes() });
+        (finished ? commits : steps).push_back ({ p->center, juce::Time::getMillisecondCounterHiRes(), before.center });
     }
     std::vector<SxPlacement*> getPlacementsForTool (SxPlacementTool*) override { return list; }
-    void tileSelectionChanged (SxPlacementTool*, SxPlacement*) override {}
+    void tileSelectionChanged (SxPlacementTool*, SxPlacement* p) override { selections.push_back (p); }
     void deletePlacementsForTool (SxPlacementTool*) override {}
 
     struct Report
     {
         QuadPoint centre;
         double at;
+        QuadPoint before;
     };
     std::deque<SxPlacement> storage;
     std::vector<SxPlacement*> list;
     std::vector<Report> steps, commits;
+    std::vector<SxPlacement*> selections;
 };
 
 /** Stands in for the controller's key routing: the selected layer first (here one that takes nothing),
@@ -179,4 +182,92 @@ TEST_F (PlacementXvfb, RealPointerOverAnUnselectedPlacementOutlinesIt)
     getSnapshotFolder ("canvas").getChildFile ("placement-hover-window.png").deleteFile();
     juce::FileOutputStream out (getSnapshotFolder ("canvas").getChildFile ("placement-hover-window.png"));
     juce::PNGImageFormat().writeImageToStream (shot, out);
+}
+
+TEST_F (PlacementXvfb, RealPressDragReleaseMovesThePlacementWithTheSingleDragReportsAndRenders)
+{
+    if (! startedUp())
+        return;
+
+    // Placement 0: centre (60, 60), 60 x 50, selected; at zoom 2 its centre sits at view (140, 140).
+    auto* p = placements.list[0];
+    ui.realMove (canvas, { 140, 140 });
+    pumpFor (50);
+    layerHost.renderRegionCalls.clear();
+    ui.realPress (canvas, { 140, 140 });
+    pumpFor (50);
+    ASSERT_EQ (tool.dragMode, PlacementDragMode::move);
+    for (const auto to : { juce::Point<int> (160, 150), juce::Point<int> (180, 170) })
+    {
+        ui.realMove (canvas, to);
+        pumpFor (50);
+    }
+    ui.realRelease (canvas, { 180, 170 });
+    pumpFor (100);
+
+    EXPECT_FLOAT_EQ (p->center.x, 80.0f);
+    EXPECT_FLOAT_EQ (p->center.y, 75.0f);
+    // Every step reports against the one before; the server may merge motion, never drop the last.
+    ASSERT_GE (placements.steps.size(), 1u);
+    QuadPoint previous (60.0f, 60.0f);
+    for (const auto& step : placements.steps)
+    {
+        EXPECT_FLOAT_EQ (step.before.x, previous.x);
+        EXPECT_FLOAT_EQ (step.before.y, previous.y);
+        previous = step.centre;
+    }
+    EXPECT_FLOAT_EQ (placements.steps.back().centre.x, 80.0f);
+    ASSERT_EQ (placements.commits.size(), 1u);
+    EXPECT_FLOAT_EQ (placements.commits[0].before.x, 60.0f);
+    EXPECT_FLOAT_EQ (placements.commits[0].centre.y, 75.0f);
+
+    // One interactive render per step, margins of 50 view px = 25 image units; one final render.
+    ASSERT_EQ (layerHost.renderRegionCalls.size(), placements.steps.size() + 1);
+    for (size_t i = 0; i < placements.steps.size(); ++i)
+        EXPECT_TRUE (layerHost.renderRegionCalls[i].interactive);
+    const auto& first = layerHost.renderRegionCalls[0].region;
+    EXPECT_FLOAT_EQ (first.left, 30.0f - 25.0f); // the bounds at the press start at x 30
+    const auto& last = layerHost.renderRegionCalls.back();
+    EXPECT_FALSE (last.interactive);
+    const auto bounds = p->getBounds();
+    EXPECT_EQ (last.region, bounds);
+}
+
+TEST_F (PlacementXvfb, RealRubberBandIsDrawnMidGestureAndSelectsOnRelease)
+{
+    if (! startedUp())
+        return;
+
+    tool.rubberBandEnabled = true;
+    // From empty canvas below-right of both placements to over the second one.
+    ui.realMove (canvas, { 600, 520 });
+    pumpFor (50);
+    const auto before = canvas.createComponentSnapshot (canvas.getLocalBounds());
+    ui.realPress (canvas, { 600, 520 });
+    pumpFor (50);
+    ASSERT_EQ (tool.dragMode, PlacementDragMode::rubberBand);
+    ui.realMove (canvas, { 500, 450 });
+    pumpFor (50);
+    ui.realMove (canvas, { 380, 330 });
+    pumpFor (150);
+    const auto mid = canvas.createComponentSnapshot (canvas.getLocalBounds());
+
+    // Inside the band the picture is lightened by the translucent white fill; outside it is unchanged.
+    const auto sum = [] (juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); };
+    EXPECT_GT (sum (mid.getPixelAt (450, 400)), sum (before.getPixelAt (450, 400)) + 30);
+    EXPECT_EQ (mid.getPixelAt (300, 200), before.getPixelAt (300, 200));
+    {
+        const auto file = getSnapshotFolder ("canvas").getChildFile ("rubber-band-window.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (mid, out);
+    }
+
+    ui.realRelease (canvas, { 380, 330 });
+    pumpFor (100);
+    EXPECT_FALSE (placements.list[0]->isSelected);
+    EXPECT_TRUE (placements.list[1]->isSelected);
+    ASSERT_FALSE (placements.selections.empty());
+    EXPECT_EQ (placements.selections.back(), placements.list[1]);
+    EXPECT_EQ (tool.dragMode, PlacementDragMode::none);
 }

@@ -12,12 +12,18 @@
 
 #include <juce_events/juce_events.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <stdexcept>
 
 namespace
 {
 
-juce::File logFile, markerFile;
+juce::File logFile;
+// Plain bytes and a system call: other statics (the framework's too) may be gone when it is written.
+char markerPath[4096] {};
 
 void logLine (const juce::String& line) { logFile.appendText (line + "\n", false, false, "\n"); }
 
@@ -25,8 +31,16 @@ struct WritesMarkerWhenDestroyed
 {
     ~WritesMarkerWhenDestroyed()
     {
-        if (markerFile != juce::File())
-            markerFile.replaceWithText ("static destructor ran");
+        if (markerPath[0] == 0)
+            return;
+
+        const int fd = ::open (markerPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
+        {
+            static constexpr char text[] = "static destructor ran\n";
+            [[maybe_unused]] const auto written = ::write (fd, text, sizeof (text) - 1);
+            ::close (fd);
+        }
     }
 };
 
@@ -46,7 +60,10 @@ int main (int argc, char** argv)
 
     const int status = ends ? juce::String (argv[2]).getIntValue() : 0;
     logFile = juce::File (juce::String::fromUTF8 (argv[ends ? 3 : 2]));
-    markerFile = juce::File (juce::String::fromUTF8 (argv[ends ? 4 : 3]));
+    const char* marker = argv[ends ? 4 : 3];
+    if (std::strlen (marker) >= sizeof (markerPath))
+        return 2;
+    std::strcpy (markerPath, marker);
 
     const juce::ScopedJuceInitialiser_GUI framework;
 
