@@ -80,9 +80,9 @@ LayerController::LayerController() : maxLayerCount (readMaxLayerCount())
 
 LayerController::~LayerController()
 {
-    stopTimer (100);
-    stopTimer (150);
-    stopTimer (1000);
+    stopTimer (armTimer);
+    stopTimer (fadeTimer);
+    stopTimer (rerenderTimer);
     animator.cancelAllAnimations (false);
     closeSubLayerPicker();
 
@@ -238,14 +238,13 @@ void LayerController::fitRowContainer (int totalHeight)
 void LayerController::rebuildItems()
 {
     animator.cancelAllAnimations (false);
-    stopTimer (100);
-    stopTimer (150);
-    stopTimer (1000);
+    stopTimer (armTimer);
+    stopTimer (fadeTimer);
+    stopTimer (rerenderTimer);
+    // The shadow is a child of the row container and goes with the rows below.
     dragShadow = nullptr;
-    draggedRow = nullptr;
-    draggedSubRow = nullptr;
-    draggedSubRowParent = nullptr;
-    dragActive = dragArmed = false;
+    clearDragState();
+    ++rowsGeneration;
 
     rows.clear();
     if (rowContainer != nullptr)
@@ -334,8 +333,32 @@ void LayerController::timerCallback (int timerID)
     stopTimer (timerID);
 
     if (timerID == fadeTimer)
+    {
         for (auto* row : rows)
             animator.fadeIn (row, rowAnimationMs);
+    }
+    else if (timerID == armTimer)
+    {
+        dragArmed = true;
+    }
+    else if (timerID == rerenderTimer && layerManager != nullptr)
+    {
+        const int i = rerenderIndex;
+        rerenderIndex = 1000;
+        const auto layers = layerManager->getLayers();
+
+        // The stack may have changed since the release (an undo, a preset load): an index that is gone
+        // re-renders everything.
+        if (i != 0 && i >= 0 && i + 1 < (int) layers.size())
+            layerManager->invalidateFromLayer (layers[(size_t) i + 1], true);
+        else
+        {
+            layerManager->invalidateAllLayers();
+            layerManager->requestRender();
+        }
+
+        pushUndoState();
+    }
 }
 
 //==============================================================================
@@ -1171,4 +1194,642 @@ void LayerController::subLayerPickerChosen (int index)
     created->requestRender (nullptr);
     resized();
     pushUndoState();
+}
+
+//==============================================================================
+namespace
+{
+constexpr int reorderThreshold = 8;
+constexpr int subRowThreshold = 4;
+constexpr int autoScrollBorder = 15;
+constexpr int autoScrollMaxSpeed = 30;
+constexpr int dragRepeatMs = 50;
+constexpr int shadowExtra = 15;
+constexpr int noChange = 1000;
+
+/** The grip dots of a row picture, in the row's own coordinates (inclusive). */
+bool isInGrip (juce::Point<int> p) { return p.x >= 88 && p.x <= 163 && p.y >= 2 && p.y <= 10; }
+
+float distanceFromPress (const juce::MouseEvent& e) { return e.mouseDownPosition.getDistanceFrom (e.position); }
+
+bool isControl (juce::Component* c)
+{
+    return dynamic_cast<juce::Button*> (c) != nullptr || dynamic_cast<juce::Slider*> (c) != nullptr ||
+           dynamic_cast<juce::ComboBox*> (c) != nullptr;
+}
+
+/** Components whose own drag must not scroll or reorder: the scroll bars and an open name editor. */
+bool dragsByItself (juce::Component* c)
+{
+    return dynamic_cast<juce::ScrollBar*> (c) != nullptr || dynamic_cast<juce::TextEditor*> (c) != nullptr;
+}
+
+template <typename T>
+bool holds (const std::vector<T*>& list, const T* item)
+{
+    return std::find (list.begin(), list.end(), item) != list.end();
+}
+} // namespace
+
+void LayerController::clearDragState()
+{
+    stopTimer (armTimer);
+    draggedRow = nullptr;
+    draggedSubRow = nullptr;
+    draggedSubRowParent = nullptr;
+    dragArmed = dragActive = false;
+    pressInGrip = scrollerPressed = scrollOnly = false;
+    scrollOnlyRow = nullptr;
+}
+
+void LayerController::deleteDragShadow()
+{
+    delete dragShadow;
+    dragShadow = nullptr;
+}
+
+void LayerController::makeDragShadow (LayerItem* row)
+{
+    auto* shadow = new SxComponent();
+    shadow->setInterceptsMouseClicks (false, false);
+    shadow->setSize (row->getWidth(), row->getHeight() + shadowExtra);
+
+    auto* strip = new SxImageComponent ({});
+    strip->setComponentID ("topBarShadow");
+    strip->setImage (SxUiImages::get ("layers.drag.shadow"), juce::RectanglePlacement::stretchToFit);
+    strip->setInterceptsMouseClicks (false, false);
+    shadow->addAndMakeVisible (strip);
+    sx::setBounds (*strip, "0, parent.height - 15, left + parent.width, top + 15");
+
+    rowContainer->addAndMakeVisible (shadow);
+    dragShadow = shadow;
+}
+
+int LayerController::indexOfRow (LayerItem* row) const
+{
+    const auto found = std::find (rows.begin(), rows.end(), row);
+    return found != rows.end() ? (int) (found - rows.begin()) : -1;
+}
+
+LayerItem* LayerController::rowOf (juce::Component* component) const
+{
+    for (auto* c = component; c != nullptr && c != rowContainer; c = c->getParentComponent())
+    {
+        if (auto* centreItem = dynamic_cast<LayerCenterItem*> (c))
+            return centreItem->row;
+        if (auto* row = dynamic_cast<LayerItem*> (c))
+            return row;
+    }
+
+    return nullptr;
+}
+
+bool LayerController::rowsHoldTheStack()
+{
+    if (layerManager == nullptr || layerManager->layers.empty())
+        return false;
+
+    std::vector<Layer*> stack (layerManager->layers.begin() + 1, layerManager->layers.end());
+    std::vector<Layer*> shown;
+    for (auto* row : rows)
+        shown.push_back (row->layer);
+
+    std::sort (stack.begin(), stack.end());
+    std::sort (shown.begin(), shown.end());
+    return stack == shown;
+}
+
+void LayerController::stackFromRows()
+{
+    // Only a stack that the rows cover whole may be emptied and refilled: nothing can drop out.
+    if (layerManager == nullptr || layerManager->isRendering() || ! rowsHoldTheStack())
+        return;
+
+    if (! layerManager->clearLayers (false, false))
+        return;
+
+    for (auto* row : rows)
+        layerManager->appendLayer (row->layer);
+}
+
+//==============================================================================
+void LayerController::mouseDown (const juce::MouseEvent& e)
+{
+    clearDragState();
+
+    if (scroller == nullptr || ! hasWorkingImage())
+        return;
+
+    auto* pressed = e.eventComponent;
+
+    // The scroller handles presses on itself; the title bar and buttons are not part of the list.
+    if (pressed == nullptr || pressed == scroller || ! scroller->isParentOf (pressed))
+        return;
+
+    bool onControl = false;
+    SubLayerItem* subRow = nullptr;
+
+    for (auto* c = pressed; c != nullptr && c != scroller; c = c->getParentComponent())
+    {
+        if (dragsByItself (c))
+            return;
+        if (isControl (c))
+        {
+            onControl = true;
+            break;
+        }
+        if ((subRow = dynamic_cast<SubLayerItem*> (c)) != nullptr)
+            break;
+    }
+
+    if (subRow != nullptr && ! onControl)
+    {
+        auto* parent = subRow->parentRow;
+        if (parent == nullptr || ! holds (rows, parent) || ! holds (parent->subRows, subRow))
+            return;
+
+        draggedSubRow = subRow;
+        draggedSubRowParent = parent;
+        draggedSubRowIndex =
+            (int) (std::find (parent->subRows.begin(), parent->subRows.end(), subRow) - parent->subRows.begin());
+        subRow->dragging = false;
+        draggedSubRowGrabOffset = e.getEventRelativeTo (parent->subRowContainer).getPosition().y - subRow->getY();
+        // Last: the selection may reach the main controller, which may rebuild the rows.
+        selectItem (subRow, false, true);
+        return;
+    }
+
+    if (! onControl)
+    {
+        deleteDragShadow();
+        lowestChangedIndex = noChange;
+    }
+
+    auto* row = rowOf (pressed);
+    if (! holds (rows, row))
+        row = nullptr;
+
+    if (onControl || row == nullptr || row->isBackground)
+    {
+        // Never a reorder, but the list still scrolls.
+        scrollOnly = true;
+        scrollOnlyRow = row;
+        scrollerPressed = true;
+        scroller->mouseDown (e);
+        return;
+    }
+
+    draggedRow = row;
+    row->dragging = false;
+    lastPointerY = e.getEventRelativeTo (rowContainer).getPosition().y;
+    pressInGrip = isInGrip (e.getEventRelativeTo (row).getPosition());
+    startTimer (armTimer, armDelayMs);
+    scrollerPressed = true;
+    scroller->mouseDown (e);
+}
+
+void LayerController::mouseDrag (const juce::MouseEvent& e)
+{
+    if (scroller == nullptr || ! hasWorkingImage())
+        return;
+
+    if (draggedSubRow != nullptr)
+    {
+        dragSubRow (e);
+        return;
+    }
+
+    if (scrollOnly)
+    {
+        if (distanceFromPress (e) > (float) reorderThreshold && scrollOnlyRow != nullptr)
+            scrollOnlyRow->dragging = true;
+        scroller->mouseDrag (e);
+        return;
+    }
+
+    if (draggedRow != nullptr)
+        dragRow (e);
+}
+
+void LayerController::dragRow (const juce::MouseEvent& e)
+{
+    // Both read before anything moves: the event's position is local to the pressed row, which may be
+    // the one that moves.
+    const auto p = e.getEventRelativeTo (rowContainer).getPosition();
+    const auto inScroller = e.getEventRelativeTo (scroller).getPosition();
+    bool justArmed = false;
+
+    if (! dragArmed && ! dragActive)
+    {
+        dragArmed = pressInGrip;
+        justArmed = dragArmed;
+    }
+
+    if (! (distanceFromPress (e) > (float) reorderThreshold || justArmed || dragActive))
+        return;
+
+    startTimer (armTimer, armDelayMs);
+
+    if (! dragArmed)
+    {
+        draggedRow->dragging = true;
+        scroller->mouseDrag (e);
+        return;
+    }
+
+    // The rows being dragged, from the topmost down: the selected ones, or the dragged row alone when it
+    // is not selected. The background layer's row never moves by drag.
+    std::vector<LayerItem*> dragged;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        if ((*it)->layer->isSelected() && ! (*it)->isBackground)
+        {
+            (*it)->dragging = true;
+            dragged.push_back (*it);
+        }
+
+    if (! draggedRow->layer->isSelected())
+    {
+        draggedRow->dragging = true;
+        dragged = { draggedRow };
+    }
+
+    if (dragged.empty())
+        return;
+
+    if (dragShadow == nullptr)
+        makeDragShadow (draggedRow);
+
+    if (! dragActive)
+    {
+        dragActive = true;
+        // A scroll that came before the hold must not glide on after this release.
+        scroller->mouseDown (e);
+    }
+
+    for (auto* row : dragged)
+        animator.cancelAnimation (row, false);
+
+    const int dy = p.y - lastPointerY;
+
+    if (dragged.size() == 1)
+    {
+        draggedRow->setPositioner (nullptr);
+        draggedRow->setTopLeftPosition (draggedRow->getX(), draggedRow->getY() + dy);
+        dragShadow->toFront (false);
+        draggedRow->toFront (false);
+        dragShadow->setTopLeftPosition (draggedRow->getPosition());
+    }
+    else
+    {
+        for (auto* row : dragged)
+            row->toFront (false);
+        draggedRow->setPositioner (nullptr);
+        draggedRow->setTopLeftPosition (draggedRow->getX(), draggedRow->getY() + dy);
+        dragShadow->toFront (false);
+        dragShadow->setTopLeftPosition (draggedRow->getPosition());
+    }
+
+    auto* measured = dragged.size() == 1 ? draggedRow : dragged.back();
+    const int k = indexOfRow (measured);
+    const int drop = getDropIndex (measured);
+
+    if (k >= 0 && drop != k)
+        lowestChangedIndex = std::min ({ lowestChangedIndex, k, drop });
+
+    lastPointerY = p.y;
+    const auto before = rows;
+    moveRowsTo (drop, dragged, draggedRow);
+
+    // Gathering a block can reorder rows while the lowest one keeps its slot: the first row that
+    // changed counts too, or the picture would not follow the stack.
+    for (size_t i = 0; i < rows.size() && i < before.size(); ++i)
+        if (rows[i] != before[i])
+        {
+            lowestChangedIndex = std::min (lowestChangedIndex, (int) i);
+            break;
+        }
+
+    if (scroller->autoScroll (inScroller.x, inScroller.y, autoScrollBorder, autoScrollMaxSpeed))
+        juce::Component::beginDragAutoRepeat (dragRepeatMs);
+}
+
+int LayerController::getDropIndex (LayerItem* row)
+{
+    int result = indexOfRow (row);
+
+    if (result < 0)
+        return -1;
+
+    const int centre = row->getY() + row->getHeight() / 2;
+    int best = 10000;
+    int t = 0;
+
+    for (int i = (int) rows.size() - 1; i >= 0; --i)
+    {
+        const int height = rows[(size_t) i]->getExpandedHeight();
+        const int distance = std::abs (centre - (t + height / 2 + 1));
+
+        if (distance < best)
+        {
+            best = distance;
+            result = i;
+        }
+
+        t += height + 1;
+    }
+
+    return result;
+}
+
+void LayerController::moveRowsTo (int dropIndex, const std::vector<LayerItem*>& draggedRows, LayerItem* dragged)
+{
+    if (dragged == nullptr || draggedRows.empty() || layerManager == nullptr)
+        return;
+
+    if (draggedRows.size() == 1)
+    {
+        const int k = indexOfRow (dragged);
+
+        if (k < 0 || dropIndex < 0 || dropIndex == k)
+            return;
+
+        const int last = (int) rows.size() - 1;
+        auto* layer = dragged->layer;
+
+        // While the stack renders it is not touched: the release rebuilds it from the rows.
+        if (! layerManager->isRendering() && layerManager->findLayer (layer) >= 1 && layerManager->detachLayer (layer))
+        {
+            if (dropIndex < last)
+                layerManager->insertLayerAt (layer, dropIndex);
+            else
+                layerManager->appendLayer (layer);
+        }
+
+        rows.erase (rows.begin() + k);
+        if (dropIndex >= (int) rows.size())
+            rows.push_back (dragged);
+        else
+            rows.insert (rows.begin() + dropIndex, dragged);
+
+        int y = 0;
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        {
+            auto* row = *it;
+            if (row != dragged)
+                animateRow (animator, row, { 0, y, row->getWidth(), row->getExpandedHeight() });
+            y += row->getExpandedHeight() + 1;
+        }
+        return;
+    }
+
+    for (auto* row : rows)
+        row->setComponentID ({});
+    dragged->setComponentID ("draggingLayer");
+
+    moveSelectedBlock (draggedRows, dragged);
+
+    // The selected rows stay stacked on the dragged one through relative bounds while it follows the
+    // pointer; the others go to their slots.
+    int above = 0;
+    for (auto* row : draggedRows)
+    {
+        if (row == dragged)
+            break;
+        ++above;
+    }
+
+    int offsetAbove = (dragged->getExpandedHeight() + 1) * above;
+    int offsetBelow = 0;
+    bool pastDragged = false;
+    int y = 0;
+
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    {
+        auto* row = *it;
+
+        if (row == dragged)
+            pastDragged = true;
+        else if (! holds (draggedRows, row))
+            animateRow (animator, row, { 0, y, row->getWidth(), row->getExpandedHeight() });
+        else if (! pastDragged)
+        {
+            row->setBounds ("0, draggingLayer.top - " + juce::String (offsetAbove) + ", left + width, top + " +
+                            juce::String (row->getHeight()));
+            offsetAbove -= row->getExpandedHeight() + 1;
+        }
+        else
+        {
+            offsetBelow += row->getExpandedHeight() + 1;
+            row->setBounds ("0, draggingLayer.top + " + juce::String (offsetBelow) + ", left + width, top + " +
+                            juce::String (row->getHeight()));
+        }
+
+        y += row->getExpandedHeight() + 1;
+    }
+}
+
+void LayerController::moveSelectedBlock (const std::vector<LayerItem*>& draggedRows, LayerItem* dragged)
+{
+    if (dragged == nullptr || ! holds (rows, dragged))
+        return;
+
+    // Top-down: the selected rows above the dragged one, the dragged one, those below; then the others.
+    std::vector<LayerItem*> block, others;
+    int above = 0;
+
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    {
+        auto* row = *it;
+
+        if (row == dragged || holds (draggedRows, row))
+        {
+            block.push_back (row);
+            if (! holds (block, dragged))
+                ++above;
+        }
+        else
+            others.push_back (row);
+    }
+
+    const int h = std::max (1, dragged->getExpandedHeight());
+    const int slot = (dragged->getY() - above * h + h / 2) / h;
+    const auto at = (size_t) juce::jlimit (0, (int) others.size(), slot);
+
+    std::vector<LayerItem*> topDown (others.begin(), others.begin() + (std::ptrdiff_t) at);
+    topDown.insert (topDown.end(), block.begin(), block.end());
+    topDown.insert (topDown.end(), others.begin() + (std::ptrdiff_t) at, others.end());
+
+    rows.assign (topDown.rbegin(), topDown.rend());
+    stackFromRows();
+}
+
+void LayerController::dragSubRow (const juce::MouseEvent& e)
+{
+    auto* subRow = draggedSubRow;
+    auto* parent = draggedSubRowParent;
+
+    if (parent == nullptr || ! holds (parent->subRows, subRow))
+        return;
+
+    const int n = (int) parent->subRows.size();
+
+    if (n < 2 || (! subRow->dragging && distanceFromPress (e) < (float) subRowThreshold))
+        return;
+
+    subRow->dragging = true;
+    parent->animator.cancelAnimation (subRow, false);
+
+    const auto p = e.getEventRelativeTo (parent->subRowContainer).getPosition();
+    const int order = subRow->layer->getSubLayerOrder();
+    int lowest = -1, highest = -1;
+
+    for (int k = 0; k < n; ++k)
+        if (parent->subRows[(size_t) k]->layer->getSubLayerOrder() == order)
+        {
+            if (lowest < 0)
+                lowest = k;
+            highest = k;
+        }
+
+    const auto slotY = [n] (int k) { return 1 + LayerItem::subRowHeight * (n - 1 - k); };
+    const int y = juce::jlimit (slotY (highest), slotY (lowest), p.y - draggedSubRowGrabOffset);
+
+    subRow->setPositioner (nullptr);
+    subRow->setTopLeftPosition (0, y);
+    subRow->toFront (false);
+
+    const int slot = std::min (n - 1, (y + 12) / LayerItem::subRowHeight);
+
+    // The sub-layer list is the parent layer's: it is not reordered while the stack renders.
+    if (layerManager == nullptr || ! layerManager->isRendering())
+        parent->moveSubLayerItem (n - 1 - slot, subRow);
+}
+
+//==============================================================================
+void LayerController::mouseUp (const juce::MouseEvent& e)
+{
+    deleteDragShadow();
+
+    if (scroller == nullptr || ! hasWorkingImage())
+    {
+        for (auto* row : rows)
+        {
+            row->dragging = false;
+            for (auto* subRow : row->subRows)
+                subRow->dragging = false;
+        }
+        clearDragState();
+        return;
+    }
+
+    // The release may rebuild the rows, and the released component with them.
+    juce::Component::SafePointer<juce::Component> released (e.eventComponent);
+
+    if (draggedSubRow != nullptr)
+        releaseSubRow();
+    else
+    {
+        for (auto* row : rows)
+            row->dragging = false;
+
+        if (scrollerPressed)
+            scroller->mouseUp (e);
+        scrollerPressed = false;
+        scrollOnly = false;
+        scrollOnlyRow = nullptr;
+
+        if (dragActive && draggedRow != nullptr)
+        {
+            const int lowest = lowestChangedIndex;
+            const int generation = rowsGeneration;
+
+            // The rows settle now; the stack takes their order once no render runs.
+            if (layerManager != nullptr && layerManager->isRendering())
+                layoutItemsAnimated();
+
+            afterRender (
+                [safe = juce::Component::SafePointer<LayerController> (this), lowest, generation, released]
+                {
+                    if (safe != nullptr && safe->rowsGeneration == generation)
+                        safe->commitRowDrag (lowest, released.getComponent());
+                });
+        }
+    }
+
+    // A click on a sub-row's picture selects the sub-row.
+    if (dynamic_cast<juce::ImageComponent*> (released.getComponent()) != nullptr)
+        if (auto* subRow = dynamic_cast<SubLayerItem*> (released->getParentComponent()))
+            subRow->mouseUp (e);
+}
+
+void LayerController::releaseSubRow()
+{
+    auto* subRow = draggedSubRow;
+    auto* parent = draggedSubRowParent;
+    const int startIndex = draggedSubRowIndex;
+    draggedSubRow = nullptr;
+    draggedSubRowParent = nullptr;
+    stopTimer (armTimer);
+
+    if (parent == nullptr || ! holds (parent->subRows, subRow))
+        return;
+
+    const bool wasDragging = subRow->dragging;
+    subRow->dragging = false;
+    parent->layoutSubLayerItems();
+
+    const int index =
+        (int) (std::find (parent->subRows.begin(), parent->subRows.end(), subRow) - parent->subRows.begin());
+
+    if (wasDragging && index != startIndex)
+    {
+        subRow->subLayer->requestRender (nullptr);
+        pushUndoState();
+    }
+}
+
+void LayerController::commitRowDrag (int lowest, juce::Component* released)
+{
+    if (layerManager == nullptr)
+        return;
+
+    if (! rowsHoldTheStack())
+    {
+        // The stack changed under the drag: the rows follow it instead, and nothing is lost.
+        rebuildItems();
+        return;
+    }
+
+    stackFromRows();
+
+    auto* background = layerManager->findBackgroundLayer();
+
+    if (background != nullptr && layerManager->getFirstEffectLayer() != background)
+    {
+        layerManager->moveBackgroundLayerToBottom();
+        lowest = 1;
+
+        const auto found = std::find_if (rows.begin(), rows.end(), [] (LayerItem* r) { return r->isBackground; });
+        if (found != rows.end() && found != rows.begin())
+        {
+            auto* row = *found;
+            rows.erase (found);
+            rows.insert (rows.begin(), row);
+        }
+    }
+
+    lowestChangedIndex = lowest;
+
+    if (lowest <= 999)
+    {
+        rerenderIndex = isTimerRunning (rerenderTimer) ? std::min (rerenderIndex, lowest) : lowest;
+        startTimer (rerenderTimer, rerenderDelayMs);
+    }
+
+    auto* parent = released != nullptr ? released->getParentComponent() : nullptr;
+
+    if (auto* subRow = dynamic_cast<SubLayerItem*> (parent); subRow != nullptr && subRow->parentRow != nullptr)
+        subRow->parentRow->layoutSubLayerItems();
+    else
+        layoutItemsAnimated();
 }

@@ -35,8 +35,15 @@ std::vector<Layer*>& getSubLayerEffectRegistry();
 
 /** The "LAYERS" side panel: a title bar with four buttons over a scrolling list of one row per effect
     layer, topmost first. It keeps the rows in step with the layer stack, turns clicks into selection,
-    adds, removes and duplicates layers and offers "Reset Layers" and "Save Layer Preset". No row pointer
-    survives updateFromModel, removeItem or a multiple removal. */
+    adds, removes and duplicates layers, offers "Reset Layers" and "Save Layer Preset", and reorders
+    layers by dragging their rows. No row pointer survives updateFromModel, removeItem or a multiple
+    removal.
+
+    Reordering: the panel listens to the scroller and everything in it. A drag scrolls the list until it
+    is armed, by holding the press still for 400 ms or at once when the press lands on a row's grip dots;
+    armed, it moves the row (or the block of selected rows) and the stack with it, and the release
+    rebuilds the stack from the rows, puts the background layer back at the bottom and re-renders from
+    the lowest changed layer 160 ms later. Sub-rows move within their stage group. */
 class LayerController : public SxColorComponent,
                         public juce::Button::Listener,
                         public SxControlChangedCallback,
@@ -48,6 +55,14 @@ public:
     ~LayerController() override;
 
     static constexpr int fadeTimer = 150;
+    /** Arms a reorder drag after the press or the last drag step was held still this long. */
+    static constexpr int armTimer = 100;
+    static constexpr int armDelayMs = 400;
+    /** Never started: kept so its id stays taken. */
+    static constexpr int dragFlagTimer = 500;
+    /** Re-renders and records the undo state after a reorder. */
+    static constexpr int rerenderTimer = 1000;
+    static constexpr int rerenderDelayMs = 160;
 
     void updateFromModel() override;
     virtual LayerItem* getSelectedItem();
@@ -75,6 +90,22 @@ public:
     virtual void rebuildItems();
     virtual void buildUI();
     void resized() override;
+
+    //==============================================================================
+    /** The listener of the scroller and all its children: presses, drags and releases of every row,
+        centre item, picture and sub-row, after the pressed component's own handler. */
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    /** The row slot nearest to the row's current position (its index while none is nearer); -1 for a
+        row that is not one of the rows. */
+    virtual int getDropIndex (LayerItem* row);
+    /** One dragged row: moves it and its layer to the drop index and sends the other rows to their
+        slots. Several: moves them as one block (moveSelectedBlock) stacked on the dragged row. */
+    virtual void moveRowsTo (int dropIndex, const std::vector<LayerItem*>& draggedRows, LayerItem* dragged);
+    /** Gathers the dragged rows around the dragged one and places the block among the other rows by the
+        dragged row's position; the stack takes the new order. */
+    virtual void moveSelectedBlock (const std::vector<LayerItem*>& draggedRows, LayerItem* dragged);
 
     /** The add-effect button's state from the registry and the selection. */
     void updateSubLayerButton();
@@ -117,6 +148,15 @@ public:
     LayerItem* draggedSubRowParent = nullptr;
     int draggedSubRowIndex = 0, draggedSubRowGrabOffset = 0;
     int lowestChangedIndex = 1000;
+    /** The press landed on the pressed row's grip dots. */
+    bool pressInGrip = false;
+    /** The press went to the scroller (every press that can scroll); its release goes there too. */
+    bool scrollerPressed = false;
+    /** A press that only scrolls (a control, the background row, no row): the row it was on, if any. */
+    bool scrollOnly = false;
+    LayerItem* scrollOnlyRow = nullptr;
+    /** The row index timer 1000 re-renders from. */
+    int rerenderIndex = 1000;
     juce::ImageButton* duplicateLayerButton = nullptr;
     juce::ImageButton* removeLayerButton = nullptr;
     SxScroller* scroller = nullptr;
@@ -145,6 +185,25 @@ private:
     void closeSubLayerPicker();
     void resetLayers();
     void forgetPopover (SxPopoverComboBox* popover);
+
+    void clearDragState();
+    void deleteDragShadow();
+    void makeDragShadow (LayerItem* row);
+    int indexOfRow (LayerItem* row) const;
+    /** The row a pressed component belongs to (a centre item's row, else the first row above it). */
+    LayerItem* rowOf (juce::Component* component) const;
+    /** True when the rows hold exactly the stack's effect layers (in any order). */
+    bool rowsHoldTheStack();
+    /** The stack takes the rows' order: clearLayers(false, false), then appendLayer from the lowest. */
+    void stackFromRows();
+    void dragRow (const juce::MouseEvent& e);
+    void dragSubRow (const juce::MouseEvent& e);
+    void releaseSubRow();
+    /** The release of a reorder: stack from rows, background back at the bottom, re-render timer. */
+    void commitRowDrag (int lowest, juce::Component* released);
+
+    /** Counts row rebuilds, so a release that waited for a render knows whether its rows still exist. */
+    int rowsGeneration = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LayerController)
     JUCE_DECLARE_NON_COPYABLE (LayerController)

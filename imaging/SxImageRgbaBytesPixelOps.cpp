@@ -253,6 +253,8 @@ void SxImageRgbaBytes::copyToJuceImage (juce::Image& image, PixelRect& rect, boo
                 const uint32_t a = s[alphaByte];
                 if (a == 0)
                     d->setARGB (0, 0, 0, 0);
+                else if (a == 255) // the shift by 8 below would show opaque white as 254
+                    d->setARGB (255, s[1], s[2], s[3]);
                 else
                     d->setARGB ((uint8_t) a, (uint8_t) ((s[1] * a + 127) >> 8), (uint8_t) ((s[2] * a + 127) >> 8),
                                 (uint8_t) ((s[3] * a + 127) >> 8));

@@ -40,6 +40,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), toolStrip.begin(), toolStrip.end());
         const auto badges = getBadgeDrawings();
         list.insert (list.end(), badges.begin(), badges.end());
+        const auto lights = getLightDrawings();
+        list.insert (list.end(), lights.begin(), lights.end());
         return list;
     }();
 

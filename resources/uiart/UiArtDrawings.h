@@ -50,6 +50,9 @@ std::vector<Drawing> getToolStripDrawings();
 /** The placement tool's delete, edit and duplicate badges (UiArtBadgeDrawings.cpp). */
 std::vector<Drawing> getBadgeDrawings();
 
+/** The light tool's bulbs, plain and selected, and the alternative pair (UiArtLightDrawings.cpp). */
+std::vector<Drawing> getLightDrawings();
+
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
 

@@ -132,6 +132,15 @@ namespace
         g.setColour (juce::Colour (96, 97, 100));
         g.fillRect (0, h / 2, w, h - h / 2);
     }
+    /** The shadow under a dragged row: dark at its top edge, fading out downwards. */
+    void dragShadow (juce::Graphics& g, int w, int h)
+    {
+        juce::ColourGradient fall (juce::Colours::black.withAlpha (0.6f), 0.0f, 0.0f,
+                                   juce::Colours::black.withAlpha (0.0f), 0.0f, (float) h, false);
+        fall.addColour (0.3, juce::Colours::black.withAlpha (0.32f));
+        g.setGradientFill (fall);
+        g.fillRect (0, 0, w, h);
+    }
 } // namespace
 
 std::vector<Drawing> getLayerDrawings()
@@ -160,6 +169,7 @@ std::vector<Drawing> getLayerDrawings()
         { "layers.button.duplicate.pressed", duplicatePressed, 0, false },
         { "layers.picker.row", pickerRow, 0, false },
         { "layers.picker.separator", pickerSeparator, 0, false },
+        { "layers.drag.shadow", dragShadow, 0, false },
     };
 }
 } // namespace UiArtDrawings

@@ -665,20 +665,6 @@ TEST (LayerController, TheSubLayerPickerOffersTheRegistry)
 }
 
 //==============================================================================
-namespace
-{
-struct HoldingLayer : PanelTestLayer
-{
-    void render (LayerRenderContext& context) override
-    {
-        entered.signal();
-        release.wait (10000);
-        Layer::render (context);
-    }
-    juce::WaitableEvent entered, release;
-};
-} // namespace
-
 TEST (LayerControllerThreads, EditsDuringARenderWaitAndRunOnce)
 {
     StackFixture f;

@@ -72,3 +72,34 @@ TEST (LayerPanelSnapshot, ACompositeModeRow)
     EXPECT_EQ (row->getHeight(), 61);
     EXPECT_TRUE (writeSnapshot (*row, "layer-row-composite.png", "canvas").existsAsFile());
 }
+
+TEST (LayerPanelSnapshot, MidDragTheShadowLiesUnderTheDraggedRowAndTheOthersPart)
+{
+    PanelFixture f;
+    f.add (new BackgroundLayer());
+    f.add (new PuzzlePiecesPro())->name = "Lower";
+    f.add (new PuzzlePiecesPro())->name = "Middle";
+    f.add (new PuzzlePiecesPro())->name = "Dragged";
+    f.build();
+    settle (*f.panel);
+
+    auto* dragged = f.panel->rows.back();
+    PanelGesture gesture (*f.panel);
+    gesture.press (*dragged, { 235, 20 });
+    f.panel->timerCallback (LayerController::armTimer);
+    gesture.dragBy (0, 35); // over the middle row's slot: that row moves up to the top
+    settle (*f.panel);
+
+    ASSERT_NE (f.panel->dragShadow, nullptr);
+    const auto image = renderWithSoftwareRenderer (*f.panel);
+    const auto inPanel = [&] (juce::Point<int> p) { return f.panel->getLocalPoint (f.panel->getRowContainer(), p); };
+    const auto under = inPanel ({ 240, dragged->getBottom() + 2 });
+    const auto clearOfIt = inPanel ({ 240, f.panel->rows[1]->getBottom() + 10 });
+    EXPECT_LT (image.getPixelAt (under.x, under.y).getBrightness(),
+               image.getPixelAt (clearOfIt.x, clearOfIt.y).getBrightness() - 0.1f)
+        << "the shadow darkens what lies under the dragged row";
+    ASSERT_EQ (f.panel->rows[2], dragged);
+    EXPECT_EQ (f.panel->rows[3]->getY(), 0) << "the middle row made way";
+    EXPECT_TRUE (writeSnapshot (*f.panel, "layer-drag.png", "canvas").existsAsFile());
+    gesture.release();
+}

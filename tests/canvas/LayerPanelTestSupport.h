@@ -44,6 +44,20 @@ public:
     juce::StringArray forwarded;
 };
 
+/** A layer whose render waits for release once it has signalled entered, so a test can act while a
+    worker thread renders the stack. */
+class HoldingLayer : public PanelTestLayer
+{
+public:
+    void render (LayerRenderContext& context) override
+    {
+        entered.signal();
+        release.wait (10000);
+        Layer::render (context);
+    }
+    juce::WaitableEvent entered, release;
+};
+
 /** A sub-layer effect of a stage, with a default name for the picker. */
 class PanelTestSubLayer : public SubLayer
 {
@@ -88,6 +102,38 @@ public:
     int savePresetCount = 0;
 };
 
+/** A real stack that also logs its re-render calls ("invalidateFrom 2", "invalidateAll", "requestRender")
+    with the host's undo count at the time, so a test can see what ran and in which order. */
+class RecordingLayerManager : public LayerManager
+{
+public:
+    void invalidateAllLayers() override
+    {
+        note ("invalidateAll");
+        LayerManager::invalidateAllLayers();
+    }
+    void invalidateFromLayer (Layer* layer, bool requestRenderAfter) override
+    {
+        note ("invalidateFrom " + juce::String (findLayer (layer)) + (requestRenderAfter ? " render" : ""));
+        LayerManager::invalidateFromLayer (layer, requestRenderAfter);
+    }
+    void requestRender (const PixelRect* region = nullptr) override
+    {
+        note ("requestRender");
+        LayerManager::requestRender (region);
+    }
+
+    /** Each call with the undo count it saw, "invalidateFrom 2 render @3". */
+    juce::StringArray calls;
+    const int* undoCount = nullptr;
+
+private:
+    void note (const juce::String& call)
+    {
+        calls.add (call + " @" + juce::String (undoCount != nullptr ? *undoCount : -1));
+    }
+};
+
 /** A panel over a real stack: the photo layer on a gradient working image, the canvas test host as the
     layers' and canvas's host, the rows made by the installed canvas factory. */
 struct PanelFixture
@@ -96,6 +142,7 @@ struct PanelFixture
     explicit PanelFixture (bool onDesktop = false) : toolkit (onDesktop)
     {
         installLayerItemFactory();
+        manager.undoCount = &host.pushUndoStateCount;
         host.photo = photo.get();
         host.layers = &manager;
         manager.callback = &host;
@@ -155,9 +202,75 @@ struct PanelFixture
     RecordingHost toolkit;
     SxImageRef<SxImageRgbaBytes> photo = makeGradientImage (64, 48);
     CanvasTestHost host;
-    LayerManager manager;
+    RecordingLayerManager manager;
     RecordingLayerDelegate delegate;
     std::unique_ptr<LayerController> panel;
+};
+
+/** One pointer gesture on a component in the panel's list, delivered as the framework does without a
+    window: the pressed component's own handler first, then the panel (its listener), with positions
+    local to that component. The pointer is kept in the panel's coordinates, so it stays put while rows
+    and the list move under it, and the press position is re-read from where the component is now. */
+class PanelGesture
+{
+public:
+    explicit PanelGesture (LayerController& panelToUse) : panel (panelToUse) {}
+
+    /** ownHandler false: only the panel hears it (a control's own press is not the panel's business). */
+    void press (juce::Component& on, juce::Point<int> local, bool ownHandler = true)
+    {
+        target = &on;
+        withOwnHandler = ownHandler;
+        time = downTime = 1000;
+        down = at = panel.getLocalPoint (&on, local);
+        const auto e = event (false);
+        if (withOwnHandler)
+            on.mouseDown (e);
+        panel.mouseDown (e);
+    }
+
+    void dragTo (juce::Point<int> panelPoint)
+    {
+        at = panelPoint;
+        time += 20;
+        const auto e = event (true);
+        if (withOwnHandler)
+            target->mouseDrag (e);
+        panel.mouseDrag (e);
+    }
+
+    void dragBy (int dx, int dy) { dragTo (at + juce::Point<int> (dx, dy)); }
+
+    void release()
+    {
+        time += 20;
+        const auto e = event (at != down);
+        if (withOwnHandler)
+            target->mouseUp (e);
+        panel.mouseUp (e);
+    }
+
+    /** The events go on to another component, as after the pressed one was rebuilt. */
+    void retarget (juce::Component& on) { target = &on; }
+
+    juce::Point<int> pointer() const { return at; }
+
+private:
+    juce::MouseEvent event (bool dragged) const
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
+                                 target->getLocalPoint (&panel, at).toFloat(), {},
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, target, target, juce::Time (time),
+                                 target->getLocalPoint (&panel, down).toFloat(), juce::Time (downTime), 1, dragged);
+    }
+
+    LayerController& panel;
+    juce::Component* target = nullptr;
+    bool withOwnHandler = true;
+    juce::Point<int> down, at;
+    juce::int64 time = 1000, downTime = 1000;
 };
 
 /** A built row of a layer outside any panel, the way the panel builds it (bounds, then buildControls). */

@@ -319,6 +319,13 @@ TEST (PixelOps, CopyToJuceImageRoundsDifferentlyFromTheWholeImageConversion)
         const auto* clearPixel = reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (2, 1));
         EXPECT_EQ (clearPixel->getNativeARGB(), 0u);
     }
+
+    // Opaque pixels keep their bytes: white stays 255, not one step darker.
+    auto opaque = solidImage (2, 1, argb (255, 255, 128, 1));
+    juce::Image shown (juce::Image::ARGB, 2, 1, true);
+    PixelRect opaqueRect = PixelRect::empty();
+    opaque->copyToJuceImage (shown, opaqueRect, false);
+    EXPECT_EQ (shown.getPixelAt (1, 0).getARGB(), 0xffff8001u);
     const auto converted = image->createJuceImage();
     const juce::Image::BitmapData converted0 (converted, juce::Image::BitmapData::readOnly);
     EXPECT_EQ (reinterpret_cast<const juce::PixelARGB*> (converted0.getPixelPointer (0, 0))->getRed(), 128);
