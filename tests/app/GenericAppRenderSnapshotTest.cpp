@@ -7,11 +7,14 @@
 #include "canvas/GenericAppDocument.h"
 #include "imaging/ResourcePack.h"
 #include "imaging/SxImageLoading.h"
+#include "imaging/SxSharedRandom.h"
 #include "layers/LayerRegistry.h"
 #include "layers/LayerTypeRegistration.h"
 #include "toolkit_support/Snapshot.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using namespace tessaly::test;
 
@@ -91,6 +94,9 @@ TEST_F (GenericAppRenderSnapshot, TheDefaultStackRendersTheSamePictureInThePrevi
                            PixelRect::wholeImage (working->width, working->height), 1);
     RenderTestPeer::openImages (controller, original, working);
 
+    // One layout every run: the layers draw their settings from the system generator.
+    seedSystemRandom (20261227);
+
     for (const auto* name : { "BackgroundLayer", "PuzzlePiecesPro" })
     {
         auto* layer = createLayerFromClassName (name);
@@ -128,7 +134,7 @@ TEST_F (GenericAppRenderSnapshot, TheDefaultStackRendersTheSamePictureInThePrevi
     reduced.resizeImage (preview->width, preview->height, 1);
     const double toPreview = meanDifference (reduced, *preview);
     const double toPhoto = meanDifference (*preview, *working);
-    RecordProperty ("meanDifferenceToPreview", juce::String (toPreview, 2).toStdString());
+    std::cout << "mean difference: full-size to preview " << toPreview << ", preview to photo " << toPhoto << "\n";
     EXPECT_LT (toPreview, 6.0);
     EXPECT_GT (toPhoto, 2.0 * toPreview);
 

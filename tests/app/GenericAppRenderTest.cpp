@@ -805,6 +805,32 @@ TEST_F (GenericAppRenderThreads, RequestsAndEditsDuringTheFullSizeJobRunAfterItO
     EXPECT_FALSE (controller->isAnyRenderRunning());
 }
 
+TEST_F (GenericAppRenderThreads, TheStackCountsAsRenderingForTheWholeFullSizeJob)
+{
+    // Between the job's renders (its rescale back) a posted edit would otherwise find the stack free.
+    struct RescaleWitness : public FillLayer
+    {
+        void rescaleToImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override
+        {
+            renderingWhileRescaling.push_back (layerManager->isRendering());
+            FillLayer::rescaleToImage (from, to);
+        }
+        void rescaleFromImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override
+        {
+            renderingWhileRescaling.push_back (layerManager->isRendering());
+            FillLayer::rescaleFromImage (from, to);
+        }
+        std::vector<bool> renderingWhileRescaling;
+    };
+
+    auto* witness = new RescaleWitness();
+    RenderTestPeer::openDocument (*controller, { 3000, 2000 }, { 1401, 934 }, { witness });
+    ASSERT_NE (controller->renderFullResolution(), nullptr);
+
+    EXPECT_EQ (witness->renderingWhileRescaling, (std::vector<bool> { true, true }));
+    EXPECT_FALSE (controller->getLayerManager()->isRendering());
+}
+
 TEST_F (GenericAppRenderThreads, AJobThatFailsReturnsNoneAndRestoresTheStack)
 {
     auto* failing = new FailingFullSizeLayer();
