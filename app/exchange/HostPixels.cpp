@@ -3,7 +3,24 @@
 #include "imaging/SxAlphaImageOps.h"
 #include "imaging/SxColourProfile.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
+
+#if JUCE_LINUX
+#include <sys/mman.h>
+#endif
+
+// The row loops are built twice, for the baseline instruction set and for AVX2 (chosen once at run
+// time): the same source, so the same bytes, but the wider build has byte shuffles and twice the
+// lanes for the same loops. Everything a row loop calls is inlined into each build.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define HOST_PIXELS_HAVE_AVX2 1
+#else
+#define HOST_PIXELS_HAVE_AVX2 0
+#endif
+
+#define HOST_PIXELS_ROW_LOOP [[gnu::always_inline]] inline
 
 namespace HostPixels
 {
@@ -29,26 +46,52 @@ namespace
         return planes == 3 ? Layout::rgb3 : planes == 4 ? Layout::rgb4 : Layout::rgb5;
     }
 
-    /** A sample of the pixel block as a byte: 8-bit as it stands, 16-bit little-endian read without
-        alignment and scaled. The unsigned form of sampleToByte, the same for every sample 0..65535,
-        so that the compiler can vectorise it. */
-    template <typename Sample>
-    inline juce::uint32 loadByte (const juce::uint8* __restrict p, int index) noexcept
+    constexpr int planesOf (Layout layout) noexcept
     {
-        if constexpr (sizeof (Sample) == 1)
+        return layout == Layout::grey1   ? 1
+               : layout == Layout::grey2 ? 2
+               : layout == Layout::rgb3  ? 3
+               : layout == Layout::rgb4  ? 4
+                                         : 5;
+    }
+
+    //==============================================================================
+    // 16-bit rows go through a row of bytes: a linear pass of sampleToByte or byteToSample beside
+    // the 8-bit row loop, so that the interleaved loops only ever move bytes.
+
+    /** x / 255, exact for every x from 0 to 65535, in 16-bit steps that vectorise without a divide. */
+    HOST_PIXELS_ROW_LOOP juce::uint32 divideBy255 (juce::uint32 x) noexcept { return (x + 1u + (x >> 8)) >> 8; }
+
+    /** sampleToByte over count little-endian samples, read without alignment. The unsigned form, the
+        same for every sample 0..65535. */
+    HOST_PIXELS_ROW_LOOP void samplesToBytes (const juce::uint8* __restrict in, juce::uint8* __restrict out,
+                                              int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
         {
-            return p[index];
-        }
-        else
-        {
-            const juce::uint32 v = (juce::uint32) p[index * 2] | ((juce::uint32) p[index * 2 + 1] << 8);
+            const juce::uint32 v = (juce::uint32) in[i * 2] | ((juce::uint32) in[i * 2 + 1] << 8);
             const juce::uint32 b = ((v << 8) - v + 16384u) >> 15; // v x 255 without a 32-bit multiply
-            return b < 255u ? b : 255u;
+            out[i] = (juce::uint8) (b < 255u ? b : 255u);
         }
     }
 
+    /** byteToSample over count bytes, written little-endian. */
+    HOST_PIXELS_ROW_LOOP void bytesToSamples (const juce::uint8* __restrict in, juce::uint8* __restrict out,
+                                              int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            // b x 32768 = b x 128 x 255 + b x 128, so only a 16-bit remainder is divided.
+            const juce::uint16 b = (juce::uint16) (in[i] * 128u);
+            const auto v = (juce::uint16) (b + divideBy255 (b + 127u));
+            out[i * 2] = (juce::uint8) v;
+            out[i * 2 + 1] = (juce::uint8) (v >> 8);
+        }
+    }
+
+    //==============================================================================
     /** A straight ARGB pixel as the 32-bit word whose bytes in memory are alpha, red, green, blue. */
-    inline juce::uint32 packArgb (juce::uint32 a, juce::uint32 r, juce::uint32 g, juce::uint32 b) noexcept
+    HOST_PIXELS_ROW_LOOP juce::uint32 packArgb (juce::uint32 a, juce::uint32 r, juce::uint32 g, juce::uint32 b) noexcept
     {
 #if JUCE_LITTLE_ENDIAN
         return a | (r << 8) | (g << 16) | (b << 24);
@@ -57,53 +100,86 @@ namespace
 #endif
     }
 
-    inline void storeWord (juce::uint8* __restrict p, juce::uint32 word) noexcept { std::memcpy (p, &word, 4); }
-
-    template <typename Sample, Layout layout>
-    void decodeRows (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask)
+    /** Four bytes of memory as the word packArgb makes of them, and back. */
+    HOST_PIXELS_ROW_LOOP juce::uint32 loadWord (const juce::uint8* __restrict p) noexcept
     {
-        const auto& h = request.header;
-        const int width = h.getWidth();
-        constexpr int planes = layout == Layout::grey1   ? 1
-                               : layout == Layout::grey2 ? 2
-                               : layout == Layout::rgb3  ? 3
-                               : layout == Layout::rgb4  ? 4
-                                                         : 5;
-        const auto* block = static_cast<const juce::uint8*> (request.pixels.getData());
+        juce::uint32 word;
+        std::memcpy (&word, p, 4);
+        return word;
+    }
 
-        for (int y = 0; y < h.getHeight(); ++y)
+    HOST_PIXELS_ROW_LOOP void storeWord (juce::uint8* __restrict p, juce::uint32 word) noexcept
+    {
+        std::memcpy (p, &word, 4);
+    }
+
+    /** The word whose bytes in memory are those of word from the second on, then its first. */
+    HOST_PIXELS_ROW_LOOP juce::uint32 firstByteLast (juce::uint32 word) noexcept
+    {
+#if JUCE_LITTLE_ENDIAN
+        return (word >> 8) | (word << 24);
+#else
+        return (word << 8) | (word >> 24);
+#endif
+    }
+
+    /** One row of bytes in a layout to straight ARGB and the stored mask. */
+    template <Layout layout>
+    HOST_PIXELS_ROW_LOOP void decodeRow (const juce::uint8* __restrict in, juce::uint8* __restrict out,
+                                         juce::uint8* __restrict maskRow, int width) noexcept
+    {
+        constexpr int planes = planesOf (layout);
+
+        // Constant plane counts and word stores let the compiler turn each row into shuffles.
+        for (int x = 0; x < width; ++x)
         {
-            const juce::uint8* __restrict in = block + (size_t) y * (size_t) h.inRowBytes;
-            juce::uint8* __restrict out = image.getRow (y);
-            juce::uint8* __restrict maskRow = mask.getRow (y);
+            const auto* p = in + (size_t) x * planes;
 
-            // Constant plane counts and word stores let the compiler turn each row into shuffles.
-            for (int x = 0; x < width; ++x)
+            if constexpr (layout == Layout::grey1 || layout == Layout::grey2)
             {
-                const auto* p = in + (size_t) x * planes * sizeof (Sample);
+                const juce::uint32 g = p[0];
+                const juce::uint32 a = layout == Layout::grey2 ? p[1] : 255u;
+                storeWord (out + (size_t) x * 4, packArgb (a, g, g, g));
+            }
+            else
+            {
+                const juce::uint32 a = layout == Layout::rgb3 ? 255u : p[3];
+                storeWord (out + (size_t) x * 4, packArgb (a, p[0], p[1], p[2]));
 
-                if constexpr (layout == Layout::grey1 || layout == Layout::grey2)
-                {
-                    const auto g = loadByte<Sample> (p, 0);
-                    const auto a = layout == Layout::grey2 ? loadByte<Sample> (p, 1) : 255u;
-                    storeWord (out + (size_t) x * 4, packArgb (a, g, g, g));
-                }
-                else
-                {
-                    const auto a = layout == Layout::rgb3 ? 255u : loadByte<Sample> (p, 3);
-                    storeWord (out + (size_t) x * 4,
-                               packArgb (a, loadByte<Sample> (p, 0), loadByte<Sample> (p, 1), loadByte<Sample> (p, 2)));
-
-                    // Stored inverted: the whole-mask invert of the table folded into the copy.
-                    if constexpr (layout == Layout::rgb5)
-                        maskRow[x] = (juce::uint8) (255u - loadByte<Sample> (p, 4));
-                }
+                // Stored inverted: the whole-mask invert of the table folded into the copy.
+                if constexpr (layout == Layout::rgb5)
+                    maskRow[x] = (juce::uint8) (255u - p[4]);
             }
         }
     }
 
+    template <typename Sample, Layout layout>
+    HOST_PIXELS_ROW_LOOP void decodeRows (const ExchangeRequest& request, SxImageRgbaBytes& image,
+                                          SxImageAlphaByte& mask)
+    {
+        const auto& h = request.header;
+        const int width = h.getWidth();
+        const int rowValues = width * planesOf (layout);
+        const auto* block = static_cast<const juce::uint8*> (request.pixels.getData());
+        std::vector<juce::uint8> rowBytes (sizeof (Sample) == 2 ? (size_t) rowValues : 0);
+
+        for (int y = 0; y < h.getHeight(); ++y)
+        {
+            const juce::uint8* in = block + (size_t) y * (size_t) h.inRowBytes;
+
+            if constexpr (sizeof (Sample) == 2)
+            {
+                samplesToBytes (in, rowBytes.data(), rowValues);
+                in = rowBytes.data();
+            }
+
+            decodeRow<layout> (in, image.getRow (y), mask.getRow (y), width);
+        }
+    }
+
     template <typename Sample>
-    void decodeWithSample (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask)
+    HOST_PIXELS_ROW_LOOP void decodeWithSample (const ExchangeRequest& request, SxImageRgbaBytes& image,
+                                                SxImageAlphaByte& mask)
     {
         switch (layoutOf (request.header))
         {
@@ -146,160 +222,342 @@ namespace
         }
     }
 
-    /** x / 255, exact for every x from 0 to 65535, in 16-bit steps that vectorise without a divide. */
-    inline juce::uint32 divideBy255 (juce::uint32 x) noexcept { return (x + 1u + (x >> 8)) >> 8; }
+    //==============================================================================
+    // The encoders' arithmetic stays in 16 bits, twice the values a vector of 32-bit lanes holds.
 
-    inline juce::uint32 overBlack (juce::uint32 c, juce::uint32 a) noexcept { return divideBy255 (c * a); }
-
-    /** (r + g + b) / 3, exact for every sum up to 765. */
-    inline juce::uint32 grey (juce::uint32 r, juce::uint32 g, juce::uint32 b) noexcept
+    /** c x a / 255, every step inside 16 bits. */
+    HOST_PIXELS_ROW_LOOP juce::uint16 overBlack (juce::uint16 c, juce::uint16 a) noexcept
     {
-        return ((r + g + b) * 21846u) >> 16;
+        const auto x = (juce::uint16) (c * a);
+        return (juce::uint16) ((juce::uint16) (x + 1u + (juce::uint16) (x >> 8)) >> 8);
     }
 
-    /** One sample written from a byte, or the host's own sample kept where the pixel is unselected. */
-    template <typename Sample>
-    inline void storeOrKeep (juce::uint8* __restrict out, const juce::uint8* __restrict own, int index,
-                             juce::uint32 byteValue, juce::uint32 keep) noexcept
+    /** (r + g + b) / 3, exact for every sum up to 765: the high half of a 16-bit product. */
+    HOST_PIXELS_ROW_LOOP juce::uint16 grey (juce::uint16 r, juce::uint16 g, juce::uint16 b) noexcept
     {
-        // keep is 0xFF or 0: a bitwise select, so that the row loop has no branch.
-        if constexpr (sizeof (Sample) == 1)
+        const auto sum = (juce::uint16) (r + g + b);
+        return (juce::uint16) (((juce::uint32) sum * 21846u) >> 16);
+    }
+
+    using FourPixels = juce::uint8 __attribute__ ((vector_size (16)));
+
+    /** The first three bytes of each four, packed into the first twelve. */
+    HOST_PIXELS_ROW_LOOP FourPixels firstThreeOfEach (FourPixels v) noexcept
+    {
+#if defined(__clang__)
+        return __builtin_shufflevector (v, v, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15);
+#else
+        return __builtin_shuffle (v, FourPixels { 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15 });
+#endif
+    }
+
+    /** One row of straight ARGB as bytes in a layout (8-bit RGB without transparency as the colour
+        over black when flatten is set); a null mask gives a fifth plane of 255. */
+    template <Layout layout, bool flatten>
+    HOST_PIXELS_ROW_LOOP void encodeRow (const juce::uint8* __restrict in, const juce::uint8* __restrict maskRow,
+                                         juce::uint8* __restrict out, int width) noexcept
+    {
+        if constexpr (layout == Layout::grey1)
         {
-            out[index] = (juce::uint8) ((byteValue & ~keep) | (own[index] & keep));
+            for (int x = 0; x < width; ++x)
+            {
+                const juce::uint16 a = in[x * 4], r = in[x * 4 + 1], g = in[x * 4 + 2], b = in[x * 4 + 3];
+                out[x] = (juce::uint8) grey (overBlack (r, a), overBlack (g, a), overBlack (b, a));
+            }
+        }
+        else if constexpr (layout == Layout::grey2)
+        {
+            for (int x = 0; x < width; ++x)
+            {
+                const juce::uint16 a = in[x * 4], r = in[x * 4 + 1], g = in[x * 4 + 2], b = in[x * 4 + 3];
+                out[x * 2] = (juce::uint8) grey (r, g, b);
+                out[x * 2 + 1] = (juce::uint8) a;
+            }
+        }
+        else if constexpr (layout == Layout::rgb4)
+        {
+            for (int x = 0; x < width; ++x)
+                storeWord (out + (size_t) x * 4, firstByteLast (loadWord (in + (size_t) x * 4)));
         }
         else
         {
-            // byteToSample: b x 32768 = b x 128 x 255 + b x 128, so only a 16-bit remainder is divided.
-            const juce::uint32 v = byteValue * 128u + divideBy255 (byteValue * 128u + 127u);
-            out[index * 2] = (juce::uint8) ((v & ~keep) | (own[index * 2] & keep));
-            out[index * 2 + 1] = (juce::uint8) (((v >> 8) & ~keep) | (own[index * 2 + 1] & keep));
+            // Three or five bytes a pixel: each pixel's red, green, blue (and alpha) stored as one word,
+            // the next pixel's overwriting its spare byte; the last pixel's word lands in a copy.
+            constexpr int planes = planesOf (layout);
+            juce::uint8 bytes[64 * 4];
+
+            for (int start = 0; start < width; start += 64)
+            {
+                const int count = juce::jmin (64, width - start);
+                const auto* pixels = in + (size_t) start * 4;
+
+                for (int i = 0; i < count; ++i)
+                {
+                    if constexpr (flatten)
+                    {
+                        const juce::uint16 a = pixels[i * 4];
+                        bytes[i * 4] = (juce::uint8) overBlack (pixels[i * 4 + 1], a);
+                        bytes[i * 4 + 1] = (juce::uint8) overBlack (pixels[i * 4 + 2], a);
+                        bytes[i * 4 + 2] = (juce::uint8) overBlack (pixels[i * 4 + 3], a);
+                        bytes[i * 4 + 3] = 0;
+                    }
+                    else
+                    {
+                        storeWord (bytes + i * 4, firstByteLast (loadWord (pixels + (size_t) i * 4)));
+                    }
+                }
+
+                auto* o = out + (size_t) start * planes;
+                const bool lastChunk = start + count == width;
+
+                int i = 0;
+
+                // Four pixels a step, in one byte shuffle; the store's last four bytes are the next
+                // pixels', written after it.
+                if constexpr (layout == Layout::rgb3)
+                {
+                    for (; i + 4 <= count && start + i + 6 <= width; i += 4)
+                    {
+                        FourPixels four;
+                        std::memcpy (&four, bytes + i * 4, sizeof (four));
+                        four = firstThreeOfEach (four);
+                        std::memcpy (o + (size_t) i * planes, &four, sizeof (four));
+                    }
+                }
+
+                for (; i < count - (lastChunk ? 1 : 0); ++i)
+                {
+                    storeWord (o + (size_t) i * planes, loadWord (bytes + i * 4));
+
+                    if constexpr (layout == Layout::rgb5)
+                        o[i * planes + 4] = (juce::uint8) (maskRow != nullptr ? 255 - maskRow[start + i] : 255);
+                }
+
+                if (lastChunk)
+                {
+                    std::memcpy (o + (size_t) (count - 1) * planes, bytes + (count - 1) * 4,
+                                 layout == Layout::rgb5 ? 4 : 3);
+
+                    if constexpr (layout == Layout::rgb5)
+                        o[(count - 1) * planes + 4] =
+                            (juce::uint8) (maskRow != nullptr ? 255 - maskRow[width - 1] : 255);
+                }
+            }
         }
+    }
+
+    /** Where the stored mask is 255 the pixel is unselected: its stride bytes become the host's own.
+        Eight mask bytes are tested at once, since most rows are all selected or all not. */
+    HOST_PIXELS_ROW_LOOP void keepUnselected (juce::uint8* __restrict out, const juce::uint8* __restrict own,
+                                              const juce::uint8* __restrict maskRow, int width, size_t stride) noexcept
+    {
+        int x = 0;
+
+        for (; x + 8 <= width; x += 8)
+        {
+            juce::uint64 eight;
+            std::memcpy (&eight, maskRow + x, 8);
+            const juce::uint64 inverted = ~eight; // a byte of 255 becomes 0
+            constexpr juce::uint64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+
+            if ((((inverted - ones) & ~inverted) & highs) == 0)
+                continue;
+
+            if (eight == ~juce::uint64 (0))
+            {
+                std::memcpy (out + (size_t) x * stride, own + (size_t) x * stride, 8 * stride);
+                continue;
+            }
+
+            for (int i = x; i < x + 8; ++i)
+                if (maskRow[i] == 255)
+                    std::memcpy (out + (size_t) i * stride, own + (size_t) i * stride, stride);
+        }
+
+        for (; x < width; ++x)
+            if (maskRow[x] == 255)
+                std::memcpy (out + (size_t) x * stride, own + (size_t) x * stride, stride);
     }
 
     /** Writes every row of block (uninitialised, the size of the request's pixel block) from the
         result, with the request's own bytes wherever the pixel is unselected and in the padding. */
-    template <typename Sample, Layout layout, bool haveMask>
-    void encodeRows (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, const ExchangeRequest& request,
-                     juce::uint8* block)
+    template <typename Sample, Layout layout>
+    HOST_PIXELS_ROW_LOOP void encodeRows (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask,
+                                          const ExchangeRequest& request, juce::uint8* block)
     {
         const auto& h = request.header;
         const int width = h.getWidth();
-        constexpr int planes = layout == Layout::grey1   ? 1
-                               : layout == Layout::grey2 ? 2
-                               : layout == Layout::rgb3  ? 3
-                               : layout == Layout::rgb4  ? 4
-                                                         : 5;
+        constexpr int planes = planesOf (layout);
         constexpr size_t stride = (size_t) planes * sizeof (Sample);
-        // The compiler vectorises the 3 and 5 plane rows only without the per-pixel select.
-        constexpr bool keepAfterRow = planes == 3 || planes == 5;
+        // 8-bit RGB without transparency is the colour over black; the 16-bit row keeps it straight.
+        constexpr bool flatten = layout == Layout::rgb3 && sizeof (Sample) == 1;
         const size_t pixelBytes = (size_t) width * stride;
         const auto* source = static_cast<const juce::uint8*> (request.pixels.getData());
+        std::vector<juce::uint8> rowBytes (sizeof (Sample) == 2 ? (size_t) (width * planes) : 0);
 
         for (int y = 0; y < h.getHeight(); ++y)
         {
             const size_t rowStart = (size_t) y * (size_t) h.inRowBytes;
-            juce::uint8* __restrict outRow = block + rowStart;
-            const juce::uint8* __restrict ownRow = source + rowStart;
-            const juce::uint8* __restrict in = result.getRow (y);
-            const juce::uint8* __restrict maskRow = haveMask ? mask->getRow (y) : nullptr;
+            juce::uint8* outRow = block + rowStart;
+            const juce::uint8* ownRow = source + rowStart;
+            const juce::uint8* maskRow = mask != nullptr ? mask->getRow (y) : nullptr;
 
-            for (int x = 0; x < width; ++x)
+            if constexpr (sizeof (Sample) == 2)
             {
-                auto* out = outRow + (size_t) x * stride;
-                const auto* own = ownRow + (size_t) x * stride;
-                const juce::uint32 m = haveMask ? maskRow[x] : 0u;
-
-                // Unselected: the host's own samples stay exact (for 3 and 5 planes after the row).
-                const juce::uint32 keep = ! keepAfterRow && m == 255u ? 0xFFu : 0u;
-                const juce::uint32 a = in[x * 4], r = in[x * 4 + 1], g = in[x * 4 + 2], b = in[x * 4 + 3];
-
-                if constexpr (layout == Layout::grey1)
-                {
-                    storeOrKeep<Sample> (out, own, 0, grey (overBlack (r, a), overBlack (g, a), overBlack (b, a)),
-                                         keep);
-                }
-                else if constexpr (layout == Layout::grey2)
-                {
-                    storeOrKeep<Sample> (out, own, 0, grey (r, g, b), keep);
-                    storeOrKeep<Sample> (out, own, 1, a, keep);
-                }
-                else
-                {
-                    // 8-bit RGB without transparency is the colour over black; the 16-bit row keeps it straight.
-                    constexpr bool flatten = layout == Layout::rgb3 && sizeof (Sample) == 1;
-                    storeOrKeep<Sample> (out, own, 0, flatten ? overBlack (r, a) : r, keep);
-                    storeOrKeep<Sample> (out, own, 1, flatten ? overBlack (g, a) : g, keep);
-                    storeOrKeep<Sample> (out, own, 2, flatten ? overBlack (b, a) : b, keep);
-
-                    if constexpr (layout == Layout::rgb4 || layout == Layout::rgb5)
-                        storeOrKeep<Sample> (out, own, 3, a, keep);
-
-                    if constexpr (layout == Layout::rgb5)
-                        storeOrKeep<Sample> (out, own, 4, 255u - m, keep);
-                }
+                encodeRow<layout, flatten> (result.getRow (y), maskRow, rowBytes.data(), width);
+                bytesToSamples (rowBytes.data(), outRow, width * planes);
+            }
+            else
+            {
+                encodeRow<layout, flatten> (result.getRow (y), maskRow, outRow, width);
             }
 
-            if constexpr (haveMask && keepAfterRow)
-                for (int x = 0; x < width; ++x)
-                    if (maskRow[x] == 255)
-                        std::memcpy (outRow + (size_t) x * stride, ownRow + (size_t) x * stride, stride);
+            // Unselected: the host's own samples stay exact.
+            if (maskRow != nullptr)
+                keepUnselected (outRow, ownRow, maskRow, width, stride);
 
             std::memcpy (outRow + pixelBytes, ownRow + pixelBytes, (size_t) h.inRowBytes - pixelBytes);
         }
     }
 
-    template <typename Sample, Layout layout>
-    void encodeRowsWithMask (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask,
-                             const ExchangeRequest& request, juce::uint8* block)
-    {
-        if (mask != nullptr)
-            encodeRows<Sample, layout, true> (result, mask, request, block);
-        else
-            encodeRows<Sample, layout, false> (result, mask, request, block);
-    }
-
     template <typename Sample>
-    void encodeWithSample (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, const ExchangeRequest& request,
-                           juce::uint8* block)
+    HOST_PIXELS_ROW_LOOP void encodeWithSample (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask,
+                                                const ExchangeRequest& request, juce::uint8* block)
     {
         switch (layoutOf (request.header))
         {
             case Layout::grey1:
-                encodeRowsWithMask<Sample, Layout::grey1> (result, mask, request, block);
+                encodeRows<Sample, Layout::grey1> (result, mask, request, block);
                 break;
             case Layout::grey2:
-                encodeRowsWithMask<Sample, Layout::grey2> (result, mask, request, block);
+                encodeRows<Sample, Layout::grey2> (result, mask, request, block);
                 break;
             case Layout::rgb3:
-                encodeRowsWithMask<Sample, Layout::rgb3> (result, mask, request, block);
+                encodeRows<Sample, Layout::rgb3> (result, mask, request, block);
                 break;
             case Layout::rgb4:
-                encodeRowsWithMask<Sample, Layout::rgb4> (result, mask, request, block);
+                encodeRows<Sample, Layout::rgb4> (result, mask, request, block);
                 break;
             case Layout::rgb5:
-                encodeRowsWithMask<Sample, Layout::rgb5> (result, mask, request, block);
+                encodeRows<Sample, Layout::rgb5> (result, mask, request, block);
                 break;
         }
     }
+
+    //==============================================================================
+    HOST_PIXELS_ROW_LOOP void decodeEveryLayout (const ExchangeRequest& request, SxImageRgbaBytes& image,
+                                                 SxImageAlphaByte& mask)
+    {
+        if (request.header.getBytesPerSample() == 1)
+            decodeWithSample<juce::uint8> (request, image, mask);
+        else
+            decodeWithSample<juce::uint16> (request, image, mask);
+    }
+
+    HOST_PIXELS_ROW_LOOP void encodeEveryLayout (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask,
+                                                 const ExchangeRequest& request, juce::uint8* block)
+    {
+        if (request.header.getBytesPerSample() == 1)
+            encodeWithSample<juce::uint8> (result, mask, request, block);
+        else
+            encodeWithSample<juce::uint16> (result, mask, request, block);
+    }
+
+    void decodeBaseline (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask)
+    {
+        decodeEveryLayout (request, image, mask);
+    }
+
+    void encodeBaseline (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, const ExchangeRequest& request,
+                         juce::uint8* block)
+    {
+        encodeEveryLayout (result, mask, request, block);
+    }
+
+#if HOST_PIXELS_HAVE_AVX2
+    [[gnu::target ("avx2")]] void decodeAvx2 (const ExchangeRequest& request, SxImageRgbaBytes& image,
+                                              SxImageAlphaByte& mask)
+    {
+        decodeEveryLayout (request, image, mask);
+    }
+
+    [[gnu::target ("avx2")]] void encodeAvx2 (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask,
+                                              const ExchangeRequest& request, juce::uint8* block)
+    {
+        encodeEveryLayout (result, mask, request, block);
+    }
+#endif
+
+    Kernels bestKernels() noexcept
+    {
+#if HOST_PIXELS_HAVE_AVX2
+        static const bool avx2 = __builtin_cpu_supports ("avx2");
+        return avx2 ? Kernels::avx2 : Kernels::baseline;
+#else
+        return Kernels::baseline;
+#endif
+    }
+
+    void decodePixels (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask, Kernels kernels)
+    {
+#if HOST_PIXELS_HAVE_AVX2
+        if (kernels == Kernels::avx2)
+            return decodeAvx2 (request, image, mask);
+#endif
+        decodeBaseline (request, image, mask);
+    }
+
+    void encodePixels (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, const ExchangeRequest& request,
+                       juce::uint8* block, Kernels kernels)
+    {
+#if HOST_PIXELS_HAVE_AVX2
+        if (kernels == Kernels::avx2)
+            return encodeAvx2 (result, mask, request, block);
+#endif
+        encodeBaseline (result, mask, request, block);
+    }
 } // namespace
+
+bool haveKernels (Kernels kernels) noexcept { return kernels == Kernels::baseline || bestKernels() == Kernels::avx2; }
 
 //==============================================================================
 namespace
 {
-    void decodeImages (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask, bool maskIsZero)
+    void decodeImages (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask, bool maskIsZero,
+                       Kernels kernels)
     {
         const auto& h = request.header;
         const bool maskBlock = h.haveMask == 1 && request.mask.getSize() > 0;
 
-        if (h.getBytesPerSample() == 1)
-            decodeWithSample<juce::uint8> (request, image, mask);
-        else
-            decodeWithSample<juce::uint16> (request, image, mask);
+        decodePixels (request, image, mask, kernels);
 
         if (maskBlock)
             placeMaskBlock (request, mask);
         else if (! maskIsZero && layoutOf (h) != Layout::rgb5)
             std::memset (mask.pixels, 0, (size_t) mask.getWidth() * (size_t) mask.getHeight());
+    }
+} // namespace
+
+namespace
+{
+    /** Fresh memory about to be written whole is faulted in far faster in 2 MB pages than in 4 kB
+        ones (a 24 MP image is 25 000 page faults); a hint to the kernel, which may ignore it. */
+    void preferLargePages (void* memory, size_t size) noexcept
+    {
+#if JUCE_LINUX && defined(MADV_HUGEPAGE)
+        constexpr std::uintptr_t largePage = 2u << 20;
+
+        if (memory == nullptr || size < 4 * largePage)
+            return;
+
+        const auto start = ((std::uintptr_t) memory + largePage - 1) & ~(largePage - 1);
+        const auto end = ((std::uintptr_t) memory + size) & ~(largePage - 1);
+
+        if (end > start)
+            madvise ((void*) start, end - start, MADV_HUGEPAGE);
+#else
+        juce::ignoreUnused (memory, size);
+#endif
     }
 } // namespace
 
@@ -310,11 +568,18 @@ Decoded decode (const ExchangeRequest& request)
     // Fresh images: every pixel byte is written, and the mask starts at the 0 it needs.
     decoded.image = makeSxImage<SxImageRgbaBytes> (h.getWidth(), h.getHeight());
     decoded.mask = makeSxImage<SxImageAlphaByte> (h.getWidth(), h.getHeight());
-    decodeImages (request, *decoded.image, *decoded.mask, true);
+    preferLargePages (decoded.image->pixels, (size_t) h.getWidth() * (size_t) h.getHeight() * 4);
+    preferLargePages (decoded.mask->pixels, (size_t) h.getWidth() * (size_t) h.getHeight());
+    decodeImages (request, *decoded.image, *decoded.mask, true, bestKernels());
     return decoded;
 }
 
 bool decodeInto (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask)
+{
+    return decodeInto (request, image, mask, bestKernels());
+}
+
+bool decodeInto (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask, Kernels kernels)
 {
     const auto& h = request.header;
 
@@ -322,13 +587,24 @@ bool decodeInto (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImag
         mask.getHeight() != h.getHeight())
         return false;
 
-    decodeImages (request, image, mask, false);
+    if (! haveKernels (kernels))
+        return false;
+
+    decodeImages (request, image, mask, false, kernels);
     return true;
 }
 
 void encodeInto (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, const ExchangeRequest& request,
                  juce::MemoryBlock& block)
 {
+    encodeInto (result, mask, request, block, bestKernels());
+}
+
+void encodeInto (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, const ExchangeRequest& request,
+                 juce::MemoryBlock& block, Kernels kernels)
+{
+    jassert (haveKernels (kernels));
+
     const auto& h = request.header;
     jassert (result.getWidth() == h.getWidth() && result.getHeight() == h.getHeight());
 
@@ -342,13 +618,15 @@ void encodeInto (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, c
     }
 
     // Every byte is written below, so the block is not zero-filled first.
-    block.setSize (request.pixels.getSize(), false);
+    if (block.getSize() != request.pixels.getSize())
+    {
+        block.setSize (request.pixels.getSize(), false);
+        preferLargePages (block.getData(), block.getSize());
+    }
+
     auto* bytes = static_cast<juce::uint8*> (block.getData());
 
-    if (h.getBytesPerSample() == 1)
-        encodeWithSample<juce::uint8> (result, mask, request, bytes);
-    else
-        encodeWithSample<juce::uint16> (result, mask, request, bytes);
+    encodePixels (result, mask, request, bytes, haveKernels (kernels) ? kernels : Kernels::baseline);
 }
 
 juce::MemoryBlock encode (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, const ExchangeRequest& request)

@@ -45,6 +45,24 @@ bool decodeInto (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImag
 void encodeInto (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, const ExchangeRequest& request,
                  juce::MemoryBlock& block);
 
+/** The instruction sets the row loops are built for. Every build gives the same bytes; decode and
+    encode use the best the processor has, and the overloads below take one so that tests can
+    compare them. */
+enum class Kernels
+{
+    baseline,
+    avx2
+};
+
+/** True when this processor runs the build. */
+bool haveKernels (Kernels kernels) noexcept;
+
+/** decodeInto and encodeInto with a chosen build. A build this processor cannot run decodes
+    nothing (false) and encodes with the baseline. */
+bool decodeInto (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask, Kernels kernels);
+void encodeInto (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, const ExchangeRequest& request,
+                 juce::MemoryBlock& block, Kernels kernels);
+
 /** Every mask byte inside the rectangle (inclusive, clipped to the mask; the whole mask when null)
     becomes 255 minus itself. */
 void invertMaskRect (SxImageAlphaByte& mask, const PixelRect* rect = nullptr);

@@ -162,6 +162,57 @@ BENCHMARK (BM_EncodeHostPixels)->Apply (layouts);
 
 namespace
 {
+/** Reads every byte, as cheaply as a loop can, so that only the memory traffic is left. */
+juce::uint64 readAll (const juce::uint8* bytes, size_t size)
+{
+    juce::uint64 folded = 0;
+
+    for (size_t i = 0; i + 8 <= size; i += 8)
+    {
+        juce::uint64 word;
+        std::memcpy (&word, bytes + i, 8);
+        folded ^= word;
+    }
+
+    return folded;
+}
+} // namespace
+
+// The memory traffic that any codec of the 8-bit grey layout has, in the reused bench's terms: decode
+// reads the block (1 byte a pixel) and writes the image (4) and the mask (1); encode reads the image
+// and the mask and writes the block. A floor for those rows' "x memcpy", measured on the same machine.
+static void BM_GreyCodecTrafficFloor (benchmark::State& state)
+{
+    const auto request = makeBenchRequest (1, 1);
+    const bool encode = state.range (0) != 0;
+    const auto pixels = (size_t) benchWidth * benchHeight;
+    SxImageRgbaBytes image (benchWidth, benchHeight);
+    SxImageAlphaByte mask (benchWidth, benchHeight);
+    juce::MemoryBlock block (request.pixels);
+
+    runAgainstMemcpy (
+        state, request.pixels, true,
+        [&]
+        {
+            if (encode)
+            {
+                benchmark::DoNotOptimize (readAll (image.pixels, pixels * 4) + readAll (mask.pixels, pixels));
+                std::memset (block.getData(), 1, block.getSize());
+            }
+            else
+            {
+                benchmark::DoNotOptimize (readAll (static_cast<const juce::uint8*> (request.pixels.getData()), pixels));
+                std::memset (image.pixels, 1, pixels * 4);
+                std::memset (mask.pixels, 0, pixels);
+            }
+
+            benchmark::ClobberMemory();
+        });
+}
+BENCHMARK (BM_GreyCodecTrafficFloor)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (5);
+
+namespace
+{
 juce::MemoryBlock wideGamutProfile()
 {
     cmsCIExyY white;

@@ -1,5 +1,7 @@
 #include "FilterHost.h"
 
+#include "plugin/launcher/PluginAlertAnswerer.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -592,6 +594,43 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** The answers still to give, and where the alerts are recorded. */
+    struct AlertAnswers
+    {
+        const std::vector<std::string>& planned;
+        size_t next;
+        RunRecord& record;
+    };
+
+    int answerAlert (void* context, const char* message, const char* informativeText, const char* const* buttons,
+                     int numButtons)
+    {
+        auto& answers = *static_cast<AlertAnswers*> (context);
+        RunRecord::Alert alert {
+            message != nullptr ? message : "", informativeText != nullptr ? informativeText : "", {}, {}
+        };
+        int pressed = 0;
+
+        for (int i = 0; i < numButtons; ++i)
+            alert.buttons.emplace_back (buttons[i] != nullptr ? buttons[i] : "");
+
+        if (answers.next < answers.planned.size())
+        {
+            const auto& wanted = answers.planned[answers.next++];
+            for (int i = 0; i < numButtons; ++i)
+                if (alert.buttons[(size_t) i] == wanted)
+                    pressed = i;
+        }
+
+        if (numButtons > 0)
+            alert.pressed = alert.buttons[(size_t) pressed];
+        answers.record.alerts.push_back (alert);
+        return pressed;
+    }
+} // namespace
+
 //==============================================================================
 FilterHost::~FilterHost()
 {
@@ -717,6 +756,15 @@ RunRecord FilterHost::run (HostDocument& document, const HostOptions& options)
 
     session.about = { sizeof (AboutRecord), kFilterAboutRecordVersion, &session.basicSuite, nullptr };
 
+    // The plug-in's test entry, which real hosts never call: its alerts are answered and recorded here.
+    using SetAnswerer = void (*) (TessalyPluginAlertAnswerer, void*);
+    auto* setAnswerer = options.answerAlerts
+                            ? reinterpret_cast<SetAnswerer> (::dlsym (library, kTessalyPluginAlertAnswererEntry))
+                            : nullptr;
+    AlertAnswers answers { options.alertAnswers, 0, record };
+    if (setAnswerer != nullptr)
+        setAnswerer (answerAlert, &answers);
+
     active = &session;
     activeRegistry = &registry;
     const auto runStart = std::chrono::steady_clock::now();
@@ -764,6 +812,8 @@ RunRecord FilterHost::run (HostDocument& document, const HostOptions& options)
     }
     session.releaseHandout();
     record.totalMilliseconds = millisecondsSince (runStart);
+    if (setAnswerer != nullptr)
+        setAnswerer (nullptr, nullptr);
 
     // The descriptor now in the record is the host's: kept for the next playback.
     auto* current = f.descriptorParameters != nullptr ? session.descriptorParameters.descriptor : descriptor;

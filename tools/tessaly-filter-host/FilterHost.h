@@ -46,6 +46,11 @@ struct HostOptions
     /** Replaces the record's structSize (to test that a plug-in refuses a mismatched host); 0 keeps it. */
     uint32 structSize = 0;
 
+    /** Install a recording answerer through the plug-in's test entry: each alert presses the next of
+        these buttons (by text; the default button once they run out). */
+    bool answerAlerts = false;
+    std::vector<std::string> alertAnswers;
+
     int continueIntervalMs = 10;
     double continueLimitSeconds = 120.0;
 };
@@ -77,6 +82,12 @@ struct RunRecord
         std::string call;
         size_t firstByte = 0; // offset past the buffer's end of the first changed guard byte
     };
+    struct Alert
+    {
+        std::string message, informativeText;
+        std::vector<std::string> buttons;
+        std::string pressed;
+    };
     struct FolderEntry
     {
         std::string name;
@@ -97,6 +108,8 @@ struct RunRecord
     std::string exchangeFolder;
     bool exchangeFolderExists = false;
     std::vector<FolderEntry> exchangeEntries;
+    /** What the plug-in's test entry was asked, when answerAlerts was set. */
+    std::vector<Alert> alerts;
     double totalMilliseconds = 0;
 
     /** True when every call gave 0 and nothing was reported. */

@@ -23,7 +23,7 @@ namespace
         "[--in-padding N] [--out-padding N] [--mask-padding N] [--refuse-planes-above N] [--refuse-code N] "
         "[--fail-new N] [--abort-from N] [--no-abort] [--no-progress] [--no-advance] [--no-display] "
         "[--descriptor-procs complete|incomplete|none] [--struct-size N] [--runs N] [--continue-limit S] "
-        "[--file-size-limit BYTES] [--record r.json] [--raw-out doc.raw]";
+        "[--file-size-limit BYTES] [--answer-alerts BUTTON,...] [--record r.json] [--raw-out doc.raw]";
 
     bool toInt (const std::string& text, long low, long high, long& value)
     {
@@ -84,7 +84,8 @@ int runFilterHostCommand (const std::vector<std::string>& arguments, std::string
                                           "--continue-limit",
                                           "--record",
                                           "--raw-out",
-                                          "--file-size-limit" };
+                                          "--file-size-limit",
+                                          "--answer-alerts" };
     auto fail = [&] (const std::string& line, int status)
     {
         errorLine = "tessaly-filter-host: " + line;
@@ -149,6 +150,16 @@ int runFilterHostCommand (const std::vector<std::string>& arguments, std::string
         options.playInfo = playInfo;
     if (values.count ("--playback") != 0)
         options.playback = values["--playback"];
+    if (values.count ("--answer-alerts") != 0)
+    {
+        options.answerAlerts = true;
+        std::string rest = values["--answer-alerts"];
+        for (size_t comma; ! rest.empty(); rest = comma == std::string::npos ? std::string() : rest.substr (comma + 1))
+        {
+            comma = rest.find (',');
+            options.alertAnswers.push_back (rest.substr (0, comma));
+        }
+    }
     if (values.count ("--continue-limit") != 0)
     {
         long seconds = 0;

@@ -249,6 +249,21 @@ namespace
         json.close (']');
         json.close ('}');
 
+        json.key ("alerts").open ('[');
+        for (const auto& a : run.alerts)
+        {
+            json.open ('{');
+            json.key ("message").value (a.message);
+            json.key ("informativeText").value (a.informativeText);
+            json.key ("buttons").open ('[');
+            for (const auto& b : a.buttons)
+                json.value (b);
+            json.close (']');
+            json.key ("pressed").value (a.pressed);
+            json.close ('}');
+        }
+        json.close (']');
+
         json.key ("timedOut").value (run.timedOut);
         json.key ("totalMs").value (run.totalMilliseconds);
         json.key ("clean").value (run.clean());

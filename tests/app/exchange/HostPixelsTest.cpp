@@ -370,6 +370,18 @@ std::vector<int> referenceDecode (int mode, int planes, const std::vector<int>& 
     return { planes == 3 ? 255 : b (3), b (0), b (1), b (2), planes == 5 ? 255 - b (4) : 0 };
 }
 
+/** Every build of the row loops this processor runs. */
+std::vector<HostPixels::Kernels> runnableKernels()
+{
+    std::vector<HostPixels::Kernels> kernels;
+
+    for (const auto k : { HostPixels::Kernels::baseline, HostPixels::Kernels::avx2 })
+        if (HostPixels::haveKernels (k))
+            kernels.push_back (k);
+
+    return kernels;
+}
+
 std::vector<int> referenceEncode (int mode, int planes, int a, int r, int g, int b, int m)
 {
     const auto over = [a] (int c) { return c * a / 255; };
@@ -401,7 +413,8 @@ std::vector<int> referenceEncode (int mode, int planes, int a, int r, int g, int
 
 // Random samples over odd widths and row paddings (unaligned rows) for every layout: each pixel
 // decodes and encodes as the per-value rules say, unselected pixels and padding keep their bytes,
-// and decodeInto over dirty images gives decode's result.
+// and decodeInto over dirty images gives decode's result, in every build of the row loops that
+// this processor runs. Widths: a single pixel, and rows past the encoder's 64-pixel batches.
 TEST (HostPixels, RowLoopsFollowThePerValueRulesOverRandomData)
 {
     juce::Random random (47);
@@ -409,10 +422,12 @@ TEST (HostPixels, RowLoopsFollowThePerValueRulesOverRandomData)
     for (const auto& [mode, planes] : std::vector<std::pair<int, int>> {
              { 1, 1 }, { 1, 2 }, { 3, 3 }, { 3, 4 }, { 3, 5 }, { 10, 1 }, { 10, 2 }, { 11, 3 }, { 11, 4 }, { 11, 5 } })
     {
-        for (const int padding : { 0, 1, 3 })
+        for (const auto& [width, padding] :
+             std::vector<std::pair<int, int>> { { 1, 0 }, { 1, 3 }, { 37, 1 }, { 131, 0 }, { 131, 3 } })
         {
-            SCOPED_TRACE (juce::String (mode) + " / " + juce::String (planes) + " padding " + juce::String (padding));
-            const int width = 37, height = 5;
+            SCOPED_TRACE (juce::String (mode) + " / " + juce::String (planes) + " width " + juce::String (width) +
+                          " padding " + juce::String (padding));
+            const int height = 5;
             auto request = makeBlankRequest (width, height, mode, planes, padding);
             auto* raw = static_cast<juce::uint8*> (request.pixels.getData());
 
@@ -449,6 +464,17 @@ TEST (HostPixels, RowLoopsFollowThePerValueRulesOverRandomData)
             EXPECT_EQ (std::memcmp (dirtyImage.pixels, decoded.image->pixels, (size_t) width * height * 4), 0);
             EXPECT_EQ (std::memcmp (dirtyMask.pixels, decoded.mask->pixels, (size_t) width * height), 0);
 
+            for (const auto kernels : runnableKernels())
+            {
+                std::memset (dirtyImage.pixels, 0xA5, (size_t) width * height * 4);
+                std::memset (dirtyMask.pixels, 0x5A, (size_t) width * height);
+                ASSERT_TRUE (HostPixels::decodeInto (request, dirtyImage, dirtyMask, kernels));
+                EXPECT_EQ (std::memcmp (dirtyImage.pixels, decoded.image->pixels, (size_t) width * height * 4), 0)
+                    << "build " << (int) kernels;
+                EXPECT_EQ (std::memcmp (dirtyMask.pixels, decoded.mask->pixels, (size_t) width * height), 0)
+                    << "build " << (int) kernels;
+            }
+
             SxImageRgbaBytes result (width, height);
             SxImageAlphaByte mask (width, height);
 
@@ -456,10 +482,20 @@ TEST (HostPixels, RowLoopsFollowThePerValueRulesOverRandomData)
                 result.pixels[i] = (juce::uint8) random.nextInt (256);
 
             for (int i = 0; i < width * height; ++i)
-                mask.pixels[i] = (juce::uint8) (random.nextBool() ? 255 : random.nextInt (256));
+                mask.pixels[i] = (juce::uint8) (i < width           ? 255                  // a row all unselected
+                                                : i < 2 * width     ? random.nextInt (255) // all selected
+                                                : random.nextBool() ? 255
+                                                                    : random.nextInt (256));
 
             const auto block = HostPixels::encode (result, &mask, request);
             ASSERT_EQ (block.getSize(), request.pixels.getSize());
+
+            for (const auto kernels : runnableKernels())
+            {
+                juce::MemoryBlock other;
+                HostPixels::encodeInto (result, &mask, request, other, kernels);
+                EXPECT_EQ (other, block) << "build " << (int) kernels;
+            }
             const auto* out = static_cast<const juce::uint8*> (block.getData());
             const int bytesPerSample = mode >= 10 ? 2 : 1;
 
