@@ -4,6 +4,7 @@
 #include "canvas/GenericAppDocument.h"
 #include "canvas/LayerController.h"
 #include "canvas/SxTool.h"
+#include "imaging/SxImageRef.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxPaths.h"
 #include "imaging/SxSettingsKeys.h"
@@ -63,6 +64,7 @@ GenericAppComponent::GenericAppComponent()
 GenericAppComponent::~GenericAppComponent()
 {
     stopRenderThreadForDestruction();
+    releaseUserInterface();
 
     if (auto* tool = currentTool.getComponent())
         tool->setActive (false);
@@ -80,12 +82,7 @@ GenericAppComponent::~GenericAppComponent()
     Layer::releaseImage (secondPassImage);
 
     for (auto** mask : { &hostMask, &workingHostMask })
-    {
-        if (*mask != nullptr)
-            (*mask)->decRef();
-
-        *mask = nullptr;
-    }
+        SxImageRef<SxImageAlphaByte>::adopt (std::exchange (*mask, nullptr)).reset();
 
     // The layers (and the tools they own) go while the canvas they point at still exists.
     layerManager.reset();
@@ -228,13 +225,10 @@ bool GenericAppComponent::isHost (int kind)
 //==============================================================================
 void GenericAppComponent::mouseUp (const juce::MouseEvent&) {}
 
-void GenericAppComponent::paint (juce::Graphics& g) { juce::ImageComponent::paint (g); }
-
 bool GenericAppComponent::keyPressed (const juce::KeyPress&) { return false; }
 
 bool GenericAppComponent::keyStateChanged (bool) { return false; }
 
-void GenericAppComponent::resized() {}
 
 //==============================================================================
 // Generic hook answers
@@ -383,16 +377,6 @@ void GenericAppComponent::showSettingsSaveFailure (const juce::File& file)
                           this);
 }
 
-void GenericAppComponent::createTooltipWindow()
-{
-    if (tooltipWindow == nullptr)
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (this);
-}
-
-void GenericAppComponent::removeTooltipWindow() { tooltipWindow.reset(); }
-
-void GenericAppComponent::componentMovedOrResized (juce::Component&, bool, bool) {}
-
 void GenericAppComponent::buttonClicked (juce::Button* button) { controlChanged (button); }
 
 //==============================================================================
@@ -444,13 +428,11 @@ void GenericAppComponent::redo() {}
 void GenericAppComponent::pushUndoState() {}
 void GenericAppComponent::showAdvertisement() {}
 void GenericAppComponent::startNewsCheck() {}
-SxTool* GenericAppComponent::getPanTool() { return panTool; }
 void GenericAppComponent::showOriginal (bool on) { showingOriginal = on; }
 void GenericAppComponent::controlChanged (juce::Component*) {}
 void GenericAppComponent::showRandomizeHintGlow() {}
 void GenericAppComponent::hideRandomizeHintGlows() {}
 void GenericAppComponent::updateRandomizeHintGlowBounds() {}
-void GenericAppComponent::createUserInterface() {}
 void GenericAppComponent::showMakerProducts() {}
 void GenericAppComponent::showProductInfo() {}
 void GenericAppComponent::showProductTips() {}

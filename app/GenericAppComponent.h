@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/ColorHistoryAddon.h"
+#include "app/OnlineSlot.h"
+#include "app/PresetSlot.h"
 #include "app/RenderThread.h"
 #include "app/SettingsFile.h"
 #include "app/StyleCategory.h"
@@ -20,6 +22,7 @@
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxNamingDialog.h"
 #include "toolkit/SxToolkitHost.h"
+#include "toolkit/SxToolStripModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,6 +44,9 @@ class SxPluginAlertComponent;
 class SxTool;
 class SxToolTabController;
 class StaticImageLayer;
+struct SxDoubleSettingsKey;
+class GenericAppComponentStretchableLayoutResizerBar;
+
 
 //==============================================================================
 /**
@@ -79,7 +85,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public SxNewsControllerCallback,
                             public GenericAppServices,
                             public LayerAppServices,
-                            public CanvasHost
+                            public CanvasHost,
+                            public SxToolStripModel
 {
 public:
     /** The version this build stores as "lastVersionNumber". */
@@ -464,6 +471,43 @@ public:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     /** The top-bar buttons that enableControls and disableControls switch, by component name. */
     std::vector<juce::Button*> topBarButtons;
+
+
+    //==============================================================================
+    // Window layout
+    /** The layers panel, splitter bar and lower effect area, when all exist (layer-based only). */
+    bool hasSplitLayout() const noexcept;
+    /** Lays the three stacked parts of the effect panel out by layerSplitLayout; stores the sizes when asked. */
+    void layOutEffectPanel (bool storeSizes);
+    /** A stored splitter size, or its default when it is not a usable proportion. */
+    double readSplitterSize (const SxDoubleSettingsKey& key) const;
+    /** The widget of the window with that component name or ID (direct children first). */
+    juce::Component* findLayoutWidget (const juce::String& nameOrID) const;
+    /** Deletes the widgets createUserInterface made (run before the stack they show goes). */
+    void releaseUserInterface();
+    // SxToolStripModel over the stack and the controller's tools
+    std::vector<SxTool*> getApplicationTools() override;
+    bool hasSelectedLayer() override;
+    std::vector<SxTool*> getSelectedLayerTools() override;
+    SxTool* getSelectedLayerActiveTool() override;
+
+    juce::Component* topBar = nullptr;
+    juce::Component* topBarShadow = nullptr;
+    juce::Component* lowerEffectArea = nullptr;
+    juce::Component* toolStrip = nullptr;
+    juce::Component* toolArea = nullptr;
+    juce::Component* arrowRightButton = nullptr;
+    juce::Component* leftArrowButton = nullptr;
+    juce::Component* randomizeEffectButton = nullptr;
+    juce::Component* presetPlaceholder = nullptr;
+    GenericAppComponentStretchableLayoutResizerBar* splitterBar = nullptr;
+    juce::StretchableLayoutManager layerSplitLayout;
+    /** The preset slot's object and the online slot's controllers, when the program filled the slots. */
+    std::unique_ptr<PresetOperations> presetOperations;
+    std::unique_ptr<OnlineControllers> onlineControllers;
+    std::unique_ptr<SxTool> ownedPanTool;
+    /** The children createUserInterface added to the controller, oldest first (their own children go with them). */
+    std::vector<std::unique_ptr<juce::Component>> layoutWidgets;
 
     //==============================================================================
     // Modal and edit state

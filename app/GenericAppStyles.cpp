@@ -5,6 +5,7 @@
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
 #include "imaging/SxImageLoading.h"
+#include "imaging/SxImageRef.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
@@ -16,10 +17,9 @@ constexpr int categoryIconSize = 128;
 /** The product icon embedded as "icon_png" at the category icon's size; an empty icon without one. */
 juce::Image loadCategoryIcon()
 {
-    if (auto* decoded = loadNamedImage ("icon_png"))
+    if (const auto decoded = SxImageRef<SxImageRgbaBytes>::adopt (loadNamedImage ("icon_png")))
     {
         const auto picture = decoded->createJuceImage();
-        decoded->decRef();
 
         if (picture.isValid())
             return picture.rescaled (categoryIconSize, categoryIconSize, juce::Graphics::mediumResamplingQuality);

@@ -132,7 +132,7 @@ void SxCenterResizePlacementTool::nudgeCentre (SxPlacement& placement, int keyCo
         callback->placementChanged (this, &placement, stepPrevious, false);
         stepPrevious = now;
     }
-    renderStep (region);
+    renderDragStep (region);
 
     stopTimer (nudgeTimerId);
     centreNudging = true;
@@ -147,28 +147,13 @@ bool SxCenterResizePlacementTool::toolKeyStateChanged (bool isKeyDown)
     return true;
 }
 
-void SxCenterResizePlacementTool::renderStep (const PixelRect& region)
-{
-    if (callback != nullptr && ! callback->rendersWhileDragging (this))
-        repaintImageRect (region);
-    else
-        renderRegion (region, true);
-}
-
 //==============================================================================
 void SxCenterResizePlacementTool::documentMouseDown (const SxPointerEvent& event)
 {
     if (document == nullptr)
         return;
 
-    const size_t pointers = document->getActiveMouseEvents().size();
-    if (pointers == 2)
-    {
-        centreGestureActive = true;
-        SxTool::documentMouseDown (event);
-        return;
-    }
-    if (pointers > 2 || centreGestureActive)
+    if (routePointer (event, PointerPhase::down, centreGestureActive) != PointerRoute::tool)
         return;
 
     if (handsOverToBox())
@@ -252,13 +237,7 @@ void SxCenterResizePlacementTool::documentMouseDrag (const SxPointerEvent& event
     if (document == nullptr)
         return;
 
-    const size_t pointers = document->getActiveMouseEvents().size();
-    if (pointers == 2)
-    {
-        SxTool::documentMouseDrag (event);
-        return;
-    }
-    if (pointers > 2 || centreGestureActive)
+    if (routePointer (event, PointerPhase::drag, centreGestureActive) != PointerRoute::tool)
         return;
 
     if (handsOverToBox())
@@ -318,7 +297,7 @@ void SxCenterResizePlacementTool::dragCentre (const SxPointerEvent& event)
         callback->placementChanged (this, current, stepPrevious, false);
         stepPrevious = now;
     }
-    renderStep (region);
+    renderDragStep (region);
 }
 
 void SxCenterResizePlacementTool::documentMouseUp (const SxPointerEvent& event)
@@ -326,19 +305,8 @@ void SxCenterResizePlacementTool::documentMouseUp (const SxPointerEvent& event)
     if (document == nullptr)
         return;
 
-    const size_t pointers = document->getActiveMouseEvents().size();
-    if (pointers == 1)
-    {
-        SxTool::documentMouseUp (event);
+    if (routePointer (event, PointerPhase::up, centreGestureActive) != PointerRoute::tool)
         return;
-    }
-    if (pointers > 1)
-        return;
-    if (centreGestureActive)
-    {
-        centreGestureActive = false;
-        return;
-    }
 
     if (handsOverToBox())
         SxPlacementTool::documentMouseUp (event);

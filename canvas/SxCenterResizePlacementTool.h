@@ -69,8 +69,6 @@ private:
     void commitCentreSeries();
     /** A series is open, or a press closed it with its commit still pending. */
     bool hasOpenSeries();
-    /** Renders the region, or only repaints the view over it when the callback says so. */
-    void renderStep (const PixelRect& region);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxCenterResizePlacementTool)
 };

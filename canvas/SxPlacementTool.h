@@ -176,6 +176,30 @@ protected:
     void resetPlacement (SxPlacement& placement);
     /** Image units of a margin given in view pixels. */
     float viewToImageUnits (float viewPixels) const;
+    /** Renders a drag or nudge step's region, or only repaints the view over it when the callback says so. */
+    void renderDragStep (const PixelRect& region);
+
+    //==============================================================================
+    enum class PointerPhase
+    {
+        down,
+        drag,
+        up
+    };
+    /** What a pointer event is to the tool once SxTool has seen its share of a multi-pointer gesture. */
+    enum class PointerRoute
+    {
+        /** A single-pointer event: the tool's own gesture. */
+        tool,
+        /** Part of a multi-pointer gesture, or held off while one is open: nothing more to do. */
+        gesture,
+        /** The release that closed a multi-pointer gesture (gestureFlag is cleared). */
+        gestureEnded
+    };
+    /** Passes the event to SxTool when it belongs to a two-pointer gesture; gestureFlag opens with a
+        second pointer's press and keeps the tool's own gesture shut until the last pointer is up.
+        Needs a document. */
+    PointerRoute routePointer (const SxPointerEvent& event, PointerPhase phase, bool& gestureFlag);
 
     //==============================================================================
     // The gesture's steps, in the order a press takes them.

@@ -87,6 +87,22 @@ SxPlacement* lastSelected (const std::vector<SxPlacement*>& list, int& index)
     return nullptr;
 }
 
+/** The topmost usable placement of the list (the last listed) that contains the point, or none. Each one
+    tried is brought up to date first. */
+SxPlacement* topmostAt (const std::vector<SxPlacement*>& list, const QuadPoint& imagePoint)
+{
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+    {
+        auto* p = *it;
+        if (! SxPlacementTool::isUsable (*p))
+            continue;
+        p->update();
+        if (p->containsPoint (imagePoint))
+            return p;
+    }
+    return nullptr;
+}
+
 std::vector<SxPlacement*> selectedOf (const std::vector<SxPlacement*>& list)
 {
     std::vector<SxPlacement*> selected;
@@ -112,22 +128,63 @@ QuadPoint SxPlacementTool::getMinimumSize()
     return minimum;
 }
 
+SxPlacementTool::PointerRoute SxPlacementTool::routePointer (const SxPointerEvent& event, PointerPhase phase,
+                                                             bool& gestureFlag)
+{
+    const size_t pointers = document->getActiveMouseEvents().size();
+    switch (phase)
+    {
+        case PointerPhase::down:
+            if (pointers == 2)
+            {
+                gestureFlag = true;
+                SxTool::documentMouseDown (event);
+                return PointerRoute::gesture;
+            }
+            return pointers > 2 || gestureFlag ? PointerRoute::gesture : PointerRoute::tool;
+        case PointerPhase::drag:
+            if (pointers == 2)
+            {
+                SxTool::documentMouseDrag (event);
+                return PointerRoute::gesture;
+            }
+            return pointers > 2 || gestureFlag ? PointerRoute::gesture : PointerRoute::tool;
+        case PointerPhase::up:
+            if (pointers == 1)
+            {
+                SxTool::documentMouseUp (event);
+                return PointerRoute::gesture;
+            }
+            if (pointers > 1)
+                return PointerRoute::gesture;
+            if (gestureFlag)
+            {
+                gestureFlag = false;
+                return PointerRoute::gestureEnded;
+            }
+            return PointerRoute::tool;
+    }
+    return PointerRoute::tool;
+}
+
+void SxPlacementTool::renderDragStep (const PixelRect& region)
+{
+    if (callback != nullptr && ! callback->rendersWhileDragging (this))
+        repaintImageRect (region);
+    else
+        renderRegion (region, true);
+}
+
 //==============================================================================
 void SxPlacementTool::documentMouseDown (const SxPointerEvent& event)
 {
     if (document == nullptr)
         return;
 
-    const size_t pointers = document->getActiveMouseEvents().size();
-    if (pointers == 2)
-    {
-        gestureActive = true;
-        SxTool::documentMouseDown (event);
-    }
-
+    const bool gesture = routePointer (event, PointerPhase::down, gestureActive) != PointerRoute::tool;
     dragMode = PlacementDragMode::none;
     const auto list = getPlacements();
-    if (pointers > 1 || gestureActive)
+    if (gesture)
     {
         recordPress (list);
         return;
@@ -239,21 +296,13 @@ bool SxPlacementTool::pressSinglePlacement (const std::vector<SxPlacement*>& lis
 
 void SxPlacementTool::pressUnselected (const std::vector<SxPlacement*>& list)
 {
-    const auto pressImage = document->viewToImagePoint (pressViewPoint);
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (auto* p = topmostAt (list, document->viewToImagePoint (pressViewPoint)))
     {
-        auto* p = *it;
-        if (! isUsable (*p))
-            continue;
-        p->update();
-        if (p->containsPoint (pressImage))
-        {
-            // The press that selects a placement does not move it; the next press on it does.
-            selectPlacement (p, false);
-            placementAtPress = placementPrevious = *p;
-            repaintDocument();
-            return;
-        }
+        // The press that selects a placement does not move it; the next press on it does.
+        selectPlacement (p, false);
+        placementAtPress = placementPrevious = *p;
+        repaintDocument();
+        return;
     }
 
     if (! clickEmptyTogglesSelection)
@@ -345,19 +394,11 @@ bool SxPlacementTool::pressSelectionBox()
 void SxPlacementTool::pressPlainClick (const std::vector<SxPlacement*>& list, bool command)
 {
     dragMode = PlacementDragMode::none;
-    const auto pressImage = document->viewToImagePoint (pressViewPoint);
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (auto* p = topmostAt (list, document->viewToImagePoint (pressViewPoint)))
     {
-        auto* p = *it;
-        if (! isUsable (*p))
-            continue;
-        p->update();
-        if (p->containsPoint (pressImage))
-        {
-            selectPlacement (p, command);
-            repaintDocument();
-            return;
-        }
+        selectPlacement (p, command);
+        repaintDocument();
+        return;
     }
 
     if (! command && clickEmptyTogglesSelection)
@@ -383,13 +424,7 @@ void SxPlacementTool::documentMouseDrag (const SxPointerEvent& event)
     if (document == nullptr)
         return;
 
-    const size_t pointers = document->getActiveMouseEvents().size();
-    if (pointers == 2)
-    {
-        SxTool::documentMouseDrag (event);
-        return;
-    }
-    if (pointers > 2 || gestureActive)
+    if (routePointer (event, PointerPhase::drag, gestureActive) != PointerRoute::tool)
         return;
 
     const auto p = document->viewToImagePoint (toQuad (event.position));
@@ -581,10 +616,7 @@ void SxPlacementTool::dragSelectionBox (const std::vector<SxPlacement*>& selecte
     unionRect (region, oldRegion);
     growRect (region, viewToImageUnits (boxDragMargin));
 
-    if (callback != nullptr && ! callback->rendersWhileDragging (this))
-        repaintImageRect (region);
-    else
-        renderRegion (region, true);
+    renderDragStep (region);
     groupPrevious = groupPlacement;
 }
 
@@ -594,20 +626,11 @@ void SxPlacementTool::documentMouseUp (const SxPointerEvent& event)
     if (document == nullptr)
         return;
 
-    const size_t pointers = document->getActiveMouseEvents().size();
-    if (pointers == 1)
-    {
-        SxTool::documentMouseUp (event);
-        return;
-    }
-    if (pointers > 1)
-        return;
-    if (gestureActive)
-    {
-        gestureActive = false;
+    const auto route = routePointer (event, PointerPhase::up, gestureActive);
+    if (route == PointerRoute::gestureEnded)
         dragMode = PlacementDragMode::none;
+    if (route != PointerRoute::tool)
         return;
-    }
 
     const auto list = getPlacements();
     if (dragMode == PlacementDragMode::none)

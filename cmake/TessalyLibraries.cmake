@@ -29,7 +29,7 @@ set(TESSALY_SHARED_INTERFACES
     online/SxAdvertisementCallback.h)                 # app: the promotion's host
 
 # Sources that belong to no library: the program's entry links every library.
-set(TESSALY_PROGRAM_ENTRIES app/main.cpp)
+set(TESSALY_PROGRAM_ENTRIES app/main.cpp app/ProgramServices.cpp)
 
 # tessaly_library_folders(<variable>): every library folder, ranked ones first.
 function(tessaly_library_folders variable)

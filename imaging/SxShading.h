@@ -69,6 +69,13 @@ public:
         the height field. */
     PixelRect getShadowBounds (PixelRect& region, const FloatMap& heights, float scale, float heightFactor) const;
 
+    /** A rectangle that holds getShadowBounds of the region (clipped to a width x height field) for any
+        heights between lowestHeight and highestHeight in and around it, and every pixel that call reads;
+        the whole field when the bound is not finite. Known before the heights are, it tells which areas
+        can be worked at once. */
+    PixelRect getShadowReach (const PixelRect& region, float lowestHeight, float highestHeight, float scale,
+                              float heightFactor, int width, int height) const;
+
     /** Draws every light's soft cast shadow behind the covered pixels of the image (coverage from the
         mask, or from the image's alpha without one), inside the region (none: the whole image). */
     void renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* mask, const FloatMap& heights,

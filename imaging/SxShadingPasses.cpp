@@ -654,6 +654,47 @@ PixelRect SxShading::getShadowBounds (PixelRect& region, const FloatMap& heights
     return result;
 }
 
+PixelRect SxShading::getShadowReach (const PixelRect& region, float lowestHeight, float highestHeight, float scale,
+                                     float heightFactor, int width, int height) const
+{
+    const auto bounds = PixelRect::wholeImage (width, height);
+    PixelRect clipped = region;
+    clipRectToBounds (clipped, bounds);
+    if (isUnset (clipped))
+        return clipped;
+
+    // getShadowBounds reads the row above and the column before each pixel; a pixel's shadow point moves
+    // monotonically with its position and height, so the corners at both heights bound them all. Two
+    // pixels more on each side leave room for the float steps of the exact pass.
+    const float x0 = std::floor (clipped.left) - 1.0f, y0 = std::floor (clipped.top) - 1.0f;
+    const float x1 = std::ceil (clipped.right) + 1.0f, y1 = std::ceil (clipped.bottom) + 1.0f;
+    PixelRect reach (x0, y0, x1, y1);
+    for (const auto* light : lights)
+    {
+        const ShadowGeometry geometry (*light);
+        const float shiftX = geometry.cosA * light->shadowHeight * scale * geometry.T;
+        const float shiftY = geometry.sinA * light->shadowHeight * scale * geometry.T;
+        const float k = -geometry.T * reliefDepth * heightFactor * 10.0f;
+        const float kx = k * geometry.cosA, ky = k * geometry.sinA;
+        const float grow = geometry.blur * scale * 1.125f + 4.0f;
+        const float dx[2] { kx * lowestHeight, kx * highestHeight }, dy[2] { ky * lowestHeight, ky * highestHeight };
+        const float left = std::floor (x0 - shiftX + std::min ({ dx[0], dx[1], 0.0f })) - 2.0f;
+        const float top = std::floor (y0 - shiftY + std::min ({ dy[0], dy[1], 0.0f })) - 2.0f;
+        const float right = std::ceil (x1 - shiftX + std::max ({ dx[0], dx[1], 0.0f })) + 3.0f;
+        const float bottom = std::ceil (y1 - shiftY + std::max ({ dy[0], dy[1], 0.0f })) + 3.0f;
+        if (! (std::isfinite (left) && std::isfinite (top) && std::isfinite (right) && std::isfinite (bottom) &&
+               std::isfinite (grow) && grow < 1.0e6f))
+            return bounds;
+        PixelRect box { left, top, right, bottom };
+        unite (box, PixelRect (x0, y0, x1, y1));
+        growBy (box, truncToInt (grow) + 1);
+        unite (reach, box);
+    }
+
+    clipRectToBounds (reach, bounds);
+    return reach;
+}
+
 int SxShading::shadowSupersampleFactor (float scale, bool supersample) const noexcept
 {
     // Supersample small blurs only: a wide blur hides the splat's blockiness anyway.

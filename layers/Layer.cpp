@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 Layer::Layer()
 {
@@ -43,9 +44,9 @@ Layer::~Layer()
 
 void Layer::releaseImage (SxImageRgbaBytes*& image)
 {
-    if (image != nullptr)
-        image->decRef();
-    image = nullptr;
+    // The buffers stay plain pointers, since every render passes them on; the one holding a reference
+    // hands it to a handle that drops it.
+    SxImageRef<SxImageRgbaBytes>::adopt (std::exchange (image, nullptr)).reset();
 }
 
 void Layer::dropInputCache()

@@ -199,7 +199,7 @@ void PhotoJoiner::saveProperties (SxPropertySet& set, const LayerSaveOptions& op
             ! locations.contains (tile->imageLocation))
         {
             locations.add (tile->imageLocation);
-            pictures.push_back (tile->customImage);
+            pictures.push_back (tile->customImage.get());
         }
     }
 

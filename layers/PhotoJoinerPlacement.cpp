@@ -90,7 +90,7 @@ void PhotoJoinerPlacement::copyFrom (const PhotoJoinerPlacement& other)
 
     static_cast<SxPlacement&> (*this) = static_cast<const SxPlacement&> (other);
     imagePlacement = other.imagePlacement;
-    setCustomImage (other.customImage);
+    customImage = other.customImage;
     imageLocation = other.imageLocation;
     contrastVariation = other.contrastVariation;
     colorVariation = other.colorVariation;
@@ -111,20 +111,10 @@ void PhotoJoinerPlacement::copyFrom (const PhotoJoinerPlacement& other)
 
 void PhotoJoinerPlacement::setCustomImage (SxImageRgbaBytes* image)
 {
-    if (image == customImage)
-        return;
-    if (image != nullptr)
-        image->incRef();
-    releaseImage();
-    customImage = image;
+    customImage = SxImageRef<SxImageRgbaBytes>::retain (image);
 }
 
-void PhotoJoinerPlacement::releaseImage()
-{
-    if (customImage != nullptr)
-        customImage->decRef();
-    customImage = nullptr;
-}
+void PhotoJoinerPlacement::releaseImage() { customImage.reset(); }
 
 const SxStoredFields<AutoTileData>& AutoTileData::storedFields()
 {

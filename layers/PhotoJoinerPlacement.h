@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/SxLight.h"
+#include "imaging/SxImageRef.h"
 #include "imaging/SxPlacement.h"
 #include "layers/LayerSaveOptions.h"
 
@@ -47,7 +48,7 @@ public:
 
     //==============================================================================
     SxPlacement imagePlacement;
-    SxImageRgbaBytes* customImage = nullptr;
+    SxImageRef<SxImageRgbaBytes> customImage;
     juce::String imageLocation;
     float contrastVariation = 0.0f;
     float colorVariation = 0.0f;

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -33,16 +34,6 @@ namespace
 {
 /** Straight-alpha s "over" d, in place on d. */
 void over (juce::uint8* d, const juce::uint8* s) { drawOver (d, s, s[0]); }
-
-struct ScopedMask
-{
-    ~ScopedMask()
-    {
-        if (mask != nullptr)
-            mask->decRef();
-    }
-    SxImageAlphaByte* mask = nullptr;
-};
 
 // Fewer rows than this are not worth a thread.
 constexpr int minRowsPerBand = 16;
@@ -105,35 +96,34 @@ public:
             return false;
         };
 
-        // Runs of blocks still empty, one block row each; they fill at once.
-        struct Run
-        {
-            int left, top, right, bottom;
-        };
-        std::vector<Run> runs;
-        for (int by = y0 / block; by <= y1 / block; ++by)
-            for (int bx = x0 / block; bx <= x1 / block;)
-            {
-                const auto needed = [&] (int at)
-                { return filled[(size_t) by * (size_t) blocksAcross + (size_t) at] == 0 && covered (at, by); };
-                if (! needed (bx))
-                {
-                    ++bx;
-                    continue;
-                }
-                const int first = bx;
-                for (; bx <= x1 / block && needed (bx); ++bx)
-                    filled[(size_t) by * (size_t) blocksAcross + (size_t) bx] = 1;
-                runs.push_back ({ first * block, by * block, bx * block - 1, by * block + block - 1 });
-            }
-        forEachConcurrently ((int) runs.size(),
+        // Each block row finds its blocks still empty and fills their runs; the rows work side by side.
+        const int firstBlockRow = y0 / block, lastBlockRow = y1 / block;
+        forEachConcurrently (lastBlockRow - firstBlockRow + 1,
                              [&] (int i)
                              {
-                                 const auto& r = runs[(size_t) i];
-                                 fillGrainNoiseRect (mask, seed, r.left, r.top, r.right, r.bottom, 1.8f, scale);
+                                 const int by = firstBlockRow + i;
+                                 juce::uint8* rowFilled = filled.data() + (size_t) by * (size_t) blocksAcross;
+                                 for (int bx = x0 / block; bx <= x1 / block;)
+                                 {
+                                     const auto needed = [&] (int at)
+                                     { return rowFilled[at] == 0 && covered (at, by); };
+                                     if (! needed (bx))
+                                     {
+                                         ++bx;
+                                         continue;
+                                     }
+                                     const int first = bx;
+                                     for (; bx <= x1 / block && needed (bx); ++bx)
+                                         rowFilled[bx] = 1;
+                                     fillGrainNoiseRect (mask, seed, first * block, by * block, bx * block - 1,
+                                                         by * block + block - 1, 1.8f, scale);
+                                 }
                              });
         return mask;
     }
+
+    /** The mask as the fills so far left it. */
+    const SxImageAlphaByte& filledMask() const noexcept { return mask; }
 
 private:
     static constexpr int block = 32;
@@ -142,24 +132,6 @@ private:
     float scale;
     int blocksAcross;
     std::vector<juce::uint8> filled;
-};
-
-/** What the pixel pass keeps of the pixels that reach the fade, reused from tile to tile of a render. */
-struct PassScratch
-{
-    void reserve (size_t count)
-    {
-        if (count <= capacity)
-            return;
-        fades.reset (new juce::uint8[count]);
-        pixels.reset (new juce::uint8[count * 4]);
-        distances.reset (new float[count]);
-        capacity = count;
-    }
-
-    std::unique_ptr<juce::uint8[]> fades, pixels;
-    std::unique_ptr<float[]> distances;
-    size_t capacity = 0;
 };
 
 /** A tile's lighting, waiting for its turn to be laid onto the image. */
@@ -330,8 +302,8 @@ void PhotoJoiner::updateBackgroundImage (LayerRenderContext& context)
             break;
         case 2:
         {
-            SxImageRgbaBytes* paper =
-                backgroundPaper.isEmpty() ? nullptr : loadResourceRgba ("ScrapbookPapers", backgroundPaper);
+            const auto paper = SxImageRef<SxImageRgbaBytes>::adopt (
+                backgroundPaper.isEmpty() ? nullptr : loadResourceRgba ("ScrapbookPapers", backgroundPaper));
             // A paper missing from the pack is drawn as the colour style.
             if (paper == nullptr || paper->getWidth() < 1 || paper->getHeight() < 1)
             {
@@ -345,8 +317,6 @@ void PhotoJoiner::updateBackgroundImage (LayerRenderContext& context)
                 colorizeImageRect (*workImage, packedColour (backgroundPaperColor), &whole,
                                    backgroundPaperTintStrength);
             }
-            if (paper != nullptr)
-                paper->decRef();
             break;
         }
         default:
@@ -376,10 +346,10 @@ void PhotoJoiner::render (LayerRenderContext& context)
         FloatMap heights (W, H);
         updateBackgroundImage (context);
 
-        ScopedMask paper;
-        paper.mask = loadResourceMask ("PhotoJoiner_Resources", "Texture04_t");
+        const auto paper =
+            SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("PhotoJoiner_Resources", "Texture04_t"));
         SxMaterial material;
-        material.texture = paper.mask;
+        material.texture = paper.get();
         material.textureStrength = 0.25f;
         material.textureScale = 0.5f;
         material.tileTexture = true;
@@ -399,103 +369,89 @@ void PhotoJoiner::render (LayerRenderContext& context)
         const float s = settings->seed;
         const std::int32_t grainSeeds[3] { seedFromFloat (s * 65535.0f), seedFromFloat (s * 32768.0f),
                                            seedFromFloat (s * 15541.0f) };
-        PassScratch passScratch;
         GrainOnDemand grains[3] { { W, H, grainSeeds[0], context.scale },
                                   { W, H, grainSeeds[1], context.scale },
                                   { W, H, grainSeeds[2], context.scale } };
+        juce::uint8 backdrop[4];
+        unpackPixel (packedColour (tileBackgroundColor), backdrop);
+        const bool fullSize = context.fullSizeRender;
 
-        // The tiles' lighting works on their own cut-outs, so the tiles of a batch light side by side; they
-        // are then laid "over" the image one by one in drawing order, exactly as when drawn one at a time.
-        std::vector<std::unique_ptr<LitTile>> batch;
-        size_t batchPixels = 0;
-        const int maxBatchTiles = std::max (1, parallelRowThreadLimit());
-        const auto lightAndLayBatch = [&]
+        // One tile's pass from its coverage to its cut-outs. Tiles whose reaches do not meet touch apart
+        // parts of the shared buffers, so a group of them runs side by side; each tile's draws come from
+        // generators moved on from the point its look left the shared one at.
+        struct TileJob
         {
-            forEachConcurrently ((int) batch.size(),
-                                 [&] (int i)
-                                 {
-                                     LitTile& t = *batch[(size_t) i];
-                                     if (t.pixelCut == nullptr)
-                                         return;
-                                     lights.renderShadows (*t.pixelCut, nullptr, *t.heightCut, nullptr,
-                                                           context.fullSizeRender, context.scale, 1.0f);
-                                     PixelRect cut = PixelRect::wholeImage (t.width, t.height);
-                                     lights.shadeImage (t.pixelCut.get(), *t.pixelCut, t.coverCut.get(), *t.heightCut,
-                                                        t.material, 1.0f, &cut);
-                                     // Its cut-out of coverage and heights is no longer needed.
-                                     t.coverCut.reset();
-                                     t.heightCut.reset();
-                                 });
-            for (auto& t : batch)
-            {
-                if (t->pixelCut != nullptr)
-                {
-                    // The lit cut-out back, the composite, then clean it again: row by row, so in bands.
-                    const PixelRect& area = t->area;
-                    const int top = truncToInt (area.top), cw = t->width, ch = t->height;
-                    forEachRowBand (top, top + ch - 1, rowBandCount (top, top + ch - 1, minRowsPerBand),
-                                    [&] (int, int begin, int end)
-                                    {
-                                        tileBuffer.copyRect (*t->pixelCut,
-                                                             PixelRect (0.0f, (float) (begin - top), (float) (cw - 1),
-                                                                        (float) (end - 1 - top)),
-                                                             area.left, (float) begin);
-                                        PixelRect band = shadowAreaBand (area, top, ch, begin, end);
-                                        workImage->compositeOver (tileBuffer, &band);
-                                        tileBuffer.fillRect (band, 0u);
-                                    });
-                }
-                lastRenderTrace.push_back (t->trace);
-            }
-            batch.clear();
-            batchPixels = 0;
+            PhotoJoinerPlacement* tile = nullptr;
+            size_t index = 0;
+            TileLook look;
+            juce::int64 seedAfterLook = 0;
+            bool seeded = false;
+            PixelRect walked, reach;
+            int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+            bool leavesImage = false;
+            juce::int64 seedAfter = 0;
+            std::unique_ptr<LitTile> lit;
         };
 
-        for (auto* tile : tiles)
+        const auto prepareJob = [&] (PhotoJoinerPlacement* tile)
         {
-            TileRenderTrace trace;
+            auto job = std::make_unique<TileJob>();
+            job->tile = tile;
             tile->update();
+            job->look = TileLook::draw (*tile);
+            job->seedAfterLook = sharedRandom().getSeed();
+            job->seeded = sharedRandomSeeded();
 
             PixelRect walked = tile->getBounds();
-            tile->fillCoverageInto (coverage, nullptr, true);
             if (! isEmptyRect (walked))
                 walked = PixelRect (walked.left - 5.0f, walked.top - 5.0f, walked.right + 5.0f, walked.bottom + 5.0f);
             clipRectToBounds (walked, whole);
+            job->walked = walked;
+            passRange (walked.left, walked.right, W, job->x0, job->x1);
+            passRange (walked.top, walked.bottom, H, job->y0, job->y1);
+            // Curl heights lie between 0 and the curl depth; anything else makes the tile work alone.
+            const float depth = tile->curlDepth;
+            const bool bounded = std::isfinite (depth) && tile->curlSpread > 0.0f && tile->curlPower + 2.0f > 0.0f;
+            job->reach = bounded ? lights.getShadowReach (walked, std::min (depth, 0.0f), std::max (depth, 0.0f),
+                                                          context.scale, 1.0f, W, H)
+                                 : whole;
+            if (isEmptyRect (job->reach))
+                job->reach = whole;
+            return job;
+        };
 
-            const auto look = TileLook::draw (*tile);
+        const auto passAndCut = [&] (TileJob& job)
+        {
+            PhotoJoinerPlacement* tile = job.tile;
+            const TileLook& look = job.look;
+            TileRenderTrace trace;
             trace.grainChoice = look.grainChoice;
             trace.gamma = look.gamma;
             trace.saturationFactor = look.saturationFactor;
-            GrainOnDemand& tileGrain = grains[trace.grainChoice];
+            const SxImageAlphaByte& grain = grains[look.grainChoice].filledMask();
+            PixelRect walked = job.walked;
+            juce::int64 seedNow = job.seedAfterLook;
 
             const SxImageRgbaBytes& source = tile->customImage != nullptr ? *tile->customImage : *context.image;
             const float sw = (float) source.getWidth(), sh = (float) source.getHeight();
-            juce::uint8 backdrop[4];
-            unpackPixel (packedColour (tileBackgroundColor), backdrop);
 
             // The pixel pass in three steps, so that its rows can run on several threads and still draw
             // the fade values in row order: the tile pixels up to the fade and the curl heights (rows
-            // independent), then one draw per pixel that reaches the fade, in row order, on this thread,
-            // then the fades with those draws.
-            int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-            passRange (walked.left, walked.right, W, x0, x1);
-            passRange (walked.top, walked.bottom, H, y0, y1);
+            // independent), then one draw per pixel that reaches the fade, in row order, then the fades
+            // with those draws.
+            const int x0 = job.x0, x1 = job.x1, y0 = job.y0, y1 = job.y1;
             const int columns = x1 - x0 + 1;
             const int rows = y1 - y0 + 1;
             if (columns > 0 && rows > 0)
             {
-                const SxImageAlphaByte& grain = tileGrain.fill (x0, y0, x1, y1, coverage);
                 const size_t count = (size_t) columns * (size_t) rows;
-                passScratch.reserve (count);
-                juce::uint8* fades = passScratch.fades.get();
-                std::fill (fades, fades + count, (juce::uint8) 0);
-                juce::uint8* fadePixels = passScratch.pixels.get();
-                float* fadeDistances = passScratch.distances.get();
+                std::vector<juce::uint8> fades (count, 0);
+                std::unique_ptr<juce::uint8[]> fadePixels (new juce::uint8[count * 4]);
+                std::unique_ptr<float[]> fadeDistances (new float[count]);
                 std::vector<int> fadesPerRow ((size_t) rows, 0);
 
                 const int bands = rowBandCount (y0, y1, minRowsPerBand);
                 std::vector<juce::uint8> bandLeavesImage ((size_t) bands, 0);
-                const bool fullSize = context.fullSizeRender;
 
                 forEachRowBand (y0, y1, bands,
                                 [&] (int band, int begin, int end)
@@ -560,7 +516,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
 
                                             const size_t at = rowStart + (size_t) (x - x0);
                                             fades[at] = 1;
-                                            std::memcpy (fadePixels + at * 4, px, 4);
+                                            std::memcpy (fadePixels.get() + at * 4, px, 4);
                                             fadeDistances[at] = fadeDistanceAtUnit (*tile, tu, tv);
                                             ++rowFades;
                                         }
@@ -570,7 +526,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
                                 });
 
                 for (auto leaves : bandLeavesImage)
-                    tilesLeaveImage = tilesLeaveImage || leaves != 0;
+                    job.leavesImage = job.leavesImage || leaves != 0;
 
                 // Each band draws from its own generator, moved on to the band's first draw.
                 std::vector<std::uint64_t> firstDraw ((size_t) rows + 1, 0);
@@ -578,8 +534,8 @@ void PhotoJoiner::render (LayerRenderContext& context)
                     firstDraw[(size_t) row + 1] = firstDraw[(size_t) row] + (std::uint64_t) fadesPerRow[(size_t) row];
                 const std::uint64_t drawCount = firstDraw.back();
                 // The tile's update has seeded the generator, so no draw of the pass can seed it.
-                jassert (drawCount == 0 || sharedRandomSeeded());
-                const juce::int64 seedBefore = sharedRandom().getSeed();
+                jassert (drawCount == 0 || job.seeded);
+                const juce::int64 seedBefore = job.seedAfterLook;
 
                 forEachRowBand (y0, y1, bands,
                                 [&] (int, int begin, int end)
@@ -594,17 +550,20 @@ void PhotoJoiner::render (LayerRenderContext& context)
                                             const size_t at = rowStart + (size_t) (x - x0);
                                             if (fades[at] == 0)
                                                 continue;
-                                            juce::uint8* px = fadePixels + at * 4;
+                                            juce::uint8* px = fadePixels.get() + at * 4;
                                             fadeWithDraw (*tile, fadeDistances[at], draws.nextFloat(), px);
                                             over (tileRow + x * 4, px);
                                         }
                                     }
                                 });
-                sharedRandom().setSeed (skipRandomAhead (seedBefore, drawCount));
+                seedNow = skipRandomAhead (seedBefore, drawCount);
             }
 
             PixelRect shadowArea = lights.getShadowBounds (walked, heights, context.scale, 1.0f);
             clipRectToBounds (shadowArea, whole);
+            jassert (isEmptyRect (shadowArea) ||
+                     (shadowArea.left >= job.reach.left && shadowArea.top >= job.reach.top &&
+                      shadowArea.right <= job.reach.right && shadowArea.bottom <= job.reach.bottom));
             trace.shadowBounds = shadowArea;
             auto lit = std::make_unique<LitTile>();
             lit->trace = trace;
@@ -615,46 +574,150 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 lit->coverCut = std::make_unique<SxImageAlphaByte> (cw, ch);
                 lit->pixelCut = std::make_unique<SxImageRgbaBytes> (cw, ch);
                 lit->heightCut = std::make_unique<FloatMap> (cw, ch);
-                // The three cut-outs are independent copies.
-                forEachConcurrently (3,
-                                     [&] (int which)
-                                     {
-                                         PixelRect from = shadowArea;
-                                         if (which == 0)
-                                             copyAlphaImageRegion (*lit->coverCut, coverage, from, 0.0f, 0.0f);
-                                         else if (which == 1)
-                                             lit->pixelCut->copyRect (tileBuffer, shadowArea, 0.0f, 0.0f);
-                                         else
-                                             copyFloatMapRegion (*lit->heightCut, heights, shadowArea, 0.0f, 0.0f);
-                                     });
 
                 // The draws come after the tile's fades, as they did when the tiles lit one by one.
+                juce::Random after (seedNow);
                 lit->material = material;
                 lit->material.textureStrength = tile->paperTexture * 0.35f;
-                lit->trace.textureOffset[0] = tile->scale.x * sharedRandomFloat();
-                lit->trace.textureOffset[1] = tile->scale.y * sharedRandomFloat();
+                lit->trace.textureOffset[0] = tile->scale.x * after.nextFloat();
+                lit->trace.textureOffset[1] = tile->scale.y * after.nextFloat();
+                seedNow = after.getSeed();
                 lit->material.textureOffset[0] = lit->trace.textureOffset[0];
                 lit->material.textureOffset[1] = lit->trace.textureOffset[1];
                 lit->material.textureScale = tile->paperTextureScale * 0.4f + 0.3f;
 
-                // The tile's pixels live on in its cut-out: clean what it touched for the next tile's pass.
+                // The tile's pixels, coverage and heights move into its cut-outs band by band, and what it
+                // touched is cleaned for the next tile's pass.
                 const int top = truncToInt (shadowArea.top), left = truncToInt (shadowArea.left);
                 forEachRowBand (top, top + ch - 1, rowBandCount (top, top + ch - 1, minRowsPerBand),
                                 [&] (int, int begin, int end)
                                 {
                                     PixelRect band = shadowAreaBand (shadowArea, top, ch, begin, end);
+                                    const float cutRow = (float) (begin - top);
+                                    PixelRect from = band;
+                                    copyAlphaImageRegion (*lit->coverCut, coverage, from, 0.0f, cutRow);
+                                    lit->pixelCut->copyRect (tileBuffer, band, 0.0f, cutRow);
+                                    copyFloatMapRegion (*lit->heightCut, heights, band, 0.0f, cutRow);
                                     tileBuffer.fillRect (band, 0u);
                                     coverage.fillRect (band, 0);
                                     for (int y = begin; y < end; ++y)
                                         std::fill (heights.getRow (y) + left, heights.getRow (y) + left + cw, 0.0f);
                                 });
-                batchPixels += (size_t) cw * (size_t) ch;
             }
-            batch.push_back (std::move (lit));
-            if (batchPixels >= maxBatchPixels || (int) batch.size() >= maxBatchTiles)
-                lightAndLayBatch();
+            job.seedAfter = seedNow;
+            job.lit = std::move (lit);
+        };
+
+        // The tiles' lighting works on their own cut-outs, so the tiles of a group light side by side.
+        const auto light = [&] (std::vector<std::unique_ptr<TileJob>>& group)
+        {
+            forEachConcurrently ((int) group.size(),
+                                 [&] (int i)
+                                 {
+                                     LitTile& t = *group[(size_t) i]->lit;
+                                     if (t.pixelCut == nullptr)
+                                         return;
+                                     lights.renderShadows (*t.pixelCut, nullptr, *t.heightCut, nullptr,
+                                                           context.fullSizeRender, context.scale, 1.0f);
+                                     PixelRect cut = PixelRect::wholeImage (t.width, t.height);
+                                     lights.shadeImage (t.pixelCut.get(), *t.pixelCut, t.coverCut.get(), *t.heightCut,
+                                                        t.material, 1.0f, &cut);
+                                     // Its cut-out of coverage and heights is no longer needed.
+                                     t.coverCut.reset();
+                                     t.heightCut.reset();
+                                 });
+        };
+
+        // A lit tile is laid "over" the image in drawing order, exactly as when drawn one at a time.
+        const auto lay = [&] (TileJob& job)
+        {
+            LitTile& t = *job.lit;
+            if (t.pixelCut != nullptr)
+            {
+                // The lit cut-out back, the composite, then clean it again: row by row, so in bands.
+                const PixelRect& area = t.area;
+                const int top = truncToInt (area.top), cw = t.width, ch = t.height;
+                forEachRowBand (top, top + ch - 1, rowBandCount (top, top + ch - 1, minRowsPerBand),
+                                [&] (int, int begin, int end)
+                                {
+                                    tileBuffer.copyRect (*t.pixelCut,
+                                                         PixelRect (0.0f, (float) (begin - top), (float) (cw - 1),
+                                                                    (float) (end - 1 - top)),
+                                                         area.left, (float) begin);
+                                    PixelRect band = shadowAreaBand (area, top, ch, begin, end);
+                                    workImage->compositeOver (tileBuffer, &band);
+                                    tileBuffer.fillRect (band, 0u);
+                                });
+            }
+            lastRenderTrace.push_back (t.trace);
+            tilesLeaveImage = tilesLeaveImage || job.leavesImage;
+        };
+
+        const auto overlaps = [] (const PixelRect& a, const PixelRect& b)
+        { return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom; };
+        const int maxGroupTiles = std::max (1, parallelRowThreadLimit());
+        // How far past the first waiting tile a group looks for tiles that keep apart; the lit tiles
+        // that wait for their turn to be laid stay within it.
+        const size_t lookAhead = (size_t) maxGroupTiles * 3;
+
+        std::vector<std::unique_ptr<TileJob>> waiting;
+        std::map<size_t, std::unique_ptr<TileJob>> lit;
+        size_t nextTile = 0, nextToLay = 0;
+        juce::int64 finalSeed = 0;
+        while (! waiting.empty() || nextTile < tiles.size())
+        {
+            while (waiting.size() < lookAhead && nextTile < tiles.size())
+            {
+                waiting.push_back (prepareJob (tiles[nextTile]));
+                waiting.back()->index = nextTile++;
+            }
+
+            // A group: the first waiting tile, then every later one whose reach stays apart from the
+            // group's, while the group's cut-outs stay within the batch's memory.
+            std::vector<std::unique_ptr<TileJob>> group;
+            double groupPixels = 0.0;
+            for (auto& job : waiting)
+            {
+                if ((int) group.size() >= maxGroupTiles || groupPixels >= (double) maxBatchPixels)
+                    break;
+                bool apart = true;
+                for (const auto& member : group)
+                    apart = apart && ! overlaps (member->reach, job->reach);
+                if (! apart)
+                    continue;
+                const PixelRect& r = job->reach;
+                groupPixels +=
+                    isEmptyRect (r) ? 0.0 : (double) (r.right - r.left + 1.0f) * (double) (r.bottom - r.top + 1.0f);
+                group.push_back (std::move (job));
+            }
+            waiting.erase (std::remove (waiting.begin(), waiting.end(), nullptr), waiting.end());
+
+            forEachConcurrently ((int) group.size(),
+                                 [&] (int i) { group[(size_t) i]->tile->fillCoverageInto (coverage, nullptr, true); });
+            // The grain blocks of the group's tiles, one tile after another: neighbours may share a block.
+            for (const auto& job : group)
+                if (job->x1 >= job->x0 && job->y1 >= job->y0)
+                    grains[job->look.grainChoice].fill (job->x0, job->y0, job->x1, job->y1, coverage);
+            forEachConcurrently ((int) group.size(), [&] (int i) { passAndCut (*group[(size_t) i]); });
+            light (group);
+
+            for (auto& job : group)
+            {
+                if (job->index + 1 == tiles.size())
+                    finalSeed = job->seedAfter;
+                const size_t index = job->index;
+                lit[index] = std::move (job);
+            }
+            for (auto found = lit.find (nextToLay); found != lit.end(); found = lit.find (nextToLay))
+            {
+                lay (*found->second);
+                lit.erase (found);
+                ++nextToLay;
+            }
         }
-        lightAndLayBatch();
+        // The shared generator ends where drawing the tiles one by one leaves it.
+        if (! tiles.empty())
+            sharedRandom().setSeed (finalSeed);
     }
     else
     {

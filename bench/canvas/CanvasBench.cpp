@@ -3,6 +3,7 @@
 // picture from retina.jpg in a 1600 x 1000 view, software renderer. Each benchmark measures its reference
 // in the same run and reports its own time over the reference's as "vs_reference".
 
+#include "bench/BenchTiming.h"
 #include "canvas/GenericAppDocument.h"
 #include "imaging/SxImageRef.h"
 #include "imaging/SxImageRgbaBytes.h"
@@ -16,8 +17,6 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 constexpr int viewWidth = 1600, viewHeight = 1000, side = 1401;
 
 SxImageRef<SxImageRgbaBytes> makePicture()
@@ -38,26 +37,7 @@ template <typename F>
 double secondsPerRun (F&& run, int repeats = 20)
 {
     run(); // warm caches and lazily built pictures
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i)
-    {
-        const auto start = Clock::now();
-        run();
-        best = std::min (best, std::chrono::duration<double> (Clock::now() - start).count());
-    }
-    return best;
-}
-
-/** Runs the loop and reports its mean time per iteration over the reference's best time. */
-template <typename F>
-void runAgainst (benchmark::State& state, double referenceSeconds, F&& body)
-{
-    const auto start = Clock::now();
-    for (auto _ : state)
-        body();
-    const double perIteration = std::chrono::duration<double> (Clock::now() - start).count() /
-                                (double) std::max<int64_t> (1, state.iterations());
-    state.counters["vs_reference"] = perIteration / referenceSeconds;
+    return bestSecondsOf (run, repeats);
 }
 
 /** A canvas of the view size showing its own copy of the picture (the tests below write into it). */

@@ -4,6 +4,7 @@
 // plus containsPoint or intersectsRect) in the same run and reports "vs_reference"; the drag frame is
 // measured against the canvas's own refresh and paint of the same region.
 
+#include "bench/BenchTiming.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxPlacementTool.h"
 #include "imaging/SxImageRef.h"
@@ -21,8 +22,6 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 /** A grid of slightly turned tiles over a 1401 x 1401 picture, as the collage generator lays them. */
 struct Layout : public SxPlacementToolCallback
 {
@@ -90,20 +89,17 @@ struct Setup
     /** Best time of N updates and rectangle tests against the band a rubber band drags. */
     double rectReferenceSeconds (const PixelRect& band)
     {
-        double best = 1e30;
-        for (int r = 0; r < 20; ++r)
-        {
-            const auto start = Clock::now();
-            int hits = 0;
-            for (auto* p : layout.list)
+        return bestSecondsOf (
+            [&]
             {
-                p->update();
-                hits += p->intersectsRect (band) ? 1 : 0;
-            }
-            benchmark::DoNotOptimize (hits);
-            best = std::min (best, std::chrono::duration<double> (Clock::now() - start).count());
-        }
-        return best;
+                int hits = 0;
+                for (auto* p : layout.list)
+                {
+                    p->update();
+                    hits += p->intersectsRect (band) ? 1 : 0;
+                }
+                benchmark::DoNotOptimize (hits);
+            });
     }
 
     SxPointerEvent at (float imageX, float imageY, juce::ModifierKeys mods = {})
@@ -118,20 +114,17 @@ struct Setup
     /** Best time of N updates and hit tests at a point no tile covers. */
     double referenceSeconds()
     {
-        double best = 1e30;
-        for (int r = 0; r < 20; ++r)
-        {
-            const auto start = Clock::now();
-            int hits = 0;
-            for (auto* p : layout.list)
+        return bestSecondsOf (
+            [&]
             {
-                p->update();
-                hits += p->containsPoint ({ 1400.5f, 1400.5f }) ? 1 : 0;
-            }
-            benchmark::DoNotOptimize (hits);
-            best = std::min (best, std::chrono::duration<double> (Clock::now() - start).count());
-        }
-        return best;
+                int hits = 0;
+                for (auto* p : layout.list)
+                {
+                    p->update();
+                    hits += p->containsPoint ({ 1400.5f, 1400.5f }) ? 1 : 0;
+                }
+                benchmark::DoNotOptimize (hits);
+            });
     }
 
     Layout layout;
@@ -141,17 +134,6 @@ struct Setup
     GenericAppDocument canvas { false };
     SxPlacementTool tool { "placementTool", {}, {}, {} };
 };
-
-template <typename F>
-void runAgainst (benchmark::State& state, double referenceSeconds, F&& body)
-{
-    const auto start = Clock::now();
-    for (auto _ : state)
-        body();
-    const double perIteration = std::chrono::duration<double> (Clock::now() - start).count() /
-                                (double) std::max<int64_t> (1, state.iterations());
-    state.counters["vs_reference"] = perIteration / referenceSeconds;
-}
 
 // The pointer over the picture's last corner, where no tile lies: the walk visits every placement.
 void BM_HoverHitTest (benchmark::State& state)
@@ -275,14 +257,12 @@ void BM_PlacementDragFrame (benchmark::State& state)
     const auto region = s.services.lastRegion;
 
     s.services.render = nullptr;
-    double reference = 1e30;
-    for (int r = 0; r < 20; ++r)
-    {
-        const auto start = Clock::now();
-        s.canvas.refreshImageRegion (region);
-        paint (viewArea (region));
-        reference = std::min (reference, std::chrono::duration<double> (Clock::now() - start).count());
-    }
+    const double reference = bestSecondsOf (
+        [&]
+        {
+            s.canvas.refreshImageRegion (region);
+            paint (viewArea (region));
+        });
     s.services.render = refresh;
 
     bool out = false;

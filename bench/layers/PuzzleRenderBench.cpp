@@ -112,6 +112,15 @@ static void BM_PuzzleCreateMasks (benchmark::State& state)
         puzzle.workImage = new SxImageRgbaBytes (6000, 4000);
     }
 
+    // The same generation with the scheduler limited to one thread, in the same run.
+    double oneThreadSeconds = 0.0;
+    {
+        ThreadLimit limit (1);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        puzzle.createPuzzleMasks();
+        oneThreadSeconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    }
+
     double sheetSeconds = 0.0, regionSeconds = 0.0;
     int pieces = 0;
     for (auto _ : state)
@@ -137,6 +146,7 @@ static void BM_PuzzleCreateMasks (benchmark::State& state)
     state.counters["sheet_ms"] = sheetSeconds / runs * 1000.0;
     state.counters["label+extract_ms"] = regionSeconds / runs * 1000.0;
     state.counters["pieces"] = pieces;
+    state.counters["oneThread_ms"] = oneThreadSeconds * 1000.0;
 }
 BENCHMARK (BM_PuzzleCreateMasks)
     ->ArgNames ({ "style", "fullSize" })

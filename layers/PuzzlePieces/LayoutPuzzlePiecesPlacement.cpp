@@ -37,17 +37,11 @@ LayoutPuzzlePiecesPlacement::LayoutPuzzlePiecesPlacement()
     shapeMaskFileName = "shapeMask" + juce::String (truncToInt (systemRandomFloat() * 1000.0f));
 }
 
-LayoutPuzzlePiecesPlacement::~LayoutPuzzlePiecesPlacement() { setShapeMask (nullptr); }
+LayoutPuzzlePiecesPlacement::~LayoutPuzzlePiecesPlacement() = default;
 
 void LayoutPuzzlePiecesPlacement::setShapeMask (SxImageAlphaByte* mask)
 {
-    if (mask == shapeMask)
-        return;
-    if (mask != nullptr)
-        mask->incRef();
-    if (shapeMask != nullptr)
-        shapeMask->decRef();
-    shapeMask = mask;
+    shapeMask = SxImageRef<SxImageAlphaByte>::retain (mask);
 }
 
 void LayoutPuzzlePiecesPlacement::saveProperties (const LayerSaveOptions& options, SxPropertySet& parent,
@@ -70,7 +64,7 @@ void LayoutPuzzlePiecesPlacement::loadProperties (const LayerSaveOptions& option
                                                   const juce::String& key, float currentWidth, float currentHeight,
                                                   LayerLoadReport* report)
 {
-    setShapeMask (nullptr);
+    shapeMask = nullptr;
 
     const auto record = fetchNestedRecord (parent, key, attachesMasks (options)).value_or (SxPropertySet());
 
@@ -99,7 +93,6 @@ void LayoutPuzzlePiecesPlacement::loadProperties (const LayerSaveOptions& option
     center = c;
     scale = z;
 
-    if (const auto mask = loadMask (record, shapeMaskKey, options, report))
-        setShapeMask (mask.get());
+    shapeMask = loadMask (record, shapeMaskKey, options, report);
     update();
 }

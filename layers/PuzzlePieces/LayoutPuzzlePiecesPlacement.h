@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/SxImageRef.h"
 #include "imaging/SxPlacement.h"
 #include "layers/LayerSaveOptions.h"
 
@@ -34,7 +35,7 @@ public:
     /** The cut-out's own stored keys, written after the placement's (SxStoredPlacement). */
     static const std::vector<SxStoredField<LayoutPuzzlePiecesPlacement>>& storedFields();
 
-    SxImageAlphaByte* shapeMask = nullptr;
+    SxImageRef<SxImageAlphaByte> shapeMask;
     juce::String shapeMaskFileName;
 
 private:

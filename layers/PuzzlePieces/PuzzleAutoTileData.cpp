@@ -12,15 +12,9 @@ PuzzleAutoTileData::PuzzleAutoTileData()
     conformPlacement.update();
 }
 
-PuzzleAutoTileData::~PuzzleAutoTileData() { setConformShape (nullptr); }
+PuzzleAutoTileData::~PuzzleAutoTileData() = default;
 
 void PuzzleAutoTileData::setConformShape (SxImageAlphaByte* shape)
 {
-    if (shape == conformShape)
-        return;
-    if (shape != nullptr)
-        shape->incRef();
-    if (conformShape != nullptr)
-        conformShape->decRef();
-    conformShape = shape;
+    conformShape = SxImageRef<SxImageAlphaByte>::retain (shape);
 }

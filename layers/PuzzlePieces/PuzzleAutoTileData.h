@@ -17,7 +17,7 @@ struct PuzzleAutoTileData : public AutoTileData
     /** Hands the record a conform shape it takes one reference to (none releases it). */
     void setConformShape (SxImageAlphaByte* shape);
 
-    SxImageAlphaByte* conformShape = nullptr;
+    SxImageRef<SxImageAlphaByte> conformShape;
     SxPlacement conformPlacement;
 
 private:

@@ -55,12 +55,12 @@ void drawPiecePixels (const PieceRenderWindow& window, PuzzlePiecesPlacement& pi
     const int W = window.width, H = window.height;
     const bool clip = window.clip;
     const PixelRect walked = out.walked;
-    const SxImageRgbaBytes* sourcePtr = piece.customImage != nullptr ? piece.customImage : window.photo;
+    const SxImageRgbaBytes* sourcePtr = piece.customImage != nullptr ? piece.customImage.get() : window.photo;
 
     const int x0 = std::max (truncToInt (walked.left), 0);
     if (map != nullptr)
-        map->use (PuzzlePieceDrawMap::makeKey (piece, piece.imagePlacement, piece.pieceMask, mw, mh, sourcePtr, W, H,
-                                               out.left, out.top, out.right, out.bottom));
+        map->use (PuzzlePieceDrawMap::makeKey (piece, piece.imagePlacement, piece.pieceMask.get(), mw, mh, sourcePtr, W,
+                                               H, out.left, out.top, out.right, out.bottom));
 
     const size_t count = out.pixelCount();
     out.steps.assign (count, 0);

@@ -43,14 +43,11 @@ void invertBytes (SxImageAlphaByte& mask)
 }
 
 /** The mask a holder may change in place: a shared one (undo snapshots, copies) is copied first. */
-template <typename Setter>
-SxImageAlphaByte* ownMask (SxImageAlphaByte* mask, Setter&& setMask)
+SxImageAlphaByte& ownMask (SxImageRef<SxImageAlphaByte>& mask)
 {
-    if (mask->getReferenceCount() <= 1)
-        return mask;
-    const auto copy = SxImageRef<SxImageAlphaByte>::adopt (mask->clone());
-    setMask (copy.get());
-    return copy.get(); // the holder keeps it alive
+    if (mask->getReferenceCount() > 1)
+        mask = SxImageRef<SxImageAlphaByte>::adopt (mask->clone());
+    return *mask;
 }
 } // namespace
 
@@ -60,9 +57,6 @@ PuzzlePieces::PuzzlePieces() : weakSelf (this) { initDefaults(); }
 PuzzlePieces::~PuzzlePieces()
 {
     releaseImage (workImage);
-    if (wizardPreviewImage != nullptr)
-        wizardPreviewImage->decRef();
-    wizardPreviewImage = nullptr;
 
     if (layoutPlacementTool != nullptr)
         if (auto* services = getLayerAppServices())
@@ -195,15 +189,14 @@ void PuzzlePieces::controlChanged (juce::Component* control)
     {
         for (auto* cutout : layoutTiles)
         {
-            auto* mask = cutout->shapeMask;
+            const auto* mask = cutout->shapeMask.get();
             if (! cutout->isSelected || mask == nullptr || mask->getWidth() < 1 || mask->getHeight() < 1)
                 continue;
-            invertBytes (*ownMask (mask, [cutout] (SxImageAlphaByte* m) { cutout->setShapeMask (m); }));
+            invertBytes (ownMask (cutout->shapeMask));
         }
 
         if (puzzle.conformShape != nullptr && puzzle.conformPlacement.isSelected)
-            invertBytes (
-                *ownMask (puzzle.conformShape, [&puzzle] (SxImageAlphaByte* m) { puzzle.setConformShape (m); }));
+            invertBytes (ownMask (puzzle.conformShape));
 
         renderWholeImageNow (false);
         if (layerCallback != nullptr)

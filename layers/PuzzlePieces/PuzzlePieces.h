@@ -7,6 +7,7 @@
 #include "layers/PuzzlePieces/PuzzlePieceDrawMap.h"
 #include "layers/PuzzlePieces/PuzzlePiecesPlacement.h"
 #include "layers/PuzzlePieces/PuzzleRenderCaches.h"
+#include "layers/PuzzlePieces/PuzzleShapeSheet.h"
 #include "layers/PuzzlePieces/PuzzlePiecesWizardDelegate.h"
 
 #include <functional>
@@ -136,6 +137,8 @@ private:
     PuzzleRenderScratch renderScratch;
     /** The pieces' paper texture, decoded from the resource pack once. */
     SxImageRef<SxImageAlphaByte> paperTextureMask;
+    /** The style tile of the last sheet, kept for the next one. */
+    PuzzleTileCache styleTiles;
     /** Forgets the fields and draw maps of pieces no longer in tiles. */
     void pruneBevelFields();
     /** How far beyond a point the shading's cast shadows can reach at the heights pieces get. */
@@ -178,7 +181,7 @@ public:
     /** The wizard is open and its preview is shown. */
     bool wizardPreviewActive = false;
     /** The preview mask of the preview render, owned; released by every render. */
-    SxImageAlphaByte* wizardPreviewImage = nullptr;
+    SxImageRef<SxImageAlphaByte> wizardPreviewImage;
     /** The cut-out shapes in the order they were added. */
     juce::OwnedArray<LayoutPuzzlePiecesPlacement> layoutTiles;
     /** Kept only for the stored form. */

@@ -53,9 +53,10 @@ void PuzzlePieces::createPuzzleMasks()
         for (int i = 0; i < map.size(); ++i)
         {
             auto* piece = createPiecesFromRegions (i, map.getPieceCentre (i), map.getPieceSize (i));
-            // The piece owns a copy: the map's masks die with the map.
-            piece->setPieceMask (SxImageRef<SxImageAlphaByte>::adopt (map.masks[i]->clone()).get());
+            piece->pieceMask = SxImageRef<SxImageAlphaByte>::adopt (map.masks[i]);
         }
+        // The pieces took the masks over.
+        map.masks.clear (false);
 
         for (auto* tile : tiles)
         {

@@ -10,7 +10,7 @@
 class SxImageAlphaByte;
 
 /** The regions of one shape sheet: a box and a cropped mask per region, in labelling order. The masks
-    belong to the map; pieces take copies. */
+    belong to the map until a caller takes them out. */
 class PuzzlePiecesMap
 {
 public:

@@ -26,7 +26,7 @@ const SxStoredFields<PuzzlePiecesPlacement>& PuzzlePiecesPlacement::storedFields
     return fields;
 }
 
-PuzzlePiecesPlacement::~PuzzlePiecesPlacement() { setPieceMask (nullptr); }
+PuzzlePiecesPlacement::~PuzzlePiecesPlacement() = default;
 
 void PuzzlePiecesPlacement::update()
 {
@@ -44,20 +44,14 @@ void PuzzlePiecesPlacement::copyFrom (const PhotoJoinerPlacement& other)
         originalScale = piece->originalScale;
         originalOrientation = piece->originalOrientation;
         tileMoved = piece->tileMoved;
-        setPieceMask (piece->pieceMask);
+        pieceMask = piece->pieceMask;
         puzzlePieceFileName = piece->puzzlePieceFileName;
     }
 }
 
 void PuzzlePiecesPlacement::setPieceMask (SxImageAlphaByte* mask)
 {
-    if (mask == pieceMask)
-        return;
-    if (mask != nullptr)
-        mask->incRef();
-    if (pieceMask != nullptr)
-        pieceMask->decRef();
-    pieceMask = mask;
+    pieceMask = SxImageRef<SxImageAlphaByte>::retain (mask);
 }
 
 void PuzzlePiecesPlacement::saveProperties (const LayerSaveOptions& options, SxPropertySet& parent,
@@ -88,9 +82,7 @@ void PuzzlePiecesPlacement::loadProperties (const LayerSaveOptions& options, con
     originalCenter.x += (currentWidth - stored.x) * 0.5f;
     originalCenter.y += (currentHeight - stored.y) * 0.5f;
 
-    setPieceMask (nullptr);
-    if (const auto mask = loadMask (parent, key + maskImageKey, options, report))
-        setPieceMask (mask.get());
+    pieceMask = loadMask (parent, key + maskImageKey, options, report);
 
     PhotoJoinerPlacement::loadProperties (options, parent, key, currentWidth, currentHeight, report);
 }

@@ -44,7 +44,7 @@ public:
     QuadPoint originalScale;
     float originalOrientation = 0.0f;
     bool tileMoved = false;
-    SxImageAlphaByte* pieceMask = nullptr;
+    SxImageRef<SxImageAlphaByte> pieceMask;
     juce::String puzzlePieceFileName;
 
 private:

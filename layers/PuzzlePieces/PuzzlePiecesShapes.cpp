@@ -257,7 +257,7 @@ SxImageAlphaByte* PuzzlePieces::buildShapeSheet()
 {
     const auto& a = getPuzzleSettings();
     const QuadPoint work = getWorkingSize();
-    return PuzzleShapeSheet::build (a.tileRatio, a.tileSize, tileInset, (int) work.x, (int) work.y);
+    return PuzzleShapeSheet::build (a.tileRatio, a.tileSize, tileInset, (int) work.x, (int) work.y, &styleTiles);
 }
 
 PuzzlePiecesPlacement* PuzzlePieces::createPiecesFromRegions (int32_t index, QuadPoint centre, QuadPoint size)

@@ -38,7 +38,7 @@ std::unique_ptr<PuzzleBevelField> PuzzleBevelField::make (const PuzzlePiecesPlac
 {
     const int width = truncToInt (piece.scale.x), height = truncToInt (piece.scale.y);
     auto made = std::make_unique<PuzzleBevelField>();
-    made->source = SxImageRef<SxImageAlphaByte>::retain (piece.pieceMask);
+    made->source = SxImageRef<SxImageAlphaByte>::retain (piece.pieceMask.get());
     made->width = width;
     made->height = height;
     made->radius = radius;
@@ -61,7 +61,7 @@ std::unique_ptr<PuzzleBevelField> PuzzleBevelField::make (const PuzzlePiecesPlac
 
 bool PuzzleBevelField::fits (const PuzzlePiecesPlacement& piece, float fieldRadius) const
 {
-    return source.get() == piece.pieceMask && width == truncToInt (piece.scale.x) &&
+    return source.get() == piece.pieceMask.get() && width == truncToInt (piece.scale.x) &&
            height == truncToInt (piece.scale.y) && radius == fieldRadius;
 }
 

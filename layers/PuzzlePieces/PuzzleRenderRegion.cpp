@@ -53,7 +53,7 @@ bool pieceBoundsApart (const PixelRect& a, const PixelRect& b)
 const SxImageAlphaByte* pieceMaskOf (const PhotoJoinerPlacement& tile)
 {
     const auto* puzzlePiece = dynamic_cast<const PuzzlePiecesPlacement*> (&tile);
-    return puzzlePiece != nullptr ? puzzlePiece->pieceMask : nullptr;
+    return puzzlePiece != nullptr ? puzzlePiece->pieceMask.get() : nullptr;
 }
 
 bool piecesOverlapThroughMasks (const SxTransform& piece, const SxImageAlphaByte* pieceMask, const SxTransform& lower,

@@ -3,16 +3,23 @@
 #include "imaging/ResourcePack.h"
 #include "imaging/SxAlphaImageOps.h"
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxPlacement.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
 
 
 namespace
 {
 int truncToInt (float v) { return (int) v; }
 
-void gridLayout (SxImageAlphaByte& sheet, const SxImageAlphaByte& tile, const PuzzleStyle& st)
+/** Top-left corners of the tile's copies on the sheet, in the order they are screened in. */
+using TileOrigins = std::vector<std::pair<int, int>>;
+
+void gridLayout (int sw, int sh, const SxImageAlphaByte& tile, const PuzzleStyle& st, TileOrigins& origins)
 {
-    const int sw = sheet.getWidth(), sh = sheet.getHeight();
     const float stepX = (float) tile.getWidth() - st.bx;
     const float stepY = (float) tile.getHeight() - st.by;
     const int istepX = truncToInt (stepX), istepY = truncToInt (stepY);
@@ -40,12 +47,11 @@ void gridLayout (SxImageAlphaByte& sheet, const SxImageAlphaByte& tile, const Pu
 
     for (int x = x0; x < sw; x = truncToInt ((float) x + stepX))
         for (int y = y0; y < sh; y = truncToInt ((float) y + stepY))
-            PuzzleShapeSheet::stampTile (sheet, tile, x, y);
+            origins.emplace_back (x, y);
 }
 
-void staggeredLayout (SxImageAlphaByte& sheet, const SxImageAlphaByte& tile, const PuzzleStyle& st)
+void staggeredLayout (int sw, int sh, const SxImageAlphaByte& tile, const PuzzleStyle& st, TileOrigins& origins)
 {
-    const int sw = sheet.getWidth(), sh = sheet.getHeight();
     const float th = (float) tile.getHeight();
     const float stepX = (float) tile.getWidth() - st.bx;
     const float rowStep = (th - st.by) * 0.5f;
@@ -63,7 +69,7 @@ void staggeredLayout (SxImageAlphaByte& sheet, const SxImageAlphaByte& tile, con
     for (int y = y0; y < sh; y = truncToInt ((float) y + rowStep))
     {
         for (int x = truncToInt ((float) shift - 0.5f * th); x < sw; x = truncToInt ((float) x + stepX))
-            PuzzleShapeSheet::stampTile (sheet, tile, x, y);
+            origins.emplace_back (x, y);
         shift = -shift;
     }
 }
@@ -81,7 +87,92 @@ void singleLayout (SxImageAlphaByte& sheet, const SxImageAlphaByte& tile, const 
 
     PixelRect src = PixelRect::wholeImage (tile.getWidth(), tile.getHeight());
     PixelRect dst = placement.getBounds();
-    resampleAlphaImage (sheet, tile, src, dst, 1);
+    // The resampler works from whole-pixel rectangles.
+    dst = PixelRect ((float) truncToInt (dst.left), (float) truncToInt (dst.top), (float) truncToInt (dst.right),
+                     (float) truncToInt (dst.bottom));
+    const int sw = sheet.getWidth(), sh = sheet.getHeight();
+    if (truncToInt (src.bottom - src.top) == truncToInt (dst.bottom - dst.top) || sw < 1 || sh < 1)
+    {
+        resampleAlphaImage (sheet, tile, src, dst, 1);
+        return;
+    }
+
+    // Each band resamples into rows of its own with the rectangle moved up by the band's first row: the
+    // positions are whole-pixel differences, so they come out the same, and the empty sheet takes the rows.
+    forEachRowBand (0, sh - 1, rowBandCount (0, sh - 1, 32),
+                    [&] (int, int begin, int end)
+                    {
+                        SxImageAlphaByte rows (sw, end - begin);
+                        PixelRect bandSrc = src;
+                        PixelRect bandDst (dst.left, dst.top - (float) begin, dst.right, dst.bottom - (float) begin);
+                        resampleAlphaImage (rows, tile, bandSrc, bandDst, 1);
+                        std::memcpy (sheet.getRow (begin), rows.getRow (0), (size_t) sw * (size_t) (end - begin));
+                    });
+}
+
+/** Screens the copies into the sheet in row bands, each band every copy in order over its own rows, so
+    every pixel sees the copies in the order of one pass. */
+void stampTiles (SxImageAlphaByte& sheet, const SxImageAlphaByte& tile, const TileOrigins& origins)
+{
+    const int sh = sheet.getHeight();
+    forEachRowBand (0, sh - 1, rowBandCount (0, sh - 1, 32),
+                    [&] (int, int begin, int end)
+                    {
+                        for (const auto& [x, y] : origins)
+                            PuzzleShapeSheet::stampTileRows (sheet, tile, x, y, begin, end);
+                    });
+}
+
+/** A copy of the tile at the style's scale (an empty tile when the scale leaves no pixel). */
+SxImageRef<SxImageAlphaByte> scaleTile (const SxImageAlphaByte& sourceTile, const PuzzleStyle& st)
+{
+    auto tile = SxImageRef<SxImageAlphaByte>::adopt (sourceTile.clone());
+    if (st.resizeTile)
+    {
+        const int tw = truncToInt ((float) tile->getWidth() * st.k);
+        const int th = truncToInt ((float) tile->getHeight() * st.k);
+        if (! resizeAlphaImage (*tile, tw, th, 1))
+            tile->replacePixels (0, 0);
+    }
+    return tile;
+}
+
+/** The sheet for the working size laid out from the scaled tile, then inset. Owned by the caller. */
+SxImageAlphaByte* layOutSheet (const SxImageAlphaByte& tile, const PuzzleStyle& st, float tileInset, int workWidth,
+                               int workHeight)
+{
+    int sw = 0, sh = 0;
+    PuzzleShapeSheet::getSheetSize (workWidth, workHeight, sw, sh);
+    auto sheet = makeSxImage<SxImageAlphaByte> (sw, sh);
+
+    TileOrigins origins;
+    switch (st.layout)
+    {
+        case PuzzleStyle::grid:
+            gridLayout (sw, sh, tile, st, origins);
+            stampTiles (*sheet, tile, origins);
+            break;
+        case PuzzleStyle::staggered:
+            staggeredLayout (sw, sh, tile, st, origins);
+            stampTiles (*sheet, tile, origins);
+            break;
+        case PuzzleStyle::single:
+            singleLayout (*sheet, tile, st);
+            break;
+    }
+
+    const float f = tileInset * 0.125f;
+    if (f > 0.005f && sw > 0 && sh > 0)
+    {
+        auto inset = makeSxImage<SxImageAlphaByte> (sw, sh);
+        PixelRect src = PixelRect::wholeImage (sw, sh);
+        PixelRect dst { f * (float) sw, f * (float) sh, (1.0f - f) * (float) sw - 1.0f,
+                        (1.0f - f) * (float) sh - 1.0f };
+        resampleAlphaImage (*inset, *sheet, src, dst, 1);
+        return inset.release();
+    }
+
+    return sheet.release();
 }
 } // namespace
 
@@ -148,8 +239,15 @@ void PuzzleShapeSheet::getSheetSize (int workWidth, int workHeight, int& sheetWi
 
 void PuzzleShapeSheet::stampTile (SxImageAlphaByte& sheet, const SxImageAlphaByte& tile, int x, int y)
 {
+    stampTileRows (sheet, tile, x, y, 0, sheet.getHeight());
+}
+
+void PuzzleShapeSheet::stampTileRows (SxImageAlphaByte& sheet, const SxImageAlphaByte& tile, int x, int y, int firstRow,
+                                      int endRow)
+{
     const int c0 = juce::jmax (0, -x), c1 = juce::jmin (tile.getWidth(), sheet.getWidth() - x);
-    const int r0 = juce::jmax (0, -y), r1 = juce::jmin (tile.getHeight(), sheet.getHeight() - y);
+    const int r0 = juce::jmax (0, firstRow - y),
+              r1 = juce::jmin (tile.getHeight(), juce::jmin (sheet.getHeight(), endRow) - y);
 
     for (int r = r0; r < r1; ++r)
     {
@@ -168,56 +266,50 @@ SxImageAlphaByte* PuzzleShapeSheet::buildFromTile (const SxImageAlphaByte& sourc
                                                    float tileInset, int workWidth, int workHeight)
 {
     const PuzzleStyle st = getStyle (style, s);
-
-    int sw = 0, sh = 0;
-    getSheetSize (workWidth, workHeight, sw, sh);
-    auto sheet = makeSxImage<SxImageAlphaByte> (sw, sh);
-
-    auto tile = SxImageRef<SxImageAlphaByte>::adopt (sourceTile.clone());
-    if (st.resizeTile)
-    {
-        const int tw = truncToInt ((float) tile->getWidth() * st.k);
-        const int th = truncToInt ((float) tile->getHeight() * st.k);
-        if (! resizeAlphaImage (*tile, tw, th, 1))
-            tile->replacePixels (0, 0);
-    }
-
-    switch (st.layout)
-    {
-        case PuzzleStyle::grid:
-            gridLayout (*sheet, *tile, st);
-            break;
-        case PuzzleStyle::staggered:
-            staggeredLayout (*sheet, *tile, st);
-            break;
-        case PuzzleStyle::single:
-            singleLayout (*sheet, *tile, st);
-            break;
-    }
-
-    tile.reset();
-
-    const float f = tileInset * 0.125f;
-    if (f > 0.005f && sw > 0 && sh > 0)
-    {
-        auto inset = makeSxImage<SxImageAlphaByte> (sw, sh);
-        PixelRect src = PixelRect::wholeImage (sw, sh);
-        PixelRect dst { f * (float) sw, f * (float) sh, (1.0f - f) * (float) sw - 1.0f,
-                        (1.0f - f) * (float) sh - 1.0f };
-        resampleAlphaImage (*inset, *sheet, src, dst, 1);
-        return inset.release();
-    }
-
-    return sheet.release();
+    return layOutSheet (*scaleTile (sourceTile, st), st, tileInset, workWidth, workHeight);
 }
 
-SxImageAlphaByte* PuzzleShapeSheet::build (int style, float s, float tileInset, int workWidth, int workHeight)
+SxImageAlphaByte* PuzzleShapeSheet::build (int style, float s, float tileInset, int workWidth, int workHeight,
+                                           PuzzleTileCache* cache)
 {
     const PuzzleStyle st = getStyle (style, s);
-    const auto tile = SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("Puzzle_Shapes", st.tileItem));
+    SxImageRef<SxImageAlphaByte> tile;
+    if (cache != nullptr)
+    {
+        tile = cache->scaledTile (st);
+    }
+    else if (const auto loaded = SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("Puzzle_Shapes", st.tileItem)))
+    {
+        tile = scaleTile (*loaded, st);
+    }
     if (tile == nullptr)
         return nullptr;
-    return buildFromTile (*tile, style, s, tileInset, workWidth, workHeight);
+    return layOutSheet (*tile, st, tileInset, workWidth, workHeight);
+}
+
+//==============================================================================
+PuzzleTileCache::~PuzzleTileCache() = default;
+
+SxImageRef<SxImageAlphaByte> PuzzleTileCache::scaledTile (const PuzzleStyle& st)
+{
+    juce::MemoryBlock bytes;
+    if (! loadResourceData ("Puzzle_Shapes", st.tileItem, bytes))
+        return nullptr;
+
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (tile == nullptr || item != st.tileItem || scale != st.k || resized != st.resizeTile || itemBytes != bytes)
+    {
+        tile = nullptr;
+        const auto loaded = SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("Puzzle_Shapes", st.tileItem));
+        if (loaded == nullptr)
+            return nullptr;
+        tile = scaleTile (*loaded, st);
+        item = st.tileItem;
+        scale = st.k;
+        resized = st.resizeTile;
+        itemBytes = std::move (bytes);
+    }
+    return tile;
 }
 
 QuadPoint PuzzleShapeSheet::fitConformSize (int maskWidth, int maskHeight, int workWidth, int workHeight)

@@ -2,8 +2,11 @@
 
 #include "imaging/PixelRect.h"
 #include "imaging/QuadPoint.h"
+#include "imaging/SxImageRef.h"
 
 #include <juce_core/juce_core.h>
+
+#include <mutex>
 
 class SxImageAlphaByte;
 
@@ -22,6 +25,29 @@ struct PuzzleStyle
     float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
     Layout layout = grid;
     bool resizeTile = true;
+};
+
+/** The last style tile a layer's sheets were built from, decoded and scaled: decoding and scaling a large
+    tile costs more than laying out the sheet, and a layer builds sheets of one style again and again. It is
+    used again only while the pack still holds the same bytes for the item. Safe to call from any thread. */
+class PuzzleTileCache
+{
+public:
+    PuzzleTileCache() = default;
+    ~PuzzleTileCache();
+
+    /** The style's tile at the style's scale, or none when the pack does not hold it or it does not decode. */
+    SxImageRef<SxImageAlphaByte> scaledTile (const PuzzleStyle& style);
+
+private:
+    std::mutex mutex;
+    juce::String item;
+    juce::MemoryBlock itemBytes;
+    float scale = 0.0f;
+    bool resized = false;
+    SxImageRef<SxImageAlphaByte> tile;
+
+    JUCE_DECLARE_NON_COPYABLE (PuzzleTileCache)
 };
 
 /** The shape geometry of the puzzle layer that needs no layer state: the shape sheet built from a style's
@@ -46,12 +72,17 @@ public:
     static SxImageAlphaByte* buildFromTile (const SxImageAlphaByte& tile, int style, float puzzleSize, float tileInset,
                                             int workWidth, int workHeight);
 
-    /** Loads the style's tile from the resource pack and builds the sheet; nullptr when the tile does not
-        load. Owned by the caller. */
-    static SxImageAlphaByte* build (int style, float puzzleSize, float tileInset, int workWidth, int workHeight);
+    /** Loads the style's tile from the resource pack (through the cache when there is one) and builds the
+        sheet; nullptr when the tile does not load. Owned by the caller. */
+    static SxImageAlphaByte* build (int style, float puzzleSize, float tileInset, int workWidth, int workHeight,
+                                    PuzzleTileCache* cache = nullptr);
 
     /** Screen-combines the tile into the sheet with its top-left at (x, y), clipped per pixel. */
     static void stampTile (SxImageAlphaByte& sheet, const SxImageAlphaByte& tile, int x, int y);
+
+    /** stampTile on the sheet rows firstRow..endRow-1 only. */
+    static void stampTileRows (SxImageAlphaByte& sheet, const SxImageAlphaByte& tile, int x, int y, int firstRow,
+                               int endRow);
 
     /** The conform shape's size fitted whole into the picture, aspect kept, by integer division; a mask one
         pixel wide or tall keeps its size. */

@@ -10,12 +10,7 @@
 #include "layers/PuzzlePieces/PuzzleSheetPasses.h"
 
 //==============================================================================
-void PuzzlePieces::releaseWizardPreviewImage()
-{
-    if (wizardPreviewImage != nullptr)
-        wizardPreviewImage->decRef();
-    wizardPreviewImage = nullptr;
-}
+void PuzzlePieces::releaseWizardPreviewImage() { wizardPreviewImage.reset(); }
 
 void PuzzlePieces::renderWizardPreview (LayerRenderContext& context)
 {
@@ -30,7 +25,7 @@ void PuzzlePieces::renderWizardPreview (LayerRenderContext& context)
     const int W = workImage->getWidth(), H = workImage->getHeight();
     auto sheet = SxImageRef<SxImageAlphaByte>::adopt (W > 0 && H > 0 ? buildShapeSheet() : nullptr);
 
-    wizardPreviewImage = new SxImageAlphaByte (W, H);
+    wizardPreviewImage = makeSxImage<SxImageAlphaByte> (W, H);
     if (sheet != nullptr && sheet->getWidth() > 0 && sheet->getHeight() > 0)
     {
         PixelRect footprint = PuzzleSheetPasses::getFootprintRect (sheet->getWidth(), sheet->getHeight(), W, H);
@@ -71,7 +66,7 @@ SxImageRgbaBytes* PuzzlePieces::renderOverlay (LayerRenderContext& context)
     {
         auto& conform = puzzle.conformPlacement;
         conform.update();
-        const auto* shape = puzzle.conformShape;
+        const auto* shape = puzzle.conformShape.get();
         const int cw = shape->getWidth(), chh = shape->getHeight();
         PixelRect B = conform.getBounds();
         if (isEmptyRect (B))

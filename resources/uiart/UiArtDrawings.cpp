@@ -42,6 +42,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), badges.begin(), badges.end());
         const auto lights = getLightDrawings();
         list.insert (list.end(), lights.begin(), lights.end());
+        const auto window = getWindowDrawings();
+        list.insert (list.end(), window.begin(), window.end());
         return list;
     }();
 

@@ -53,6 +53,10 @@ std::vector<Drawing> getBadgeDrawings();
 /** The light tool's bulbs, plain and selected, and the alternative pair (UiArtLightDrawings.cpp). */
 std::vector<Drawing> getLightDrawings();
 
+/** The main window's top-bar icons, shadow, arrows, splitter, dice button and the text tools' named
+    pictures (UiArtWindowDrawings.cpp). */
+std::vector<Drawing> getWindowDrawings();
+
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
 

@@ -22,13 +22,41 @@ struct ControllerWithPhoto : public TessalyAppComponent
 };
 } // namespace
 
-// The modal contract every toolkit host keeps. The window-tree contract joins with the window layout.
+// The modal contract every toolkit host keeps; with its layout built, in a window, the window tree too.
 INSTANTIATE_TEST_SUITE_P (GenericAppComponent, SxToolkitHostContract,
                           testing::Values (HostFactory { "controller", [] {
                                                             return std::unique_ptr<SxToolkitHost> (
                                                                 new ControllerWithPhoto());
                                                         } }));
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (SxToolkitHostWindowContract);
+namespace
+{
+struct WindowedController : public TessalyAppComponent
+{
+    WindowedController()
+    {
+        initialise();
+        createUserInterface();
+        window.setSize (1024, 768);
+        window.addAndMakeVisible (this);
+    }
+
+    ~WindowedController() override { window.removeChildComponent (this); }
+
+    juce::Component window { "testWindow" };
+};
+
+const HostFactory windowedControllerFactory { "controller in its window", []
+                                              {
+                                                  auto c = std::make_unique<WindowedController>();
+                                                  // Modal panels end with the controls on.
+                                                  c->workingImage = new SxImageRgbaBytes (8, 8);
+                                                  return std::unique_ptr<SxToolkitHost> (std::move (c));
+                                              } };
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (GenericAppLayout, SxToolkitHostContract, testing::Values (windowedControllerFactory));
+INSTANTIATE_TEST_SUITE_P (GenericAppLayout, SxToolkitHostWindowContract, testing::Values (windowedControllerFactory));
+
 
 //==============================================================================
 namespace

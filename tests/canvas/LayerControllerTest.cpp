@@ -258,7 +258,7 @@ TEST (LayerController, SelectItemTable)
     EXPECT_EQ (f.manager.getSelectedLayers(), std::vector<Layer*> { f.lower });
     EXPECT_TRUE (f.panel->removeLayerButton->isEnabled());
     EXPECT_EQ (listener.heard.back(), f.lower);
-    EXPECT_TRUE (sameImage (lowerRow->background->getImage(), SxUiImages::get ("layers.row.selected")));
+    EXPECT_TRUE (samePixels (lowerRow->background->getImage(), SxUiImages::get ("layers.row.selected")));
 
     // On the selected row: nothing.
     const auto shownBefore = f.delegate.shown.size();

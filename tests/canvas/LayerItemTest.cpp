@@ -32,8 +32,8 @@ bool interceptsClicks (const juce::Component& c)
 bool showsImages (juce::Button* b, const char* normalAndOver, const char* down)
 {
     auto* button = dynamic_cast<juce::ImageButton*> (b);
-    return button != nullptr && sameImage (button->getNormalImage(), img (normalAndOver)) &&
-           sameImage (button->getOverImage(), img (normalAndOver)) && sameImage (button->getDownImage(), img (down));
+    return button != nullptr && samePixels (button->getNormalImage(), img (normalAndOver)) &&
+           samePixels (button->getOverImage(), img (normalAndOver)) && samePixels (button->getDownImage(), img (down));
 }
 
 /** A parent layer with n sub-layers of stage 0, then m of stage 1, and its row. */
@@ -75,7 +75,7 @@ TEST (LayerItem, BuildsItsChildrenAtTheirPlaces)
     EXPECT_EQ (PanelFixture::find (*row, "backgroundLock"), nullptr);
     EXPECT_EQ (PanelFixture::find (*row, "srcImageButton"), nullptr);
     EXPECT_EQ (PanelFixture::find (*row, "layerOpacitySlider"), nullptr);
-    EXPECT_TRUE (sameImage (row->background->getImage(), img ("layers.row.plain")));
+    EXPECT_TRUE (samePixels (row->background->getImage(), img ("layers.row.plain")));
 }
 
 TEST (LayerItem, TheBackgroundRowShowsItsPadlockAndLetsClicksThrough)
@@ -241,7 +241,7 @@ TEST (LayerItem, SubRowsShowTheirStageAndToggleTheirSubLayer)
 
     f.manager.selectLayer (before->subLayer, true);
     before->updateFromModel();
-    EXPECT_TRUE (sameImage (before->background->getImage(), img ("layers.subrow.selected")));
+    EXPECT_TRUE (samePixels (before->background->getImage(), img ("layers.subrow.selected")));
 }
 
 TEST (LayerItem, TheNameIsEditableOnlyWhileSelectedAndARenameKeepsToText)
@@ -413,7 +413,7 @@ TEST (LayerItem, TheCompositeModeListWritesTheBlendMode)
     EXPECT_EQ (box->getSelectedId(), compositeScreen + 1);
     EXPECT_EQ (box->getBounds(), juce::Rectangle<int> (80, 38, 100, 17));
     EXPECT_EQ (box->getTooltip(), "Controls Layer Opacity");
-    EXPECT_TRUE (sameImage (row->background->getImage(), img ("layers.row.composite.plain")));
+    EXPECT_TRUE (samePixels (row->background->getImage(), img ("layers.row.composite.plain")));
 
     for (int id = 1; id <= 12; ++id)
     {

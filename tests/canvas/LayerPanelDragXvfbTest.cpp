@@ -5,7 +5,6 @@
 
 #include "harness/TestHarness.h"
 #include "toolkit/SxScroller.h"
-#include "toolkit_support/UiDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +12,9 @@ using namespace tessaly::test;
 
 namespace
 {
-class LayerPanelDragXvfb : public testing::Test
+class LayerPanelDragXvfb : public DesktopPanelTest
 {
 protected:
-    void SetUp() override
-    {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
-
-        f = std::make_unique<PanelFixture> (true);
-        ASSERT_TRUE (f->toolkit.waitUntilShowing());
-    }
-
     /** Layers named by the letters, lowest first, in a panel whose list shows under three rows. */
     void buildStack (const juce::String& names)
     {
@@ -35,10 +25,6 @@ protected:
         f->panel->animator.cancelAllAnimations (true);
         pumpFor (50);
     }
-
-    void TearDown() override { f.reset(); }
-
-    bool startedUp() const { return ! IsSkipped() && ! HasFatalFailure(); }
 
     juce::String stackNames()
     {
@@ -53,9 +39,6 @@ protected:
     {
         return f->panel->getLocalPoint (&row, local);
     }
-
-    std::unique_ptr<PanelFixture> f;
-    UiDriver ui;
 };
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "toolkit/SxImageButton.h"
 #include "toolkit/SxPopoverComboBox.h"
 #include "toolkit/SxUiImages.h"
+#include "toolkit_support/DesktopHostTest.h"
 #include "toolkit_support/RecordingHost.h"
 
 #include <functional>
@@ -283,14 +284,23 @@ inline std::unique_ptr<LayerItem> buildRow (Layer& layer, int width = 260)
     return row;
 }
 
-inline bool sameImage (const juce::Image& a, const juce::Image& b)
+/** A panel fixture whose window is on the desktop; skips without a display. A subclass's SetUp calls
+    this one first and returns when startedUp() is false. */
+class DesktopPanelTest : public DisplayTest
 {
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        if (! startedUp())
+            return;
+
+        f = std::make_unique<PanelFixture> (true);
+        ASSERT_TRUE (f->toolkit.waitUntilShowing());
+    }
+
+    void TearDown() override { f.reset(); }
+
+    std::unique_ptr<PanelFixture> f;
+};
 } // namespace tessaly::test

@@ -10,7 +10,6 @@
 #include "toolkit/SxImageButton.h"
 #include "toolkit/SxLabel.h"
 #include "toolkit/SxLookAndFeel.h"
-#include "toolkit_support/UiDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +17,15 @@ using namespace tessaly::test;
 
 namespace
 {
-class LayerPanelXvfb : public testing::Test
+class LayerPanelXvfb : public DesktopPanelTest
 {
 protected:
     void SetUp() override
     {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+        DesktopPanelTest::SetUp();
+        if (! startedUp())
+            return;
 
-        f = std::make_unique<PanelFixture> (true);
-        ASSERT_TRUE (f->toolkit.waitUntilShowing());
         background = f->add (new BackgroundLayer());
         lower = f->add (new PuzzlePiecesPro());
         upper = f->add (new PuzzlePiecesPro());
@@ -36,10 +34,6 @@ protected:
         f->panel->animator.cancelAllAnimations (true);
         pumpFor (50);
     }
-
-    void TearDown() override { f.reset(); }
-
-    bool startedUp() const { return ! IsSkipped() && ! HasFatalFailure(); }
 
     /** A click with a modifier key held: the framework reads keys from its keyboard state, so that holds
         the key for the press and the release. */
@@ -56,11 +50,9 @@ protected:
     /** A point on the row's name label, in the row's coordinates. */
     static juce::Point<int> onLabel (LayerItem& row) { return row.centre->getBounds().getCentre(); }
 
-    std::unique_ptr<PanelFixture> f;
     BackgroundLayer* background = nullptr;
     PuzzlePiecesPro* lower = nullptr;
     PuzzlePiecesPro* upper = nullptr;
-    UiDriver ui;
 };
 } // namespace
 

@@ -13,8 +13,6 @@ using namespace tessaly::test;
 
 namespace
 {
-const juce::ModifierKeys shiftKey (juce::ModifierKeys::shiftModifier);
-
 /** The centre-resize tool over a 400 x 300 picture at a zoom; image (200, 150) stays at view (200, 150). */
 struct CentreFixture : public PlacementFixture
 {
@@ -37,18 +35,6 @@ struct CentreFixture : public PlacementFixture
 
     SxCenterResizePlacementTool& tool;
 };
-
-PixelRect grown (PixelRect r, float m)
-{
-    growRect (r, m);
-    return r;
-}
-
-PixelRect united (PixelRect a, const PixelRect& b)
-{
-    unionRect (a, b);
-    return a;
-}
 } // namespace
 
 //==============================================================================

@@ -14,24 +14,11 @@ using namespace tessaly::test;
 
 namespace
 {
-const juce::ModifierKeys shiftKey (juce::ModifierKeys::shiftModifier);
 const juce::ModifierKeys commandKey (juce::ModifierKeys::commandModifier);
 
 juce::Rectangle<int> truncated (const PixelRect& v)
 {
     return { (int) v.left, (int) v.top, (int) (v.right - v.left + 1.0f), (int) (v.bottom - v.top + 1.0f) };
-}
-
-PixelRect grown (PixelRect r, float m)
-{
-    growRect (r, m);
-    return r;
-}
-
-PixelRect united (PixelRect a, const PixelRect& b)
-{
-    unionRect (a, b);
-    return a;
 }
 
 bool containsRepaint (const RecordingCanvas& canvas, juce::Rectangle<int> area)
@@ -909,40 +896,9 @@ TEST (SxPlacementToolDrag, LinkedObjectsHearEachStepByKind)
 }
 
 //==============================================================================
-namespace
-{
-/** A real collage (or puzzle) layer as the callback, with the tool as its placement tool. */
-template <typename LayerType>
-struct LayerDrag : public PlacementFixture
-{
-    LayerDrag()
-    {
-        layer.layerCallback = &host;
-        layer.placementTool = &tool;
-        tool.setCallback (&layer);
-    }
-
-    PhotoJoinerPlacement* addTile (float x, float y, float w, float h, bool selected)
-    {
-        auto* tile = layer.createPlacement();
-        tile->center = { x, y };
-        tile->scale = { w, h };
-        tile->isSelected = selected;
-        tile->update();
-        tile->imagePlacement.center = tile->center;
-        tile->imagePlacement.scale = { 200.0f, 200.0f };
-        tile->imagePlacement.update();
-        layer.tiles.push_back (tile);
-        return tile;
-    }
-
-    LayerType layer;
-};
-} // namespace
-
 TEST (SxPlacementToolDrag, AFinishedDragOnAPuzzleMovesThePiecesToTheTopWithOneUndoStep)
 {
-    LayerDrag<PuzzlePiecesPro> f;
+    LayerPlacementFixture<PuzzlePiecesPro> f;
     auto* first = f.addTile (50, 50, 40, 40, true);
     auto* second = f.addTile (120, 60, 40, 40, false);
     const int undos = f.host.pushUndoStateCount;
@@ -964,7 +920,7 @@ TEST (SxPlacementToolDrag, AFinishedDragOnAPuzzleMovesThePiecesToTheTopWithOneUn
 
 TEST (SxPlacementToolDrag, WithMoveImageCheckedTheCollagePhotoFollowsTheTileAtTheRelease)
 {
-    LayerDrag<PhotoJoiner> f;
+    LayerPlacementFixture<PhotoJoiner> f;
     f.layer.moveImageChecked = true;
     auto* tile = f.addTile (50, 50, 40, 40, true);
     f.press (50, 50);

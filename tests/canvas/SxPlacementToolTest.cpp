@@ -689,32 +689,7 @@ TEST (SxPlacementTool, DefaultsAndConstruction)
 //==============================================================================
 namespace
 {
-/** The collage layer as the callback, with this tool as its placement tool. */
-struct JoinerFixture : public PlacementFixture
-{
-    JoinerFixture()
-    {
-        layer.layerCallback = &host;
-        layer.placementTool = &tool;
-        tool.setCallback (&layer);
-    }
-
-    PhotoJoinerPlacement* addTile (float x, float y, float w, float h, bool selected)
-    {
-        auto* tile = layer.createPlacement();
-        tile->center = { x, y };
-        tile->scale = { w, h };
-        tile->isSelected = selected;
-        tile->update();
-        tile->imagePlacement.center = tile->center;
-        tile->imagePlacement.scale = { 200.0f, 200.0f };
-        tile->imagePlacement.update();
-        layer.tiles.push_back (tile);
-        return tile;
-    }
-
-    PhotoJoiner layer;
-};
+using JoinerFixture = LayerPlacementFixture<PhotoJoiner>;
 } // namespace
 
 TEST (SxPlacementTool, WithTheCollageCtrlAThenDeleteRemovesEveryTile)

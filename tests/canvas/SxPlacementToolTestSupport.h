@@ -7,6 +7,7 @@
 
 #include "canvas/SxCenterResizePlacementTool.h"
 #include "canvas/SxPlacementTool.h"
+#include "layers/PhotoJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,48 @@ struct PlacementFixture
     double now = 5000.0;
     juce::Point<float> pressAt;
 };
+
+/** A real collage (or puzzle) layer as the callback, with the tool as its placement tool. */
+template <typename LayerType>
+struct LayerPlacementFixture : public PlacementFixture
+{
+    LayerPlacementFixture()
+    {
+        layer.layerCallback = &host;
+        layer.placementTool = &tool;
+        tool.setCallback (&layer);
+    }
+
+    PhotoJoinerPlacement* addTile (float x, float y, float w, float h, bool selected)
+    {
+        auto* tile = layer.createPlacement();
+        tile->center = { x, y };
+        tile->scale = { w, h };
+        tile->isSelected = selected;
+        tile->update();
+        tile->imagePlacement.center = tile->center;
+        tile->imagePlacement.scale = { 200.0f, 200.0f };
+        tile->imagePlacement.update();
+        layer.tiles.push_back (tile);
+        return tile;
+    }
+
+    LayerType layer;
+};
+
+inline const juce::ModifierKeys shiftKey (juce::ModifierKeys::shiftModifier);
+
+inline PixelRect grown (PixelRect r, float m)
+{
+    growRect (r, m);
+    return r;
+}
+
+inline PixelRect united (PixelRect a, const PixelRect& b)
+{
+    unionRect (a, b);
+    return a;
+}
 
 inline void expectRect (const PixelRect& r, float l, float t, float rr, float b)
 {

@@ -6,9 +6,8 @@
 
 #include "canvas/SxPlacementTool.h"
 #include "harness/TestHarness.h"
-#include "toolkit_support/RecordingHost.h"
+#include "toolkit_support/DesktopHostTest.h"
 #include "toolkit_support/Snapshot.h"
-#include "toolkit_support/UiDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -62,17 +61,16 @@ struct KeyRouter : public juce::KeyListener
     std::vector<double> releases;
 };
 
-class PlacementXvfb : public testing::Test
+class PlacementXvfb : public DesktopHostTest
 {
 protected:
     void SetUp() override
     {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
-        host = std::make_unique<RecordingHost> (true);
-        ASSERT_TRUE (host->waitUntilShowing());
+        DesktopHostTest::SetUp();
+        if (! startedUp())
+            return;
         layerHost.canvas = &canvas;
-        host->getMainComponent()->addAndMakeVisible (canvas);
+        main->addAndMakeVisible (canvas);
         canvas.setBounds (0, 0, 700, 600);
         canvas.setImage (image.get());
         canvas.setView (2.0f, { 20.0f, 20.0f });
@@ -99,12 +97,10 @@ protected:
         if (host != nullptr)
         {
             canvas.removeKeyListener (&router);
-            host->getMainComponent()->removeChildComponent (&canvas);
+            main->removeChildComponent (&canvas);
         }
-        host.reset();
+        DesktopHostTest::TearDown();
     }
-
-    bool startedUp() const { return ! IsSkipped() && ! HasFatalFailure(); }
 
     CanvasTestHost layerHost;
     SxImageRef<SxImageRgbaBytes> image = makeGradientImage (300, 260);
@@ -112,8 +108,6 @@ protected:
     Placements placements;
     SxPlacementTool tool { "placementTool", {}, {}, {} };
     KeyRouter router { tool };
-    std::unique_ptr<RecordingHost> host;
-    UiDriver ui;
 };
 } // namespace
 
@@ -179,9 +173,7 @@ TEST_F (PlacementXvfb, RealPointerOverAnUnselectedPlacementOutlinesIt)
     }
     const auto inside = canvas.imageToViewPoint ({ 180.0f, 140.0f });
     EXPECT_EQ (before.getPixelAt ((int) inside.x, (int) inside.y), shot.getPixelAt ((int) inside.x, (int) inside.y));
-    getSnapshotFolder ("canvas").getChildFile ("placement-hover-window.png").deleteFile();
-    juce::FileOutputStream out (getSnapshotFolder ("canvas").getChildFile ("placement-hover-window.png"));
-    juce::PNGImageFormat().writeImageToStream (shot, out);
+    writeImageSnapshot (shot, "placement-hover-window.png", "canvas");
 }
 
 TEST_F (PlacementXvfb, RealPressDragReleaseMovesThePlacementWithTheSingleDragReportsAndRenders)
@@ -256,12 +248,7 @@ TEST_F (PlacementXvfb, RealRubberBandIsDrawnMidGestureAndSelectsOnRelease)
     const auto sum = [] (juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); };
     EXPECT_GT (sum (mid.getPixelAt (450, 400)), sum (before.getPixelAt (450, 400)) + 30);
     EXPECT_EQ (mid.getPixelAt (300, 200), before.getPixelAt (300, 200));
-    {
-        const auto file = getSnapshotFolder ("canvas").getChildFile ("rubber-band-window.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (mid, out);
-    }
+    writeImageSnapshot (mid, "rubber-band-window.png", "canvas");
 
     ui.realRelease (canvas, { 380, 330 });
     pumpFor (100);

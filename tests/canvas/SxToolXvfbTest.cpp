@@ -8,9 +8,8 @@
 #include "canvas/SxPanTool.h"
 #include "harness/TestHarness.h"
 #include "toolkit/SxUiImages.h"
-#include "toolkit_support/RecordingHost.h"
+#include "toolkit_support/DesktopHostTest.h"
 #include "toolkit_support/Snapshot.h"
-#include "toolkit_support/UiDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -48,17 +47,6 @@ juce::Image lookOf (const juce::Image& image)
     return paintAlone (reference);
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
 /** Records the tips the window looked up, so a test can tell which one it showed. */
 struct RecordingTooltips : public juce::TooltipWindow
 {
@@ -75,18 +63,17 @@ struct RecordingTooltips : public juce::TooltipWindow
     juce::String lastTip;
 };
 
-class ToolXvfb : public testing::Test
+class ToolXvfb : public DesktopHostTest
 {
 protected:
     void SetUp() override
     {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+        DesktopHostTest::SetUp();
+        if (! startedUp())
+            return;
 
-        host = std::make_unique<RecordingHost> (true);
-        ASSERT_TRUE (host->waitUntilShowing());
         layerHost.canvas = &canvas;
-        host->getMainComponent()->addAndMakeVisible (canvas);
+        main->addAndMakeVisible (canvas);
         canvas.setBounds (0, 0, 744, 700);
         canvas.setImage (image.get());
         canvas.setView (1.0f, { 100.0f, 100.0f });
@@ -107,11 +94,9 @@ protected:
         pan.reset();
         add.reset();
         if (host != nullptr)
-            host->getMainComponent()->removeChildComponent (&canvas);
-        host.reset();
+            main->removeChildComponent (&canvas);
+        DesktopHostTest::TearDown();
     }
-
-    bool startedUp() const { return ! IsSkipped() && ! HasFatalFailure(); }
 
     CanvasTestHost layerHost;
     SxImageRef<SxImageRgbaBytes> image = makeGradientImage (400, 300);
@@ -119,9 +104,7 @@ protected:
     NoClicks clicks;
     std::unique_ptr<SxPanTool> pan;
     std::unique_ptr<SxClickTool> add;
-    std::unique_ptr<RecordingHost> host;
     juce::Component* strip = nullptr;
-    UiDriver ui;
 };
 } // namespace
 

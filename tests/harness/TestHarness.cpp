@@ -142,12 +142,30 @@ juce::File getOutputFolder()
 juce::File writeImageForReview (const juce::Image& image, const juce::String& fileName)
 {
     auto file = getOutputFolder().getChildFile (fileName);
+    if (! writePng (image, file))
+        ADD_FAILURE() << "could not write " << file.getFullPathName();
+    return file;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
-    if (! out.openedOk() || ! png.writeImageToStream (image, out))
-        ADD_FAILURE() << "could not write " << file.getFullPathName();
-    return file;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
 }
 
 } // namespace tessaly::test

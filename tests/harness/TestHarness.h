@@ -57,6 +57,12 @@ juce::File getOutputFolder();
 /** Writes an image as PNG under the output folder, for a person to look at; returns the file. */
 juce::File writeImageForReview (const juce::Image& image, const juce::String& fileName);
 
+/** Writes an image as PNG in place of the file; false when the file cannot be written. */
+bool writePng (const juce::Image& image, const juce::File& file);
+
+/** Whether two images have the same size and the same colour at every pixel. */
+bool samePixels (const juce::Image& a, const juce::Image& b);
+
 } // namespace tessaly::test
 
 /** First statement of a test that needs a display: skips it when there is none. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "harness/TestHarness.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace tessaly::test
@@ -33,19 +35,5 @@ inline juce::MemoryBlock pixelMemoryOf (const juce::Image& image)
 {
     const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
     return { bitmap.data, (size_t) bitmap.lineStride * (size_t) image.getHeight() };
-}
-
-/** Whether two images have the same size and the same colour at every pixel. */
-inline bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 } // namespace tessaly::test

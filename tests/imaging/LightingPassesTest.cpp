@@ -699,6 +699,50 @@ TEST (ShadowPass, ShadowBoundsAreTheExtremesOfEveryShadowPoint)
     }
 }
 
+TEST (ShadowPass, ShadowReachHoldsTheBoundsOfAnyHeightsInItsRange)
+{
+    // Heights between lowest and highest inside the region, 0 around it (as a tile's are), lights from
+    // every side: the reach known beforehand holds the bounds and the pixels the bounds read.
+    juce::Random random (90210);
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        const int W = 120, H = 90;
+        const float lowest = trial % 3 == 0 ? -random.nextFloat() * 4.0f : 0.0f;
+        const float highest = random.nextFloat() * (trial % 2 == 0 ? 0.2f : 9.0f);
+        PixelRect region { (float) random.nextInt (50) - 10.0f + random.nextFloat(),
+                           (float) random.nextInt (40) - 10.0f,
+                           40.0f + (float) random.nextInt (90) + random.nextFloat(),
+                           30.0f + (float) random.nextInt (70) };
+        FloatMap heights (W, H);
+        for (int y = std::max (0, (int) region.top); y <= std::min (H - 1, (int) region.bottom); ++y)
+            for (int x = std::max (0, (int) region.left); x <= std::min (W - 1, (int) region.right); ++x)
+                heights.getRow (y)[x] = lowest + random.nextFloat() * (highest - lowest);
+        SxShading shading = bareShading();
+        for (int i = 0, count = 1 + trial % 3; i < count; ++i)
+        {
+            auto* light = shadowLight (random.nextFloat(), 0.1f + random.nextFloat() * 0.9f, random.nextFloat() * 6.0f);
+            light->shadowHeight = random.nextFloat() * 10.0f;
+            shading.addLight (light);
+        }
+        const float scale = 0.5f + random.nextFloat() * 2.0f;
+        const auto reach = shading.getShadowReach (region, lowest, highest, scale, 1.0f, W, H);
+        PixelRect clipped = region;
+        const auto bounds = shading.getShadowBounds (clipped, heights, scale, 1.0f);
+        const bool holds = bounds.left >= reach.left && bounds.top >= reach.top && bounds.right <= reach.right &&
+                           bounds.bottom <= reach.bottom;
+        EXPECT_TRUE (holds) << trial;
+        const bool readsInside =
+            std::max (clipped.left - 1.0f, 0.0f) >= reach.left && std::max (clipped.top - 1.0f, 0.0f) >= reach.top;
+        EXPECT_TRUE (readsInside) << trial;
+    }
+
+    SxShading shading = bareShading();
+    shading.addLight (shadowLight (0.3f, 0.5f, 2.0f));
+    const auto unbounded = shading.getShadowReach ({ 10.0f, 10.0f, 20.0f, 20.0f }, 0.0f,
+                                                   std::numeric_limits<float>::infinity(), 1.0f, 1.0f, 120, 90);
+    EXPECT_EQ (unbounded, PixelRect::wholeImage (120, 90));
+}
+
 //==============================================================================
 namespace
 {

@@ -693,8 +693,8 @@ TEST (PhotoJoinerControls, PictureRemovalAndPlacementReset)
         expectPoint (tile->imagePlacement.scale, c.size.x, c.size.y);
         EXPECT_EQ (tile->imagePlacement.orientation,
                    c.custom || juce::String (c.name) != "deleteImageButton" ? 0.0 : 0.3);
-        EXPECT_EQ (tile->customImage, c.keepsPicture ? picture.get() : nullptr);
-        EXPECT_EQ (unselected->customImage, c.custom ? picture.get() : nullptr);
+        EXPECT_EQ (tile->customImage.get(), c.keepsPicture ? picture.get() : nullptr);
+        EXPECT_EQ (unselected->customImage.get(), c.custom ? picture.get() : nullptr);
         expectPoint (unselected->imagePlacement.center, 110.0f, 60.0f);
         EXPECT_EQ (e.layer.immediateRenders, juce::String (c.name) == "imagePlacementResetToolButton" ? 1 : 0);
         EXPECT_EQ (e.host.repaintDocumentCount, e.layer.immediateRenders);
@@ -801,7 +801,7 @@ TEST (PhotoJoinerControls, CustomPictureIsSharedBySelectedTiles)
     auto* b = e.layer.tiles[1];
     auto* d = e.layer.tiles[3];
     ASSERT_NE (b->customImage, nullptr);
-    EXPECT_EQ (b->customImage, d->customImage);
+    EXPECT_EQ (b->customImage.get(), d->customImage.get());
     EXPECT_EQ (b->customImage->getReferenceCount(), 2);
     EXPECT_EQ (e.layer.tiles[0]->customImage, nullptr);
     EXPECT_EQ (b->imageLocation, path);
@@ -942,7 +942,7 @@ TEST (PhotoJoinerControls, RenderedCollageBeforeAndAfterEditing)
         EXPECT_EQ (layer.tiles[layer.tiles.size() - 2], left);
         layer.applyCustomImage (tessaly::test::getPhoto ("chelsea.png").getFullPathName());
         ASSERT_NE (copy->customImage, nullptr);
-        EXPECT_EQ (copy->customImage, left->customImage);
+        EXPECT_EQ (copy->customImage.get(), left->customImage.get());
 
         collage.render (false);
         tessaly::test::pumpFor (20);

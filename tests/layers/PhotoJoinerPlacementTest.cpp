@@ -267,7 +267,7 @@ TEST (PhotoJoinerPlacement, CopySharesThePicture)
     {
         PhotoJoinerPlacement b;
         b.copyFrom (a);
-        EXPECT_EQ (b.customImage, picture);
+        EXPECT_EQ (b.customImage.get(), picture);
         EXPECT_EQ (picture->getReferenceCount(), 2);
         EXPECT_EQ (b.imageLocation, "/p.png");
         EXPECT_EQ (b.seed, a.seed);
@@ -280,7 +280,7 @@ TEST (PhotoJoinerPlacement, CopySharesThePicture)
         b.releaseImage();
         EXPECT_EQ (b.customImage, nullptr);
         EXPECT_EQ (b.imageLocation, "/p.png");
-        EXPECT_EQ (a.customImage, picture);
+        EXPECT_EQ (a.customImage.get(), picture);
         EXPECT_EQ (picture->getReferenceCount(), 1);
         b.copyFrom (a);
     }

@@ -54,7 +54,7 @@ TEST (PhotoJoinerRenderThreads, TilesLitSideBySideKeepThePinnedBytesOnOneTwoAndF
     // every thread count, and the random draws after the render are where one thread leaves them.
     const auto file = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("coffee.png"));
     ASSERT_TRUE (file.isValid());
-    auto* photo = new SxImageRgbaBytes (file);
+    auto photo = makeSxImage<SxImageRgbaBytes> (file);
     ASSERT_TRUE (photo->resizeImage (1200, 800, 1));
     ServedPack pack (TestResourcePack::create());
 
@@ -64,7 +64,7 @@ TEST (PhotoJoinerRenderThreads, TilesLitSideBySideKeepThePinnedBytesOnOneTwoAndF
         for (const bool fullSize : { false, true })
         {
             setParallelRowThreadLimit (threads);
-            PinnedCollage collage (photo);
+            PinnedCollage collage (photo.get());
             const auto hash = collage.render (fullSize);
             tessaly::test::pumpFor (20);
             EXPECT_EQ (hash, fullSize ? PinnedCollage::fullSizeHash : PinnedCollage::previewHash)
@@ -80,5 +80,4 @@ TEST (PhotoJoinerRenderThreads, TilesLitSideBySideKeepThePinnedBytesOnOneTwoAndF
         }
     }
     setParallelRowThreadLimit (0);
-    photo->decRef();
 }

@@ -131,10 +131,10 @@ TEST (PhotoJoinerStorage, PicturesAreStoredOnceAndShared)
         other.layer.loadProperties (set, options, &report);
         EXPECT_TRUE (report.isOk());
         ASSERT_EQ (other.layer.tiles.size(), 4u);
-        auto* loaded = other.layer.tiles[0]->customImage;
+        auto* loaded = other.layer.tiles[0]->customImage.get();
         ASSERT_NE (loaded, nullptr);
-        EXPECT_EQ (other.layer.tiles[1]->customImage, loaded);
-        EXPECT_EQ (other.layer.tiles[2]->customImage, loaded);
+        EXPECT_EQ (other.layer.tiles[1]->customImage.get(), loaded);
+        EXPECT_EQ (other.layer.tiles[2]->customImage.get(), loaded);
         EXPECT_EQ (other.layer.tiles[3]->customImage, nullptr);
         EXPECT_EQ (loaded->getRow (1)[4], 77);
         if (mode != 0)
@@ -198,7 +198,7 @@ TEST (PhotoJoinerStorage, OlderRecordsFindPicturesThroughLocations)
     Collage collage (300, 200);
     giveSharedPicture (collage.layer, file.getFullPathName());
     collage.layer.tiles[3]->imageLocation = "relative/tall.png"; // never opened
-    collage.layer.tiles[3]->setCustomImage (collage.layer.tiles[0]->customImage);
+    collage.layer.tiles[3]->setCustomImage (collage.layer.tiles[0]->customImage.get());
     collage.layer.tiles[3]->imagePlacement.orientation = 0.25;
     SxPropertySet set;
     collage.layer.saveProperties (set, LayerSaveOptions());
@@ -209,10 +209,10 @@ TEST (PhotoJoinerStorage, OlderRecordsFindPicturesThroughLocations)
     LayerLoadReport report;
     other.layer.loadProperties (set, LayerSaveOptions(), &report);
     ASSERT_EQ (other.layer.tiles.size(), 4u);
-    auto* picture = other.layer.tiles[0]->customImage;
+    auto* picture = other.layer.tiles[0]->customImage.get();
     ASSERT_NE (picture, nullptr);
     EXPECT_EQ (picture->getWidth(), 4);
-    EXPECT_EQ (other.layer.tiles[2]->customImage, picture);
+    EXPECT_EQ (other.layer.tiles[2]->customImage.get(), picture);
     EXPECT_FLOAT_EQ (other.layer.tiles[0]->imagePlacement.scale.y, 2.0f * other.layer.tiles[0]->imagePlacement.scale.x);
 
     // The relative location is named in the report; its tile shows the photo over the working image.

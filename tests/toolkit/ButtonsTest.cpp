@@ -8,14 +8,14 @@
 
 #include "PixelChecks.h"
 #include "harness/TestHarness.h"
-#include "toolkit_support/RecordingHost.h"
+#include "toolkit_support/DesktopHostTest.h"
 #include "toolkit_support/Snapshot.h"
-#include "toolkit_support/UiDriver.h"
 
 #include <gtest/gtest.h>
 
 using tessaly::test::colourNear;
 using tessaly::test::renderWithSoftwareRenderer;
+using tessaly::test::samePixels;
 
 namespace
 {
@@ -30,17 +30,6 @@ juce::Image renderInState (juce::Button& button, juce::Button::ButtonState state
 {
     button.setState (state);
     return renderWithSoftwareRenderer (button);
-}
-
-bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 // Red, green, blue as packed colours (alpha in the low byte).
@@ -65,7 +54,7 @@ TEST (SxRoundRectangleButton, DownHoverAndCornerLooks)
     const auto hovered = renderInState (button, juce::Button::buttonOver);
     const auto down = renderInState (button, juce::Button::buttonDown);
 
-    EXPECT_TRUE (sameImages (idle, hovered)) << "hovering changes nothing";
+    EXPECT_TRUE (samePixels (idle, hovered)) << "hovering changes nothing";
     EXPECT_TRUE (colourNear (down.getPixelAt (8, 15), juce::Colours::blue));
     EXPECT_TRUE (colourNear (idle.getPixelAt (8, 15), juce::Colour (0x80, 0x80, 0x80)));
 
@@ -219,39 +208,38 @@ TEST (SxImageButton, NamedAfterConstructionAndRefreshesToNothing)
     button.addAndMakeVisible (new juce::Component());
 }
 
-TEST (SxMainMenuButtonXvfb, MomentaryButtonReportsPressReleaseAndLeaving)
+class SxMainMenuButtonXvfb : public tessaly::test::DesktopHostTest
 {
-    TESSALY_REQUIRE_DISPLAY();
-    tessaly::test::RecordingHost host (true);
-    ASSERT_TRUE (host.waitUntilShowing());
-    tessaly::test::UiDriver driver;
+};
 
+TEST_F (SxMainMenuButtonXvfb, MomentaryButtonReportsPressReleaseAndLeaving)
+{
     SxMainMenuButton button ("showOriginalButton", solid (40, 40, juce::Colours::white), "Show the original");
     button.momentaryMode = true;
-    host.getMainComponent()->addAndMakeVisible (button);
+    main->addAndMakeVisible (button);
     button.setTopLeftPosition (800, 20);
     tessaly::test::pumpFor (50);
 
-    driver.move (button, { 20, 15 });
-    driver.press (button, { 20, 15 });
+    ui.move (button, { 20, 15 });
+    ui.press (button, { 20, 15 });
     EXPECT_TRUE (button.isHeld);
-    driver.release (button, { 20, 15 });
+    ui.release (button, { 20, 15 });
     EXPECT_TRUE (button.isHeld) << "a release keeps it held";
-    driver.move (*host.getMainComponent(), { 500, 400 });
+    ui.move (*main, { 500, 400 });
     tessaly::test::pumpFor (50);
 
-    EXPECT_EQ (host.countCalls ("controlChanged(showOriginalButton)"), 3);
+    EXPECT_EQ (host->countCalls ("controlChanged(showOriginalButton)"), 3);
     EXPECT_FALSE (button.isHeld);
 
     button.setEnabled (false);
-    driver.move (button, { 20, 15 });
-    driver.press (button, { 20, 15 });
-    driver.release (button, { 20, 15 });
-    driver.move (*host.getMainComponent(), { 500, 400 });
+    ui.move (button, { 20, 15 });
+    ui.press (button, { 20, 15 });
+    ui.release (button, { 20, 15 });
+    ui.move (*main, { 500, 400 });
     tessaly::test::pumpFor (50);
-    EXPECT_EQ (host.countCalls ("controlChanged(showOriginalButton)"), 3) << "a disabled button reports nothing";
+    EXPECT_EQ (host->countCalls ("controlChanged(showOriginalButton)"), 3) << "a disabled button reports nothing";
     EXPECT_FALSE (button.isHeld);
-    host.getMainComponent()->removeChildComponent (&button);
+    main->removeChildComponent (&button);
 }
 
 TEST (ButtonsSnapshot, EveryButtonIdleHoverDownAndDisabled)
@@ -283,9 +271,5 @@ TEST (ButtonsSnapshot, EveryButtonIdleHoverDownAndDisabled)
             g.drawImageAt (image, 10 + column * 130, 10 + row * 50);
         }
 
-    auto file = tessaly::test::getSnapshotFolder().getChildFile ("buttons-idle-hover-down-disabled.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    EXPECT_TRUE (out.openedOk() && png.writeImageToStream (sheetImage, out));
+    EXPECT_NE (tessaly::test::writeImageSnapshot (sheetImage, "buttons-idle-hover-down-disabled.png"), juce::File());
 }

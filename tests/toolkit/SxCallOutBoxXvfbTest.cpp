@@ -3,6 +3,7 @@
 
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit_support/DesktopHostTest.h"
+#include "toolkit_support/PressCounter.h"
 
 #include "harness/TestHarness.h"
 
@@ -27,19 +28,7 @@ struct Owner : public SxControlChangedCallback
     std::unique_ptr<SxCallOutBox> box;
 };
 
-struct Outside : public Component
-{
-    void mouseDown (const MouseEvent&) override
-    {
-        ++downs;
-        if (onDown)
-            onDown();
-    }
-    void mouseUp (const MouseEvent&) override { ++ups; }
-
-    std::function<void()> onDown;
-    int downs = 0, ups = 0;
-};
+using Outside = tessaly::test::PressCounter<>;
 
 class SxCallOutBoxXvfb : public tessaly::test::DesktopHostTest
 {

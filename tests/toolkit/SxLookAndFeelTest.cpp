@@ -2,6 +2,7 @@
 
 #include "toolkit/SxLookAndFeel.h"
 #include "toolkit/PixelChecks.h"
+#include "harness/TestHarness.h"
 #include "toolkit_support/Snapshot.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 using namespace juce;
 using tessaly::test::colourNear;
+using tessaly::test::samePixels;
 
 namespace
 {
@@ -21,17 +23,6 @@ Image paintWith (int w, int h, const std::function<void (Graphics&)>& draw, Colo
         g.fillAll (clear);
     draw (g);
     return image;
-}
-
-bool imagesEqual (const Image& a, const Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 bool rowIsUniform (const Image& image, int y, int x0, int x1, Colour colour, int tolerance = 1)
@@ -258,14 +249,14 @@ TEST (SxNoDisableButton, ADisabledLabelIsPixelEqualToTheEnabledOne)
     auto enabled = tessaly::test::paintAlone (label);
     label.setEnabled (false);
     auto disabled = tessaly::test::paintAlone (label);
-    EXPECT_TRUE (imagesEqual (enabled, disabled));
+    EXPECT_TRUE (samePixels (enabled, disabled));
     EXPECT_TRUE (colourNear (disabled.getPixelAt (0, 0), Colours::orange, 0));
 
     // The stock look does dim it, so the comparison means something.
     label.setLookAndFeel (nullptr);
     LookAndFeel_V2 stock;
     label.setLookAndFeel (&stock);
-    EXPECT_FALSE (imagesEqual (enabled, tessaly::test::paintAlone (label)));
+    EXPECT_FALSE (samePixels (enabled, tessaly::test::paintAlone (label)));
     label.setLookAndFeel (nullptr);
 
     EXPECT_EQ (&SxNoDisableButton::getShared(), &SxNoDisableButton::getShared());
@@ -389,7 +380,7 @@ TEST (SxComboBoxLookAndFeel, FontPreviewUsesTheInstalledTypefaceAndGathersTheLis
             { lf.drawPopupMenuItem (g, area, false, true, false, false, false, text, {}, nullptr, nullptr); });
     };
     // The preview face is the default size, taller than the plain list's 13.
-    EXPECT_FALSE (imagesEqual (draw (preview, "DejaVu Sans"), draw (plain, "DejaVu Sans")));
+    EXPECT_FALSE (samePixels (draw (preview, "DejaVu Sans"), draw (plain, "DejaVu Sans")));
     // An item too short for the font shrinks it to height / 1.3.
     const Rectangle<int> shortArea (0, 0, 160, 10);
     auto shortItem = [&] (const String& text)
@@ -402,7 +393,7 @@ TEST (SxComboBoxLookAndFeel, FontPreviewUsesTheInstalledTypefaceAndGathersTheLis
                               g.setFont (Font (10.0f / 1.3f));
                           });
     };
-    EXPECT_FALSE (imagesEqual (shortItem ("NoSuchFont"), paintWith (160, 10, [] (Graphics&) {})));
+    EXPECT_FALSE (samePixels (shortItem ("NoSuchFont"), paintWith (160, 10, [] (Graphics&) {})));
 
     EXPECT_EQ (SxComboBoxLookAndFeel::getFontListGatherCount(), 1);
 }

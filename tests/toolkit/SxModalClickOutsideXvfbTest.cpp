@@ -2,6 +2,7 @@
 
 #include "toolkit/SxComponent.h"
 #include "toolkit_support/DesktopHostTest.h"
+#include "toolkit_support/PressCounter.h"
 #include "toolkit_support/RecordingHost.h"
 #include "toolkit_support/UiDriver.h"
 
@@ -22,18 +23,9 @@ struct Clicks : public juce::MouseListener
     int downs = 0, ups = 0;
 };
 
-struct Outside : public SxComponent
+struct Outside : public tessaly::test::PressCounter<SxComponent>
 {
-    Outside() : SxComponent ("outside") {}
-    void mouseDown (const MouseEvent&) override
-    {
-        ++downs;
-        if (onDown)
-            onDown();
-    }
-    void mouseUp (const MouseEvent&) override { ++ups; }
-    std::function<void()> onDown;
-    int downs = 0, ups = 0;
+    Outside() : PressCounter ("outside") {}
 };
 
 struct Modal : public SxComponent
@@ -210,14 +202,13 @@ struct Page : public Component
     int ups = 0;
 };
 
-TEST (SxComponentLookupXvfb, AClickOnATransparentPageReachesThePageBelow)
+class SxComponentLookupXvfb : public tessaly::test::DesktopHostTest
 {
-    TESSALY_REQUIRE_DISPLAY();
-    tessaly::test::RecordingHost host (true);
-    ASSERT_TRUE (host.waitUntilShowing());
+};
 
+TEST_F (SxComponentLookupXvfb, AClickOnATransparentPageReachesThePageBelow)
+{
     Page shown ("shown"), hidden ("hiddenPage");
-    auto* main = host.getMainComponent();
     main->addAndMakeVisible (shown);
     main->addAndMakeVisible (hidden); // on top, but at opacity 0
     shown.setBounds (10, 10, 200, 200);
@@ -225,7 +216,6 @@ TEST (SxComponentLookupXvfb, AClickOnATransparentPageReachesThePageBelow)
     hidden.setAlpha (0.0f);
     tessaly::test::pumpFor (50);
 
-    tessaly::test::UiDriver ui;
     ui.click (hidden, { 50, 50 });
 
     EXPECT_EQ (shown.ups, 1);

@@ -1,5 +1,7 @@
 #include "toolkit_support/Snapshot.h"
 
+#include "harness/TestHarness.h"
+
 namespace tessaly::test
 {
 juce::Image renderWithSoftwareRenderer (juce::Component& component)
@@ -20,15 +22,12 @@ juce::File getSnapshotFolder (const juce::String& folder)
 
 juce::File writeSnapshot (juce::Component& component, const juce::String& fileName, const juce::String& folder)
 {
-    const auto image = renderWithSoftwareRenderer (component);
+    return writeImageSnapshot (renderWithSoftwareRenderer (component), fileName, folder);
+}
+
+juce::File writeImageSnapshot (const juce::Image& image, const juce::String& fileName, const juce::String& folder)
+{
     auto file = getSnapshotFolder (folder).getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-
-    if (! out.openedOk() || ! png.writeImageToStream (image, out))
-        return {};
-
-    return file;
+    return writePng (image, file) ? file : juce::File();
 }
 } // namespace tessaly::test

@@ -12,6 +12,11 @@ juce::Image renderWithSoftwareRenderer (juce::Component& component);
 juce::File writeSnapshot (juce::Component& component, const juce::String& fileName,
                           const juce::String& folder = "toolkit");
 
+/** Writes the image as a PNG under snapshots/<folder>/ in the build tree; returns the file, or none when
+    it cannot be written. */
+juce::File writeImageSnapshot (const juce::Image& image, const juce::String& fileName,
+                               const juce::String& folder = "toolkit");
+
 /** The folder snapshots/<folder>/ in the build tree, created when missing. */
 juce::File getSnapshotFolder (const juce::String& folder = "toolkit");
 } // namespace tessaly::test

@@ -130,7 +130,7 @@ TEST (PieceOverlapCache, AgreesWithUncachedTestAcrossEdits)
             {
                 const auto index = (size_t) random.nextInt ((int) layout.owned.size());
                 auto* old = layout.owned[index].get();
-                const auto mask = MaskPtr::retain (old->pieceMask);
+                const auto mask = MaskPtr::retain (old->pieceMask.get());
                 layout.owned[index].reset();
                 layout.owned[index] = std::make_unique<PuzzlePiecesPlacement>();
                 layout.owned[index]->setPieceMask (mask.get());

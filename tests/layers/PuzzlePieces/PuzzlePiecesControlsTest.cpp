@@ -347,20 +347,20 @@ TEST (PuzzlePiecesEditing, InvertFlipsOnlySelectedShapesAndKeepsSnapshotsIntact)
     LayerSaveOptions inMemory;
     inMemory.inMemory = 1;
     p.layer.saveProperties (snapshot, inMemory);
-    auto* snapshotMask = selected->shapeMask;
-    auto* untouched = unselected->shapeMask;
-    auto* snapshotConform = p.layer.getPuzzleSettings().conformShape;
+    auto* snapshotMask = selected->shapeMask.get();
+    auto* untouched = unselected->shapeMask.get();
+    auto* snapshotConform = p.layer.getPuzzleSettings().conformShape.get();
     const std::unique_ptr<SxImageAlphaByte> before (snapshotMask->clone());
 
     auto button = named ("inverseButton");
     p.layer.controlChanged (&button);
 
-    EXPECT_NE (selected->shapeMask, snapshotMask) << "a shared mask is copied first";
+    EXPECT_NE (selected->shapeMask.get(), snapshotMask) << "a shared mask is copied first";
     EXPECT_TRUE (sameBytes (*selected->shapeMask, *expectedCutout));
     EXPECT_TRUE (sameBytes (*snapshotMask, *before));
-    EXPECT_EQ (unselected->shapeMask, untouched);
+    EXPECT_EQ (unselected->shapeMask.get(), untouched);
     EXPECT_EQ (unselected->shapeMask->pixels[0], 52);
-    auto* conform = p.layer.getPuzzleSettings().conformShape;
+    auto* conform = p.layer.getPuzzleSettings().conformShape.get();
     EXPECT_NE (conform, snapshotConform);
     EXPECT_EQ (conform->pixels[0], 255 - 99);
     EXPECT_EQ (snapshotConform->pixels[0], 99);
@@ -369,9 +369,9 @@ TEST (PuzzlePiecesEditing, InvertFlipsOnlySelectedShapesAndKeepsSnapshotsIntact)
     EXPECT_EQ (p.host.pushUndoStateCount, 0) << "no undo state of its own";
 
     // A mask held by the layer alone is inverted where it is; nothing selected changes nothing but renders.
-    auto* own = selected->shapeMask;
+    auto* own = selected->shapeMask.get();
     p.layer.controlChanged (&button);
-    EXPECT_EQ (selected->shapeMask, own);
+    EXPECT_EQ (selected->shapeMask.get(), own);
     EXPECT_EQ (own->pixels[0], 51);
     p.layer.deselectAllShapes();
     p.layer.controlChanged (&button);

@@ -36,7 +36,7 @@ TEST (PuzzlePiecesPlacement, CopiesShareTheMaskAndKeepTheirOriginals)
 
         PuzzlePiecesPlacement copy;
         copy.copyFrom (source);
-        EXPECT_EQ (copy.pieceMask, mask);
+        EXPECT_EQ (copy.pieceMask.get(), mask);
         EXPECT_EQ (mask->getReferenceCount(), 2);
         EXPECT_FLOAT_EQ (copy.originalCenter.y, 20.0f);
         EXPECT_FLOAT_EQ (copy.originalScale.x, 30.0f);
@@ -48,7 +48,7 @@ TEST (PuzzlePiecesPlacement, CopiesShareTheMaskAndKeepTheirOriginals)
         // Copying a plain tile over a piece keeps the piece's own fields.
         PhotoJoinerPlacement tile;
         copy.copyFrom (tile);
-        EXPECT_EQ (copy.pieceMask, mask);
+        EXPECT_EQ (copy.pieceMask.get(), mask);
         EXPECT_TRUE (copy.tileMoved);
 
         copy.setPieceMask (nullptr);

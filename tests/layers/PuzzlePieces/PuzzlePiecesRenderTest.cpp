@@ -695,7 +695,7 @@ TEST (PuzzlePiecesWizardPreview, OverlayWeightsConformShapeAndCutouts)
     f.layer.ensureWorkImage (f.context);
     const juce::uint32 colour = px (200, 250, 100, 50);
     f.layer.workImage->fill (colour);
-    f.layer.wizardPreviewImage = new SxImageAlphaByte (100, 80);
+    f.layer.wizardPreviewImage = makeSxImage<SxImageAlphaByte> (100, 80);
     std::memset (f.layer.wizardPreviewImage->getRow (0), 255, 100 * 80);
 
     // The conform mask: its left half 255, its right half 0; placed on (20..59, 20..59) turned by 45 degrees,
@@ -788,8 +788,7 @@ TEST (PuzzlePiecesWizardPreview, OverlayWeightsConformShapeAndCutouts)
 
     // Without the preview mask: black and the red cut-outs only.
     f.layer.releaseGrainCache();
-    f.layer.wizardPreviewImage->decRef();
-    f.layer.wizardPreviewImage = nullptr;
+    f.layer.wizardPreviewImage.reset();
     f.layer.renderOverlay (f.context);
     EXPECT_EQ (out->getPixel (40, 40), 0x000000ffu);
     EXPECT_EQ (out->getPixel (85, 70), px (red[0], red[1], red[2], red[3]));

@@ -59,7 +59,7 @@ struct Shapes : public Puzzle
     int renders() const { return (int) host.renderRegionCalls.size(); }
     int repaints() const { return host.repaintDocumentCount; }
     const SxPlacement& conform() { return layer.getPuzzleSettings().conformPlacement; }
-    SxImageAlphaByte* conformShape() { return layer.getPuzzleSettings().conformShape; }
+    SxImageAlphaByte* conformShape() { return layer.getPuzzleSettings().conformShape.get(); }
 
     /** Which shapes are selected: one letter per cut-out (x or -), then the conform placement's. */
     juce::String selection()

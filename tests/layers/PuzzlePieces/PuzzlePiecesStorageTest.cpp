@@ -123,10 +123,11 @@ TEST (PuzzlePiecesStorage, RoundTripUnderEachOption)
                 EXPECT_EQ (loaded, saved);
             EXPECT_TRUE (sameBytes (*loaded, *saved));
         };
-        checkMask (pieceOf (target, 3).pieceMask, pieceOf (source, 3).pieceMask);
+        checkMask (pieceOf (target, 3).pieceMask.get(), pieceOf (source, 3).pieceMask.get());
         ASSERT_EQ (target.layer.layoutTiles.size(), 1);
-        checkMask (target.layer.layoutTiles[0]->shapeMask, source.layer.layoutTiles[0]->shapeMask);
-        checkMask (target.layer.getPuzzleSettings().conformShape, source.layer.getPuzzleSettings().conformShape);
+        checkMask (target.layer.layoutTiles[0]->shapeMask.get(), source.layer.layoutTiles[0]->shapeMask.get());
+        checkMask (target.layer.getPuzzleSettings().conformShape.get(),
+                   source.layer.getPuzzleSettings().conformShape.get());
 
         const auto* cutout = target.layer.layoutTiles[0];
         EXPECT_EQ (cutout->center.x, 50.0f);

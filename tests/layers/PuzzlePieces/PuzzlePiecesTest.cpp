@@ -46,7 +46,7 @@ TEST (PuzzlePieces, EveryWayOfMakingOneGivesThePro)
     ASSERT_EQ (pro->tiles.size(), 1u);
     auto* piece = dynamic_cast<PuzzlePiecesPlacement*> (pro->tiles[0]);
     ASSERT_NE (piece, nullptr);
-    EXPECT_EQ (piece->pieceMask, dynamic_cast<PuzzlePiecesPlacement*> (puzzle.layer.tiles[0])->pieceMask);
+    EXPECT_EQ (piece->pieceMask.get(), dynamic_cast<PuzzlePiecesPlacement*> (puzzle.layer.tiles[0])->pieceMask.get());
 }
 
 TEST (PuzzlePieces, NewLayerDefaults)

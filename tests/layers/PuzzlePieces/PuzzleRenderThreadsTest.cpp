@@ -49,9 +49,11 @@ Renders renderStack (const juce::Image& decoded, int workingWidth, int workingHe
     ThreadLimit limit (threads);
     Renders out;
     const int originalWidth = workingWidth * 3 / 2, originalHeight = workingHeight * 3 / 2;
-    auto* original = new SxImageRgbaBytes (decoded);
+    const auto originalRef = makeSxImage<SxImageRgbaBytes> (decoded);
+    auto* original = originalRef.get();
     original->resizeImage (originalWidth, originalHeight, 1);
-    auto* working = new SxImageRgbaBytes (workingWidth, workingHeight);
+    const auto workingRef = makeSxImage<SxImageRgbaBytes> (workingWidth, workingHeight);
+    auto* working = workingRef.get();
     working->resampleRect (*original, PixelRect::wholeImage (originalWidth, originalHeight),
                            PixelRect::wholeImage (workingWidth, workingHeight), 1);
 
@@ -107,8 +109,6 @@ Renders renderStack (const juce::Image& decoded, int workingWidth, int workingHe
 
     tessaly::test::pumpFor (10);
     manager.clearLayers (true, true);
-    working->decRef();
-    original->decRef();
     return out;
 }
 } // namespace

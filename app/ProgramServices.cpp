@@ -1,0 +1,65 @@
+// The one place where the program installs what the libraries below it leave open. In order:
+//   1. the canvas's layer rows as the layers' UI factory (installLayerItemFactory)
+//   2. the toolkit checkbox as the presenter of a layer checkbox's state (setCheckboxStatePresenter)
+//   3. the build's named resources, "icon_png" (setNamedResourceLookup)
+// Later parts of the program add their factories here (image lists, wizards, the info opener, the
+// preset and online slots). The named pictures go into the image table before main.
+
+#include "app/EmbeddedImages.h"
+#include "app/ProgramServices.h"
+
+#include "canvas/LayerItem.h"
+#include "layers/LayerUIFactory.h"
+#include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
+#include "toolkit/SxCheckbox.h"
+
+#include <cstdlib>
+
+namespace
+{
+const bool namedPicturesRegistered = []
+{
+    registerEmbeddedImages (embeddedImageTable());
+    return true;
+}();
+
+bool installed = false;
+LayerUIFactory* previousLayerUIFactory = nullptr;
+
+void presentCheckbox (juce::Component& control, bool checked)
+{
+    if (auto* checkbox = dynamic_cast<SxCheckbox*> (&control))
+        checkbox->setChecked (checked);
+    else if (auto* button = dynamic_cast<juce::Button*> (&control))
+        button->setToggleState (checked, juce::dontSendNotification);
+}
+} // namespace
+
+void installProgramServices()
+{
+    juce::ignoreUnused (namedPicturesRegistered);
+
+    if (installed)
+        return;
+
+    installed = true;
+    previousLayerUIFactory = getLayerUIFactory();
+    installLayerItemFactory();
+    setCheckboxStatePresenter (presentCheckbox);
+    setNamedResourceLookup (findProgramResource);
+
+    static const bool atExit = std::atexit (uninstallProgramServices) == 0;
+    juce::ignoreUnused (atExit);
+}
+
+void uninstallProgramServices()
+{
+    if (! installed)
+        return;
+
+    installed = false;
+    setNamedResourceLookup ({});
+    setCheckboxStatePresenter ({});
+    setLayerUIFactory (previousLayerUIFactory);
+    previousLayerUIFactory = nullptr;
+}
