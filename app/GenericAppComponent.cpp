@@ -84,6 +84,12 @@ GenericAppComponent::~GenericAppComponent()
     for (auto** mask : { &hostMask, &workingHostMask })
         SxImageRef<SxImageAlphaByte>::adopt (std::exchange (*mask, nullptr)).reset();
 
+    // The prototypes are process-wide and outlive this controller: none may keep pointing at it.
+    for (auto& category : styleCategories)
+        for (auto* prototype : category.styles)
+            if (prototype != nullptr && prototype->layerCallback == static_cast<LayerCallback*> (this))
+                Layer::setLayerCallbackRecursive (prototype, nullptr);
+
     // The layers (and the tools they own) go while the canvas they point at still exists.
     layerManager.reset();
     canvas.reset();
@@ -405,7 +411,6 @@ void GenericAppComponent::saveCurrentSettingsAsDefaults() {}
 void GenericAppComponent::resolveSessionFolder() {}
 bool GenericAppComponent::openSessionFiles() { return true; }
 void GenericAppComponent::reloadHostImage() {}
-void GenericAppComponent::timerCallback (int) {}
 void GenericAppComponent::namingDialogFinished (const juce::String&, SxNamingDialog*) {}
 void GenericAppComponent::chooseImageToOpen() {}
 bool GenericAppComponent::isInterestedInFileDrag (const juce::StringArray&) { return false; }
@@ -459,11 +464,6 @@ void GenericAppComponent::addLayerMenuItemChosen (SxPopoverComboBox*, int) {}
 void GenericAppComponent::showLayerControls (Layer*) {}
 void GenericAppComponent::applyHostMask() {}
 void GenericAppComponent::applyHostSessionSettings() {}
-void GenericAppComponent::loadProjectImageProperties (SxPropertySet&) {}
-void GenericAppComponent::saveProjectImageProperties (SxPropertySet&) {}
-bool GenericAppComponent::saveProject (const juce::File&) { return false; }
-void GenericAppComponent::openProjectAskingToSave (const juce::File&) {}
-bool GenericAppComponent::openProject (const juce::File&) { return false; }
 
 void GenericAppComponent::resetApplicationFolder()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ColorHistoryAddon.h"
+#include "app/MessageBoxPresenter.h"
 #include "app/OnlineSlot.h"
 #include "app/PresetSlot.h"
 #include "app/RenderThread.h"
@@ -541,6 +542,46 @@ public:
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     EaseComponentAnimator animator;
     EaseComponentAnimatorLinkedBottomToTopComponent linkedAnimator;
+
+    //==============================================================================
+    // Projects, the timers and the pending preset (GenericAppProject.cpp, GenericAppTimers.cpp)
+    /** Asks the open-project question and shows the "Default Settings" notice; the native box by default. */
+    std::unique_ptr<MessageBoxPresenter> messageBoxes = std::make_unique<NativeMessageBoxPresenter>();
+    /** The document's resolution in dots per inch, as a project stores it. */
+    float documentResolutionX = 72.0f;
+    float documentResolutionY = 72.0f;
+    /** The name the main window shows for the document, and the file it stands for. */
+    juce::Value documentTitle;
+    juce::File representedFile;
+    /** Set by the first document shown in this process; never cleared. */
+    bool firstDocumentShown = false;
+    /** Why the last project open or save failed, as its alert said; empty after a success. */
+    juce::String lastProjectError;
+    /** The ".photosData" file of a Photos session (timer 304 loads it as a preset). */
+    juce::String photosSettingsPath;
+    /** Timer 300 met a running render: pendingPresetPath loads once the render has finished. */
+    bool presetWaitsForRender = false;
+    /** Called when a render has finished: a preset that waited for it loads now. */
+    void resumePresetAfterRender();
+
+private:
+    /** One alert naming the file and the reason. */
+    void showProjectAlert (const juce::String& name, const juce::String& title, const juce::File& file,
+                           const juce::String& reason);
+    /** Timer 300: loads pendingPresetPath as a full or a layer preset. */
+    void loadPendingPreset();
+    /** The layers panel shows the model again and scrolls to its selection. */
+    void refreshLayersFromModel();
+    /** Timer steps that move window widgets. */
+    void closeEffectPanelStep();
+    void openEffectPanelStep();
+    void closePreferencesStep();
+
+public:
+    /** The preferences panel waiting for timer 601 to delete it; none otherwise. */
+    juce::Component::SafePointer<juce::Component> pendingPreferencesPanel;
+    /** The naming dialog timer 400 places; none otherwise. */
+    juce::Component::SafePointer<juce::Component> namingDialog;
 
 private:
     /** A copy of the prototype with random settings, bound to this stack and this controller. */

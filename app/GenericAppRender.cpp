@@ -296,6 +296,7 @@ void GenericAppComponent::renderRegion (const PixelRect& region, bool interactiv
 void GenericAppComponent::renderComplete()
 {
     logRenderTime ("Render Complete");
+    resumePresetAfterRender();
 
     if (isHost (8) && ! photosFollowUpStarted)
     {

@@ -103,8 +103,11 @@ size_t readUpTo (int fd, void* data, size_t numBytes)
 /** The image a decoded block describes: without pixels when a side is missing or below 1, null over
     the pixel cap. */
 template <class ImageType>
-ImageType* imageFromBlock (juce::InputStream& input, int bytesPerPixel, bool useSwapFlag)
+ImageType* imageFromBlock (juce::InputStream& input, int bytesPerPixel, bool useSwapFlag, bool* exactSize = nullptr)
 {
+    if (exactSize != nullptr)
+        *exactSize = false;
+
     const auto header = StoredImageValue::readBlockHeader (input);
 
     if (! header.hasWidth || header.width < 1)
@@ -120,6 +123,14 @@ ImageType* imageFromBlock (juce::InputStream& input, int bytesPerPixel, bool use
     const auto numPixels = (size_t) header.getPixelCount();
     StoredImageValue::readBlockPixels (input, image->pixels, numPixels * (size_t) bytesPerPixel);
 
+    if (exactSize != nullptr)
+    {
+        // The stream's position counts the bytes read: the header's 5 and every pixel byte, then nothing.
+        juce::uint8 extra;
+        *exactSize = input.getPosition() == (juce::int64) (5 + numPixels * (size_t) bytesPerPixel) &&
+                     input.read (&extra, 1) <= 0;
+    }
+
     if (useSwapFlag && header.swapFlag)
         for (auto* p = image->pixels; p != image->pixels + numPixels * 4; p += 4)
         {
@@ -131,8 +142,12 @@ ImageType* imageFromBlock (juce::InputStream& input, int bytesPerPixel, bool use
 }
 
 template <class ImageType>
-ImageType* imageFromPropertySet (const SxPropertySet& set, const juce::String& name, bool raw, int bytesPerPixel)
+ImageType* imageFromPropertySet (const SxPropertySet& set, const juce::String& name, bool raw, int bytesPerPixel,
+                                 bool* exactSize = nullptr)
 {
+    if (exactSize != nullptr)
+        *exactSize = false;
+
     if (! raw)
     {
         juce::MemoryBlock block;
@@ -142,7 +157,7 @@ ImageType* imageFromPropertySet (const SxPropertySet& set, const juce::String& n
 
         juce::MemoryInputStream compressed (block, false);
         juce::GZIPDecompressorInputStream zlib (compressed);
-        return imageFromBlock<ImageType> (zlib, bytesPerPixel, bytesPerPixel == 4);
+        return imageFromBlock<ImageType> (zlib, bytesPerPixel, bytesPerPixel == 4, exactSize);
     }
 
     auto width = StoredImageValue::readRawSide (set, name + "_width");
@@ -341,13 +356,55 @@ bool SxImageRgbaBytes::saveToPropertySet (SxPropertySet& set, const juce::String
     return StoredImageValue::write (set, name, pixels, width, height, 4, raw);
 }
 
-SxImageRgbaBytes* SxImageRgbaBytes::createFromPropertySet (const SxPropertySet& set, const juce::String& name, bool raw)
+SxImageRgbaBytes* SxImageRgbaBytes::createFromPropertySet (const SxPropertySet& set, const juce::String& name, bool raw,
+                                                           bool* exactSize)
 {
-    return imageFromPropertySet<SxImageRgbaBytes> (set, name, raw, 4);
+    return imageFromPropertySet<SxImageRgbaBytes> (set, name, raw, 4, exactSize);
 }
 
-SxImageRgbaBytes* SxImageRgbaBytes::readProjectImageChunk (juce::InputStream& input)
+namespace
 {
+/** The legacy chunk's compressed data: gzip when it starts with the gzip magic, else zlib. */
+SxImageRgbaBytes* readInflatedChunk (juce::InputStream& compressed, bool emptyWithoutSize, bool* exactSize)
+{
+    const auto start = compressed.getPosition();
+    juce::uint8 magic[2] {};
+    const bool gzip = compressed.read (magic, 2) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+
+    if (! compressed.setPosition (start))
+        return nullptr;
+
+    juce::GZIPDecompressorInputStream inflated (&compressed, false,
+                                                gzip ? juce::GZIPDecompressorInputStream::gzipFormat
+                                                     : juce::GZIPDecompressorInputStream::zlibFormat);
+    const auto header = StoredImageValue::readBlockHeader (inflated);
+
+    if (! header.hasPixels())
+        return emptyWithoutSize ? new SxImageRgbaBytes (0, 0) : nullptr;
+
+    if (header.getPixelCount() > SxImageRgbaBytes::maxPixelCount)
+        return nullptr;
+
+    auto* image = new SxImageRgbaBytes (header.width, header.height);
+    const auto numBytes = (size_t) header.getPixelCount() * 4;
+    StoredImageValue::readBlockPixels (inflated, image->pixels, numBytes);
+
+    if (exactSize != nullptr)
+    {
+        // Exact: the pixels were all there (position counts inflated bytes) and nothing follows.
+        juce::uint8 extra;
+        *exactSize = inflated.getPosition() == (juce::int64) (5 + numBytes) && inflated.read (&extra, 1) <= 0;
+    }
+
+    return image;
+}
+} // namespace
+
+SxImageRgbaBytes* SxImageRgbaBytes::readProjectImageChunk (juce::InputStream& input, bool* exactSize)
+{
+    if (exactSize != nullptr)
+        *exactSize = false;
+
     const auto start = input.getPosition();
     juce::uint8 marker[4];
 
@@ -371,32 +428,13 @@ SxImageRgbaBytes* SxImageRgbaBytes::readProjectImageChunk (juce::InputStream& in
             return nullptr;
 
         juce::MemoryInputStream compressed (chunk.getData(), chunk.getDataSize(), false);
-        juce::GZIPDecompressorInputStream zlib (compressed);
-        const auto header = StoredImageValue::readBlockHeader (zlib);
-
-        if (! header.hasPixels() || header.getPixelCount() > maxPixelCount)
-            return nullptr;
-
-        auto* image = new SxImageRgbaBytes (header.width, header.height);
-        StoredImageValue::readBlockPixels (zlib, image->pixels, (size_t) header.getPixelCount() * 4);
-        return image;
+        return readInflatedChunk (compressed, false, exactSize);
     }
 
     if (! input.setPosition (start))
         return nullptr;
 
-    juce::GZIPDecompressorInputStream zlib (input);
-    const auto header = StoredImageValue::readBlockHeader (zlib);
-
-    if (! header.hasPixels())
-        return new SxImageRgbaBytes (0, 0);
-
-    if (header.getPixelCount() > maxPixelCount)
-        return nullptr;
-
-    auto* image = new SxImageRgbaBytes (header.width, header.height);
-    StoredImageValue::readBlockPixels (zlib, image->pixels, (size_t) header.getPixelCount() * 4);
-    return image;
+    return readInflatedChunk (input, true, exactSize);
 }
 
 //==============================================================================

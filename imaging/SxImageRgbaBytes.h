@@ -129,11 +129,15 @@ public:
 
     /** Reads an image written by saveToPropertySet. Compressed: null when the key is absent or empty,
         or the text is not a block, or the size is over the cap. Raw: a 0 x 0 image when keys are
-        absent or unusable. */
-    static SxImageRgbaBytes* createFromPropertySet (const SxPropertySet& set, const juce::String& name, bool raw);
+        absent or unusable. With exactSize (compressed form), it is told whether the inflated block
+        held exactly its header and width x height x 4 pixel bytes. */
+    static SxImageRgbaBytes* createFromPropertySet (const SxPropertySet& set, const juce::String& name, bool raw,
+                                                    bool* exactSize = nullptr);
 
-    /** Reads the image block at the end of the oldest project files, at the stream's position. */
-    static SxImageRgbaBytes* readProjectImageChunk (juce::InputStream& input);
+    /** Reads the image block at the end of the oldest project files, at the stream's position, in a
+        zlib or a gzip wrapper. With exactSize, it is told whether the inflated data held exactly the
+        header and width x height x 4 pixel bytes. */
+    static SxImageRgbaBytes* readProjectImageChunk (juce::InputStream& input, bool* exactSize = nullptr);
 
     //==============================================================================
     /** Writes the image as a swap file of that name in the product data folder (mode 0600, through a

@@ -6,6 +6,7 @@
 #include "imaging/SxImageRgbaBytes.h"
 #include "layers/LayerManager.h"
 #include "layers/StaticImageLayer.h"
+#include "toolkit/SxAlert.h"
 #include "app/SettingsTestSupport.h"
 
 #include "harness/TestHarness.h"
@@ -90,6 +91,14 @@ protected:
     std::vector<std::unique_ptr<ScopedEnvironment>> environment;
     ScopedIconResource icon;
 };
+
+/** Deletes the alert sheets still waiting for an answer: they delete themselves only once answered. */
+inline void deleteUnansweredAlerts (juce::Component& controller)
+{
+    for (int i = controller.getNumChildComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<SxAlertComponent*> (controller.getChildComponent (i)))
+            delete alert;
+}
 
 /** Counts the menu-bar model's change notices (they arrive through the message loop). */
 struct MenuChangeCounter : public juce::MenuBarModel::Listener

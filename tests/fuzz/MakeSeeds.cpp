@@ -5,6 +5,7 @@
 #include "FuzzLayers.h"
 #include "FuzzSupport.h"
 
+#include "app/SettingsContainer.h"
 #include "app/exchange/ExchangeRequest.h"
 #include "app/exchange/HostPixels.h"
 
@@ -642,6 +643,49 @@ void exchangeRequestSeeds()
         writeSeed ("ExchangeRequest", layout.name, out.getMemoryBlock());
     }
 }
+/** Settings containers: both forms (plain and compressed bodies, one with a thumbnail) and the legacy
+    project form in both wrappers. */
+void settingsContainerSeeds()
+{
+    SxPropertySet set;
+    set.setStringValue ("LayerCount", "1");
+    set.setStringValue ("ClassName1", "PuzzleLayer");
+    set.setStringValue ("doc_WidthDPI", "300");
+
+    juce::MemoryOutputStream shortPlain, shortPacked, full;
+    SettingsContainer::writeShortContainer (shortPlain, set, false);
+    SettingsContainer::writeShortContainer (shortPacked, set, true);
+    const SxImageRgbaBytes picture (samplePicture (6, 5));
+    juce::Image thumbnail (juce::Image::RGB, 8, 8, true);
+    SettingsContainer::writeFullContainer (full, set, false, thumbnail);
+    writeSeed ("SettingsContainer", "ver2-plain", shortPlain.getMemoryBlock());
+    writeSeed ("SettingsContainer", "ver2-cprp", shortPacked.getMemoryBlock());
+    writeSeed ("SettingsContainer", "ver3-thumbnail", full.getMemoryBlock());
+
+    for (const bool gzip : { false, true })
+    {
+        juce::MemoryOutputStream block;
+        block.writeByte (1);
+        block.writeShort ((short) picture.getWidth());
+        block.writeShort ((short) picture.getHeight());
+        block.write (picture.pixels, (size_t) picture.getWidth() * (size_t) picture.getHeight() * 4);
+
+        juce::MemoryOutputStream compressed;
+        {
+            juce::GZIPCompressorOutputStream zip (compressed, 9, gzip ? 31 : 15);
+            zip.write (block.getData(), block.getDataSize());
+        }
+
+        juce::MemoryOutputStream legacy;
+        legacy.writeInt (0);
+        const auto text = set.createPlistXml()->toString();
+        legacy.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        legacy.write ("IMAG", 4);
+        legacy.writeInt ((int) compressed.getDataSize());
+        legacy << compressed.getMemoryBlock();
+        writeSeed ("SettingsContainer", gzip ? "legacy-gzip" : "legacy-zlib", legacy.getMemoryBlock());
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -665,5 +709,6 @@ int main (int argc, char** argv)
     layerStackSeeds();
     capSeeds();
     exchangeRequestSeeds();
+    settingsContainerSeeds();
     return photoSeedsDecode ? 0 : 1;
 }
