@@ -63,6 +63,7 @@ GenericAppComponent::GenericAppComponent()
 
 GenericAppComponent::~GenericAppComponent()
 {
+    stopRenderThreadForDestruction();
     releaseUserInterface();
 
     if (auto* tool = currentTool.getComponent())
@@ -311,20 +312,6 @@ SxImageRgbaBytes* GenericAppComponent::getOriginalImage() { return originalImage
 
 SxImageRgbaBytes* GenericAppComponent::getWorkingImage() { return workingImage; }
 
-void GenericAppComponent::repaintDocument()
-{
-    if (canvas != nullptr)
-        canvas->repaint();
-}
-
-float GenericAppComponent::getImageScale()
-{
-    if (auto* photo = firstStaticImageLayer (layerManager.get()); photo != nullptr && photo->sourceImage != nullptr)
-        return (float) juce::jmax (photo->sourceImage->width, photo->sourceImage->height) / 1024.0f;
-
-    return 1.0f;
-}
-
 StaticImageLayer* GenericAppComponent::firstStaticImageLayer (LayerManager* stack)
 {
     if (stack == nullptr || stack->layers.empty())
@@ -425,18 +412,11 @@ void GenericAppComponent::resolveSessionFolder() {}
 bool GenericAppComponent::openSessionFiles() { return true; }
 void GenericAppComponent::reloadHostImage() {}
 void GenericAppComponent::namingDialogFinished (const juce::String&, SxNamingDialog*) {}
-void GenericAppComponent::requestRender() {}
-void GenericAppComponent::renderNow() {}
-void GenericAppComponent::startRender (bool, const PixelRect*) {}
-void GenericAppComponent::showRenderedImage() {}
-void GenericAppComponent::renderRegion (const PixelRect&, bool) {}
-void GenericAppComponent::renderComplete() { resumePresetAfterRender(); }
 bool GenericAppComponent::isPluginSession() { return isHost (1); }
 void GenericAppComponent::convertHostProfileToSrgb() {}
 void GenericAppComponent::convertSrgbToHostProfile() {}
 void GenericAppComponent::savePhoto() {}
 void GenericAppComponent::printImage() {}
-void GenericAppComponent::setDocumentImage (SxImageRgbaBytes*) {}
 void GenericAppComponent::showAdvertisement() {}
 void GenericAppComponent::startNewsCheck() {}
 void GenericAppComponent::showOriginal (bool on) { showingOriginal = on; }
@@ -470,9 +450,6 @@ void GenericAppComponent::addLayerMenuItemChosen (SxPopoverComboBox*, int) {}
 void GenericAppComponent::showLayerControls (Layer*) {}
 void GenericAppComponent::applyHostMask() {}
 void GenericAppComponent::applyHostSessionSettings() {}
-void GenericAppComponent::renderFullResolution() {}
-void GenericAppComponent::backgroundJobStarted() {}
-void GenericAppComponent::backgroundJobEnded() {}
 
 void GenericAppComponent::resetApplicationFolder()
 {

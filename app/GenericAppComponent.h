@@ -4,6 +4,7 @@
 #include "app/MessageBoxPresenter.h"
 #include "app/OnlineSlot.h"
 #include "app/PresetSlot.h"
+#include "app/RenderThread.h"
 #include "app/SettingsFile.h"
 #include "app/SxUndo.h"
 #include "app/StyleCategory.h"
@@ -202,6 +203,11 @@ public:
     void renderRegion (const PixelRect& region, bool interactive) override;
     virtual void renderComplete();
     void repaintDocument() override;
+    /** True while a preview or full-size render or a background job runs: the commands that render
+        wait until it is false. */
+    bool isAnyRenderRunning() const;
+    /** The completion of the preview render with this serial (RenderPreviewCompleteMessage). */
+    void previewRenderFinished (juce::uint32 renderSerial);
 
     //==============================================================================
     // Opening a photo and the working image
@@ -327,7 +333,10 @@ public:
     // Host session and projects (filled by host detection, photo output and projects)
     virtual void applyHostMask();
     virtual void applyHostSessionSettings();
-    virtual void renderFullResolution();
+    /** Renders the stack at the original's size for output, behind a modal busy panel; waits for a
+        running preview first. The result belongs to the controller; none without a photo or when the
+        job ended without one. */
+    virtual SxImageRgbaBytes* renderFullResolution();
     virtual bool rerendersPreviewAfterFullRender();
     virtual void projectLoaded (SxPropertySet& project);
     virtual void loadProjectImageProperties (SxPropertySet& project);
@@ -436,6 +445,19 @@ public:
     bool rendering = false;
     bool suppressOverlayOnce = false;
     bool hostApplyInProgress = false;
+    /** Set by the first completed preview of a Photos session (timer 304 then loads its settings). */
+    bool photosFollowUpStarted = false;
+
+    // Render scheduling (app/GenericAppRender.cpp)
+    /** The one running preview render, until its completion message has shown it. */
+    std::unique_ptr<RenderThread> renderThread;
+    juce::uint32 lastRenderSerial = 0;
+    /** Requests that arrived while a render or a background job ran: one union, started afterwards. */
+    bool renderRequestPending = false;
+    bool pendingRequestShowsOverlay = false;
+    PixelRect pendingRenderRegion;
+    /** Background jobs (activity windows) running now; nested loops may stack them. */
+    int backgroundJobDepth = 0;
     /** The host session is applying its recorded settings: styles are placed without their panels. */
     bool applyingRecordedSettings = false;
 
@@ -610,6 +632,15 @@ private:
 
     /** The controls enableControls and disableControls switch, except "getPhotoButton". */
     void setControlsEnabled (bool enabled);
+
+    /** Joins a running preview render and shows its result; with startPending the pending request
+        follows at once. */
+    void finishPreviewRender (bool startPending);
+    void addPendingRenderRequest (const PixelRect& region, bool showOverlay);
+    void startPendingRender();
+    /** Blends the working image over the preview through the working host mask (Photoshop-type hosts). */
+    void blendHostMaskIntoPreview (const PixelRect* region);
+    void stopRenderThreadForDestruction();
 
     GenericAppServices* previousAppServices = nullptr;
     LayerAppServices* previousLayerServices = nullptr;

@@ -432,7 +432,11 @@ void GenericAppComponent::addDefaultLayers()
 
 void GenericAppComponent::waitForRenderToFinish()
 {
-    // A preview thread holds the stack's render flag until it returns.
+    // A running preview renders the old stack from the old images: it ends, and is shown, first.
+    if (renderThread != nullptr)
+        finishPreviewRender (false);
+
+    // Any other job holds the stack's render flag until it returns.
     while (layerManager != nullptr && layerManager->isRendering())
         juce::Thread::sleep (1);
 }

@@ -54,9 +54,9 @@ bool containsInTree (Layer* root, Layer* layer)
 /** Holds the render-in-progress flag for the length of a render. */
 struct RenderScope
 {
-    explicit RenderScope (std::atomic<bool>& f) : flag (f) { flag.store (true); }
-    ~RenderScope() { flag.store (false); }
-    std::atomic<bool>& flag;
+    explicit RenderScope (std::atomic<int>& f) : flag (f) { ++flag; }
+    ~RenderScope() { --flag; }
+    std::atomic<int>& flag;
 };
 } // namespace
 
@@ -72,8 +72,8 @@ LayerManager::~LayerManager()
 bool LayerManager::canEditStructure() const
 {
     // Loads and edits must not run while a render of the same stack runs.
-    jassert (! renderInProgress.load());
-    return ! renderInProgress.load();
+    jassert (renderInProgress.load() == 0);
+    return renderInProgress.load() == 0;
 }
 
 //==============================================================================

@@ -97,8 +97,21 @@ public:
     bool loadLayerPreset (SxPropertySet& source, LayerCallback* layerCallback, bool requestRenderAfter,
                           LayerLoadReport* report = nullptr);
 
-    /** True while renderLayers runs on any thread. */
-    bool isRendering() const noexcept { return renderInProgress.load(); }
+    /** True while renderLayers runs on any thread or a RenderHold lives. */
+    bool isRendering() const noexcept { return renderInProgress.load() > 0; }
+
+    /** Keeps isRendering() true for a job that renders and rescales the stack several times on one
+        thread (the full-size render), so that edits wait for the whole job, not only its renders. */
+    class RenderHold
+    {
+    public:
+        explicit RenderHold (LayerManager& stack) : manager (stack) { ++manager.renderInProgress; }
+        ~RenderHold() { --manager.renderInProgress; }
+
+    private:
+        LayerManager& manager;
+        JUCE_DECLARE_NON_COPYABLE (RenderHold)
+    };
 
     SxPropertySet& getSharedProperties() noexcept { return sharedProperties; }
 
@@ -114,7 +127,8 @@ protected:
     bool canEditStructure() const;
 
 private:
-    std::atomic<bool> renderInProgress { false };
+    /** Renders and holds in progress; renders nest inside a RenderHold. */
+    std::atomic<int> renderInProgress { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (LayerManager)
 };

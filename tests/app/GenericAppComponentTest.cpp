@@ -548,7 +548,7 @@ TEST_F (GenericAppCallbacks, InterfaceCallsLandInTheController)
     // Answers the interfaces give from the controller's state.
     EXPECT_EQ (layerHost.getWorkingImage(), controller.workingImage);
     EXPECT_EQ (layerHost.getOriginalImage(), nullptr);
-    EXPECT_FLOAT_EQ (stackHost.getImageScale(), 64.0f / 1024.0f) << "the photo's longer side / 1024";
+    EXPECT_FLOAT_EQ (stackHost.getImageScale(), 1.0f) << "no original: 1 (the render tests cover the photo's scale)";
     EXPECT_FALSE (presetHost.isRendering());
     controller.rendering = true;
     EXPECT_TRUE (presetHost.isRendering());

@@ -9,9 +9,12 @@
 #include "layers/LayerRegistry.h"
 #include "layers/SubLayer.h"
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
-/** A layer that fills its render buffer with one colour and counts its renders and its destruction. */
+/** A layer that fills its render buffer with one colour, counts its renders and its destruction and
+    records the region of each render and every rescale call. */
 class FillLayer : public Layer
 {
 public:
@@ -47,11 +50,48 @@ public:
         Layer::loadProperties (set, options, report);
     }
 
+    /** With alwaysDirty every render of the stack renders this layer again, as after an edit. */
+    SxImageRgbaBytes* renderIfDirty (LayerRenderContext& context) override
+    {
+        if (alwaysDirty)
+            dirty = true;
+
+        return Layer::renderIfDirty (context);
+    }
+
     void render (LayerRenderContext& context) override
     {
         ++renderCount;
+        renderedRegions.push_back (context.region);
+        renderedOnMessageThread.push_back (juce::MessageManager::existsAndIsCurrentThread());
+        renderedFullSize.push_back (context.fullSizeRender);
         Layer::render (context);
         renderBuffer->fill (colour);
+    }
+
+    /** One rescale call: its direction and the sizes of its two images. */
+    struct RescaleCall
+    {
+        bool toImage;
+        juce::Rectangle<int> from, to;
+        bool operator== (const RescaleCall& o) const { return toImage == o.toImage && from == o.from && to == o.to; }
+    };
+
+    void rescaleToImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override
+    {
+        rescaleCalls.push_back ({ true, sizeOf (from), sizeOf (to) });
+        Layer::rescaleToImage (from, to);
+    }
+
+    void rescaleFromImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override
+    {
+        rescaleCalls.push_back ({ false, sizeOf (from), sizeOf (to) });
+        Layer::rescaleFromImage (from, to);
+    }
+
+    static juce::Rectangle<int> sizeOf (const SxImageRgbaBytes* image)
+    {
+        return image != nullptr ? juce::Rectangle<int> (image->width, image->height) : juce::Rectangle<int>();
     }
 
     SxImageRgbaBytes* renderOverlay (LayerRenderContext& context) override
@@ -70,9 +110,14 @@ public:
     uint32_t colour;
     uint32_t overlayColour = 0;
     bool alwaysRendered = false;
+    bool alwaysDirty = false;
     int renderCount = 0;
     int overlayCount = 0;
     int loadCount = 0;
+    std::vector<PixelRect> renderedRegions;
+    std::vector<bool> renderedFullSize;
+    std::vector<bool> renderedOnMessageThread;
+    std::vector<RescaleCall> rescaleCalls;
     int* destructions;
 };
 
@@ -152,17 +197,38 @@ public:
     int* destructions;
 };
 
-/** A fill layer whose render signals `entered` and then waits for `release`: holds its stack in the
-    render on a worker thread for as long as a test needs. */
+/** A fill layer whose render on a worker thread signals `entered` and then waits for `release` (one
+    signal lets one render through): holds its stack in the render for as long as a test needs. Renders
+    on the message thread and, after open(), every render pass. Two renders inside it at once set
+    `overlapped`. */
 struct BlockingLayer : public FillLayer
 {
     void render (LayerRenderContext& context) override
     {
-        entered.signal();
-        release.wait (10000);
+        if (rendersInside.fetch_add (1) > 0)
+            overlapped = true;
+
+        if (holding.load() && ! juce::MessageManager::existsAndIsCurrentThread())
+        {
+            entered.signal();
+            release.wait (10000);
+        }
+
         FillLayer::render (context);
+        --rendersInside;
     }
+
+    /** Lets the held render and every later one through. */
+    void open()
+    {
+        holding = false;
+        release.signal();
+    }
+
     juce::WaitableEvent entered, release;
+    std::atomic<bool> holding { true };
+    std::atomic<int> rendersInside { 0 };
+    std::atomic<bool> overlapped { false };
 };
 
 /** An image of the given size filled with one colour. */
