@@ -324,6 +324,8 @@ bool GenericAppComponent::openProject (const juce::File& file)
         endBusyState();
 
     setCurrentTool (nullptr);
+    // The old photo's snapshots would undo into a document that is gone.
+    undoHistory.clear();
 
     if (holdsDocumentKeys (content.body))
     {

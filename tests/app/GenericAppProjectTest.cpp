@@ -185,6 +185,8 @@ TEST_F (GenericAppProject, SavedProjectOpensToTheSameDocument)
     EXPECT_EQ (body.getValue ("doc_WidthDPI"), "300");
 
     // Change everything, then open.
+    controller->pushUndoState();
+    controller->pushUndoState();
     stack->clearLayers (false, true);
     controller->ColorHistoryAddon::loadFromPropertySet (SxPropertySet(), 0);
     controller->documentResolutionX = controller->documentResolutionY = 72.0f;
@@ -205,6 +207,9 @@ TEST_F (GenericAppProject, SavedProjectOpensToTheSameDocument)
     EXPECT_EQ (controller->documentTitle.toString(), "trip.jhp");
     EXPECT_EQ (controller->getCurrentTool(), nullptr);
     EXPECT_TRUE (alertNames (*controller).isEmpty());
+    // Undo holds the opened project alone, not the edits of the photo before it.
+    EXPECT_EQ (controller->undoHistory.getIndex(), 0);
+    EXPECT_EQ (controller->undoHistory.getTop(), 0);
 
     // The colour history went to its own file too.
     SettingsFile& history = controller->getColorHistorySettings();
