@@ -282,10 +282,12 @@ bool GenericAppComponent::openProject (const juce::File& file)
     std::fill (std::begin (cropRectangle), std::end (cropRectangle), 0.0f);
     cropAspectMode = 0;
 
-    Layer::releaseImage (originalImage);
-    Layer::releaseImage (workingImage);
-    originalImage = content.original.release();
-    workingImage = working.release();
+    // The canvas still shows the old working image: hand it the new one before the old goes.
+    auto* oldOriginal = std::exchange (originalImage, content.original.release());
+    auto* oldWorking = std::exchange (workingImage, working.release());
+    setDocumentImage (workingImage);
+    Layer::releaseImage (oldOriginal);
+    Layer::releaseImage (oldWorking);
     documentResolutionX = content.resolutionX;
     documentResolutionY = content.resolutionY;
 

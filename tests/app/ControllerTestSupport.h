@@ -2,6 +2,7 @@
 
 #include "app/GenericAppComponent.h"
 #include "app/TessalyAppComponent.h"
+#include "canvas/GenericAppDocument.h"
 #include "imaging/SxImageLoading.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "layers/LayerManager.h"
@@ -76,9 +77,12 @@ protected:
     /** Gives the controller a photo: a working image and a photo layer at the bottom of its stack. */
     static StaticImageLayer* openPhoto (GenericAppComponent& controller, int width = 64, int height = 48)
     {
-        Layer::releaseImage (controller.workingImage);
-        controller.workingImage = new SxImageRgbaBytes (width, height);
+        // The canvas may show the old working image: it gets the new one before the old goes.
+        auto* old = std::exchange (controller.workingImage, new SxImageRgbaBytes (width, height));
         controller.workingImage->fill (0xff808080u);
+        if (auto* canvas = controller.getCanvas())
+            canvas->setImage (controller.workingImage);
+        Layer::releaseImage (old);
 
         auto* photo = new StaticImageLayer();
         photo->sourceImage = controller.workingImage;

@@ -206,8 +206,14 @@ struct PresetLayer : public BackgroundLayer
     int rebuilds = 0;
 };
 
+/** Prototypes outlive the controller, as the process-wide ones do: a base made first goes last. */
+struct VersionHookPrototypes
+{
+    PresetLayer withPresets { true }, withoutPresets { false };
+};
+
 /** Records what the version hooks call. */
-struct VersionHookController : public GenericAppComponent
+struct VersionHookController : public VersionHookPrototypes, public GenericAppComponent
 {
     // Named like the product, so the test's settings and data folders are the controller's.
     juce::String getProductName() override { return "Tessaly Pro"; }
@@ -229,7 +235,6 @@ struct VersionHookController : public GenericAppComponent
     int reinstallVersion = -1, resetVersion = -1;
     bool layerBased = true;
     juce::StringArray calls;
-    PresetLayer withPresets { true }, withoutPresets { false };
 };
 } // namespace
 

@@ -123,4 +123,8 @@ TEST_F (GenericAppRenderSnapshot, TheDefaultStackRendersTheSamePictureInThePrevi
 
     // The second pass is what the canvas shows now: the preview again.
     EXPECT_LT (meanDifference (*controller.renderedImage, *preview), 1.0);
+
+    // Layer messages the job held back are retried on timers: let them run, so none is left at exit.
+    ASSERT_TRUE (RenderTestPeer::waitUntilIdle (controller, 120000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 }
