@@ -96,6 +96,21 @@ protected:
     ScopedIconResource icon;
 };
 
+/** A bare desktop window showing the controller, for the tests that need real events. */
+struct DesktopWindow : public juce::DocumentWindow
+{
+    explicit DesktopWindow (juce::Component& content)
+        : juce::DocumentWindow ("Tessaly Pro", juce::Colours::darkgrey, 0, false)
+    {
+        setUsingNativeTitleBar (false);
+        setTitleBarHeight (0);
+        setContentNonOwned (&content, true);
+        setTopLeftPosition (40, 40);
+        addToDesktop();
+        setVisible (true);
+    }
+};
+
 /** Deletes the alert sheets still waiting for an answer: they delete themselves only once answered. */
 inline void deleteUnansweredAlerts (juce::Component& controller)
 {

@@ -21,20 +21,6 @@ namespace keys = SxSettingsKeys;
 
 namespace
 {
-struct DesktopWindow : public juce::DocumentWindow
-{
-    explicit DesktopWindow (juce::Component& content)
-        : juce::DocumentWindow ("Tessaly Pro", juce::Colours::darkgrey, 0, false)
-    {
-        setUsingNativeTitleBar (false);
-        setTitleBarHeight (0);
-        setContentNonOwned (&content, true);
-        setTopLeftPosition (20, 20);
-        addToDesktop();
-        setVisible (true);
-    }
-};
-
 /** The product's controller with the product pack, which the program serves from its installation. */
 struct PackedController : public TessalyAppComponent
 {

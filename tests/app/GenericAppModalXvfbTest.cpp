@@ -10,23 +10,6 @@
 
 using namespace tessaly::test;
 
-namespace
-{
-struct DesktopWindow : public juce::DocumentWindow
-{
-    explicit DesktopWindow (juce::Component& content)
-        : juce::DocumentWindow ("controller", juce::Colours::darkgrey, 0, false)
-    {
-        setUsingNativeTitleBar (false);
-        setTitleBarHeight (0);
-        setContentNonOwned (&content, true);
-        setTopLeftPosition (60, 60);
-        addToDesktop();
-        setVisible (true);
-    }
-};
-} // namespace
-
 using GenericAppModalXvfb = ControllerTest;
 
 TEST_F (GenericAppModalXvfb, ABlockedClickBeepsOnlyForAnAlertingPanel)

@@ -11,23 +11,6 @@
 
 using namespace tessaly::test;
 
-namespace
-{
-struct TestWindow : public juce::DocumentWindow
-{
-    explicit TestWindow (juce::Component& content)
-        : juce::DocumentWindow ("Tessaly Pro", juce::Colours::darkgrey, 0, false)
-    {
-        setUsingNativeTitleBar (false);
-        setTitleBarHeight (0);
-        setContentNonOwned (&content, true);
-        setTopLeftPosition (40, 40);
-        addToDesktop();
-        setVisible (true);
-    }
-};
-} // namespace
-
 using GenericAppOpenXvfb = OpenTest;
 
 TEST_F (GenericAppOpenXvfb, PhotosOpenUnderAPuzzleFillingTheCanvas)
@@ -39,7 +22,7 @@ TEST_F (GenericAppOpenXvfb, PhotosOpenUnderAPuzzleFillingTheCanvas)
     resetResourceIndex();
     auto& c = start();
     c.setSize (1280, 800);
-    TestWindow window (c);
+    DesktopWindow window (c);
     ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr && c.isShowing(); }, 5000));
 
     for (const juce::String name : { "coffee.png", "building.jpg", "astronaut.png" })

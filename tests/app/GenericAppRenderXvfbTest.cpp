@@ -38,20 +38,6 @@ struct HoldingCopyLayer : public Layer
     std::atomic<bool> holding { false };
 };
 
-struct DesktopWindow : public juce::DocumentWindow
-{
-    explicit DesktopWindow (juce::Component& content)
-        : juce::DocumentWindow ("controller", juce::Colours::darkgrey, 0, false)
-    {
-        setUsingNativeTitleBar (false);
-        setTitleBarHeight (0);
-        setContentNonOwned (&content, true);
-        setTopLeftPosition (40, 40);
-        addToDesktop();
-        setVisible (true);
-    }
-};
-
 using GenericAppRenderXvfb = ControllerTest;
 } // namespace
 
