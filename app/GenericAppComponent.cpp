@@ -418,7 +418,6 @@ void GenericAppComponent::convertSrgbToHostProfile() {}
 void GenericAppComponent::savePhoto() {}
 void GenericAppComponent::printImage() {}
 void GenericAppComponent::showAdvertisement() {}
-void GenericAppComponent::startNewsCheck() {}
 void GenericAppComponent::showOriginal (bool on) { showingOriginal = on; }
 void GenericAppComponent::controlChanged (juce::Component*) {}
 void GenericAppComponent::showRandomizeHintGlow() {}

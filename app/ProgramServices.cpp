@@ -2,6 +2,7 @@
 //   1. the canvas's layer rows as the layers' UI factory (installLayerItemFactory)
 //   2. the toolkit checkbox as the presenter of a layer checkbox's state (setCheckboxStatePresenter)
 //   3. the build's named resources, "icon_png" (setNamedResourceLookup)
+//   4. the news from the build's server in the online slot (setOnlineSlot)
 // Later parts of the program add their factories here (image lists, wizards, the info opener, the
 // preset and online slots). The named pictures go into the image table before main.
 
@@ -11,9 +12,11 @@
 #include "canvas/LayerItem.h"
 #include "layers/LayerUIFactory.h"
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
+#include "online/OnlineContent.h"
 #include "toolkit/SxCheckbox.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -25,6 +28,7 @@ const bool namedPicturesRegistered = []
 
 bool installed = false;
 LayerUIFactory* previousLayerUIFactory = nullptr;
+OnlineSlotFactory previousOnlineSlot;
 
 void presentCheckbox (juce::Component& control, bool checked)
 {
@@ -47,6 +51,7 @@ void installProgramServices()
     installLayerItemFactory();
     setCheckboxStatePresenter (presentCheckbox);
     setNamedResourceLookup (findProgramResource);
+    previousOnlineSlot = setOnlineSlot (makeOnlineSlot (OnlineEndpoints::fromBuildSettings()));
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
     juce::ignoreUnused (atExit);
@@ -58,6 +63,7 @@ void uninstallProgramServices()
         return;
 
     installed = false;
+    setOnlineSlot (std::exchange (previousOnlineSlot, {}));
     setNamedResourceLookup ({});
     setCheckboxStatePresenter ({});
     setLayerUIFactory (previousLayerUIFactory);
