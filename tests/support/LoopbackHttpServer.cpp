@@ -317,7 +317,10 @@ void LoopbackHttpServer::answer (int connection, const Route& route)
     for (const auto& [name, value] : route.headers)
         head += name + ": " + value + "\r\n";
 
-    auto bytes = head + "Content-Length: " + std::to_string (body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    if (route.sendLength)
+        head += "Content-Length: " + std::to_string (body.size()) + "\r\n";
+
+    auto bytes = head + "Connection: close\r\n\r\n" + body;
 
     if (route.cutAfterBytes >= 0 && (size_t) route.cutAfterBytes < bytes.size())
         bytes.resize ((size_t) route.cutAfterBytes);

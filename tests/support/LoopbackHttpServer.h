@@ -57,6 +57,7 @@ public:
         bool closeWithoutReply = false; ///< closes once the request has arrived
         int trickleIntervalMs = 0;      ///< sends the answer one byte at a time, this far apart
         std::string redirectTo;         ///< answers 302 with this Location (status and body unused)
+        bool sendLength = true;         ///< without it the body ends where the connection closes
     };
 
     /** Once any route is set, a path without one is answered 404 (else the set response applies). */
