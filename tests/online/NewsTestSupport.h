@@ -62,11 +62,12 @@ struct RecordingNewsCallback : public SxNewsControllerCallback
 };
 
 //==============================================================================
-/** Each test: an empty home, no proxies, and a loopback server the endpoints point at. */
-class NewsTest : public testing::Test
+/** An empty home, no proxies, and a loopback server the endpoints point at; fixtures call
+    setUpSandbox first and tearDownSandbox last. */
+class NewsSandbox
 {
 protected:
-    void SetUp() override
+    void setUpSandbox()
     {
         home = getTemporaryHome().getChildFile ("news").getNonexistentSibling();
         ASSERT_TRUE (home.createDirectory());
@@ -86,7 +87,7 @@ protected:
         endpoints.deadlineMs = 5000;
     }
 
-    void TearDown() override
+    void tearDownSandbox()
     {
         environment.clear();
         home.deleteRecursively();
@@ -174,5 +175,13 @@ protected:
     LoopbackHttpServer server;
     OnlineEndpoints endpoints;
     RecordingNewsCallback recorder;
+};
+
+/** Each test in its own sandbox. */
+class NewsTest : public testing::Test, public NewsSandbox
+{
+protected:
+    void SetUp() override { setUpSandbox(); }
+    void TearDown() override { tearDownSandbox(); }
 };
 } // namespace tessaly::test
