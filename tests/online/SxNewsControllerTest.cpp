@@ -279,6 +279,13 @@ TEST_F (NewsTest, DownloadFaultsKeepTheCacheAndRequestNothingTheyShouldNot)
               item9 (newsDocument (9, picture9, "https://example.org/9") + std::string (64 * 1024, ' '));
           },
           { "/news/9.nw" } },
+        { "document that is not XML",
+          [&]
+          {
+              serveList (withFive (itemLine (9)));
+              item9 ("<plist><dict><key>newsID</key><str");
+          },
+          { "/news/9.nw" } },
         { "document with a DOCTYPE",
           [&]
           {
