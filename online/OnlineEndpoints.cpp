@@ -76,6 +76,10 @@ OnlineEndpoints OnlineEndpoints::fromBuildSettings()
         if (const auto origin = OnlineOrigin::ofUrl (entry.trim() + "/"))
             endpoints.allowedOrigins.push_back (*origin);
 
+    if (endpoints.allowedOrigins.empty())
+        if (const auto server = OnlineOrigin::ofUrl (endpoints.newsListUrl))
+            endpoints.allowedOrigins.push_back (*server);
+
     return endpoints;
 }
 

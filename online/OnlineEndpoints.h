@@ -48,7 +48,8 @@ struct OnlineEndpoints
     /** Whether the address is http or https and its origin is one of the allowed ones. */
     bool isAllowed (const juce::String& url) const;
 
-    /** The build's server and origins (cmake settings TESSALY_ONLINE_*). */
+    /** The build's server and origins (cmake settings TESSALY_ONLINE_*; without origins, only the
+        server over https). */
     static OnlineEndpoints fromBuildSettings();
 
     /** Everything from one server, e.g. "http://127.0.0.1:40123": the news list on it and only it

@@ -469,3 +469,33 @@ TEST_F (NewsTest, HttpsFetchTrustsTheGivenCertificateOnlyForTheHostItNames)
         }
     }
 }
+
+TEST (OnlineEndpoints, TheBuildsServerIsTheOneOriginAndAddressesAreComparedByOrigin)
+{
+    const auto build = OnlineEndpoints::fromBuildSettings();
+    const auto list = OnlineOrigin::ofUrl (build.newsListUrl);
+    ASSERT_TRUE (list.has_value());
+    EXPECT_EQ (list->scheme, "https");
+    EXPECT_EQ (list->port, 443);
+    EXPECT_TRUE (build.newsListUrl.endsWith ("/news_inapp/desktop.newslist"));
+    EXPECT_TRUE (build.isAllowed (build.newsListUrl));
+    EXPECT_EQ (build.connectTimeoutMs, 10000);
+    EXPECT_EQ (build.deadlineMs, 30000);
+
+    const auto loopback = OnlineEndpoints::forServer ("http://127.0.0.1:8080");
+    struct Case
+    {
+        const char* url;
+        bool allowed;
+    };
+    for (const auto& c :
+         { Case { "http://127.0.0.1:8080/a.nw", true }, Case { "HTTP://127.0.0.1:8080/a", true },
+           Case { "http://127.0.0.1/a", false }, Case { "https://127.0.0.1:8080/a", false },
+           Case { "http://localhost:8080/a", false }, Case { "http://127.0.0.1:8080@evil.example/a", false },
+           Case { "http://u@127.0.0.1:8080/a", false }, Case { "file:///tmp/a", false },
+           Case { "http://127.0.0.1:8080/a b", false }, Case { "", false } })
+    {
+        SCOPED_TRACE (c.url);
+        EXPECT_EQ (loopback.isAllowed (c.url), c.allowed);
+    }
+}
