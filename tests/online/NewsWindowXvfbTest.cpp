@@ -74,7 +74,8 @@ protected:
         ASSERT_TRUE (spawnFolder.createDirectory());
         const auto opener = spawnFolder.getChildFile ("xdg-open");
         ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" +
-                                             spawnLog().getFullPathName() + "\"; done\n"));
+                                                 spawnLog().getFullPathName() + "\"; done\n",
+                                             false, false, nullptr));
         ASSERT_TRUE (opener.setExecutePermission (true));
         environment.push_back (std::make_unique<ScopedEnvironment> (
             "PATH",
