@@ -7,6 +7,7 @@
 #include "layers/LayerManager.h"
 #include "layers/LayerRegistry.h"
 #include "layers/StaticImageLayer.h"
+#include "toolkit/SxCheckbox.h"
 
 #include <gtest/gtest.h>
 
@@ -354,7 +355,8 @@ struct Panels
     {
         layer.panelTabs.clear();
         layer.mainPanel = layer.backgroundPanel = layer.multiSelectPanel = layer.selectPanel = nullptr;
-        layer.moveImageCheckbox = layer.editImageToolButton = layer.deleteImageButton = nullptr;
+        layer.moveImageCheckbox = nullptr;
+        layer.editImageToolButton = layer.deleteImageButton = nullptr;
     }
 
     double valueOf (const char* name)
@@ -369,7 +371,8 @@ struct Panels
     juce::Component main, background, multi, select, inner;
     juce::OwnedArray<juce::Slider> sliders;
     ColourControl colour;
-    juce::ToggleButton checkbox, editButton, deleteButton;
+    SxCheckbox checkbox { "moveImageCheckbox", "Move Image", nullptr };
+    juce::ToggleButton editButton, deleteButton;
     CountingListener listener;
 };
 } // namespace
