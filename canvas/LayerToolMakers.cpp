@@ -68,8 +68,7 @@ std::unique_ptr<SxClickTool> makeClickTool (const juce::String& name, SxClickToo
     return makeWithImages<SxClickTool> (name, "tool.addtile", callback);
 }
 
-std::unique_ptr<SxLightTool> makeLightTool (const juce::String& name, SxLightToolCallback& callback,
-                                            SxShading* shading)
+std::unique_ptr<SxLightTool> makeLightTool (const juce::String& name, SxLightToolCallback& callback, SxShading* shading)
 {
     return makeWithImages<SxLightTool> (name, "tool.light", &callback, shading);
 }

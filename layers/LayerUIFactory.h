@@ -40,8 +40,7 @@ public:
 
     /** A new placement tool named name, reporting to callback, with the kind's options, its images and
         its size in a tool strip; none from a factory without tools. */
-    virtual std::unique_ptr<SxPlacementTool> createPlacementTool (LayerPlacementToolKind kind,
-                                                                  const juce::String& name,
+    virtual std::unique_ptr<SxPlacementTool> createPlacementTool (LayerPlacementToolKind kind, const juce::String& name,
                                                                   SxPlacementToolCallback& callback);
     /** A new click tool named name, reporting to callback; none from a factory without tools. */
     virtual std::unique_ptr<SxClickTool> createClickTool (const juce::String& name, SxClickToolCallback& callback);

@@ -598,8 +598,8 @@ void PhotoJoiner::tileSelectionChanged (SxPlacementTool* tool, SxPlacement* plac
     }
 
     const bool any = ! selection.empty();
-    for (auto* control : { static_cast<juce::Component*> (moveImageTool), static_cast<juce::Component*> (moveImageCheckbox),
-                           editImageToolButton, deleteImageButton })
+    for (auto* control : { static_cast<juce::Component*> (moveImageTool),
+                           static_cast<juce::Component*> (moveImageCheckbox), editImageToolButton, deleteImageButton })
         if (control != nullptr)
             control->setEnabled (any);
 }

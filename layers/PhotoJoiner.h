@@ -69,6 +69,8 @@ public:
     juce::Component* createToolBar (juce::Component* parent) override;
     /** Forgets, without deleting, every tool, control and panel the user interface made. */
     void releaseUI() override;
+    /** Deletes the tools with the controls of their option panels, and forgets both. */
+    void deleteTools() override;
     void render (LayerRenderContext& context) override;
     SxImageRgbaBytes* renderIfDirty (LayerRenderContext& context) override;
 
@@ -187,6 +189,8 @@ protected:
     QuadPoint getWorkingSize();
 
 private:
+    void forgetTools();
+
     template <typename Tool>
     static bool isTool (const Tool* asked, const Tool* held)
     {

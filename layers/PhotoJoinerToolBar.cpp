@@ -92,7 +92,8 @@ juce::Component* PhotoJoiner::createToolBar (juce::Component* parent)
 
     if (moveImageTool != nullptr)
         makeOptionButton ("imagePlacementResetToolButton", "toolopt.reset",
-                          "Reset the image on the piece to its default state.", { 0, 3, 24, 24 }, *this, *moveImageTool);
+                          "Reset the image on the piece to its default state.", { 0, 3, 24, 24 }, *this,
+                          *moveImageTool);
 
     if (auto tool = factory->createLightTool ("lightTool", *this, shading.get()))
     {
@@ -109,10 +110,21 @@ juce::Component* PhotoJoiner::createToolBar (juce::Component* parent)
     return nullptr;
 }
 
+void PhotoJoiner::deleteTools()
+{
+    Layer::deleteTools();
+    forgetTools();
+}
+
 void PhotoJoiner::releaseUI()
 {
     Layer::releaseUI();
+    forgetTools();
+    mainPanel = backgroundPanel = multiSelectPanel = selectPanel = nullptr;
+}
 
+void PhotoJoiner::forgetTools()
+{
     // The tools own these (their option panels hold the controls); the layer only forgets them.
     moveImageCheckbox = nullptr;
     editImageToolButton = nullptr;
@@ -121,5 +133,4 @@ void PhotoJoiner::releaseUI()
     moveImageTool = nullptr;
     addPlacementTool = nullptr;
     lightTool = nullptr;
-    mainPanel = backgroundPanel = multiSelectPanel = selectPanel = nullptr;
 }

@@ -173,8 +173,9 @@ namespace
     juce::Rectangle<float> optionKey (juce::Graphics& g, State state, int w, int h)
     {
         const auto key = juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) h).reduced (2.0f);
-        g.setColour (state == State::down ? juce::Colour (28, 118, 128)
-                                          : (state == State::over ? juce::Colour (86, 88, 94) : juce::Colour (62, 63, 68)));
+        g.setColour (state == State::down
+                         ? juce::Colour (28, 118, 128)
+                         : (state == State::over ? juce::Colour (86, 88, 94) : juce::Colour (62, 63, 68)));
         g.fillRoundedRectangle (key, (float) w * 0.2f);
         return key.reduced ((float) w * 0.18f);
     }
@@ -225,7 +226,8 @@ namespace
         g.strokePath (arc, juce::PathStrokeType (u * 0.12f));
         const auto tip = c.getPointOnCircumference (u * 0.4f, 0.5f);
         juce::Path head;
-        head.addTriangle (tip.x - u * 0.2f, tip.y - u * 0.16f, tip.x + u * 0.14f, tip.y - u * 0.2f, tip.x, tip.y + u * 0.14f);
+        head.addTriangle (tip.x - u * 0.2f, tip.y - u * 0.16f, tip.x + u * 0.14f, tip.y - u * 0.2f, tip.x,
+                          tip.y + u * 0.14f);
         g.fillPath (head);
     }
 
@@ -236,9 +238,9 @@ namespace
     void addOver (juce::Graphics& g, int w, int h) { addGlyph (g, State::over, w, h); }
     void addDown (juce::Graphics& g, int w, int h) { addGlyph (g, State::down, w, h); }
 
-#define TESSALY_UIART_STATES(prefix, glyph)                                                                     \
-    void prefix##Normal (juce::Graphics& g, int w, int h) { glyph (g, State::normal, w, h); }                   \
-    void prefix##Over (juce::Graphics& g, int w, int h) { glyph (g, State::over, w, h); }                       \
+#define TESSALY_UIART_STATES(prefix, glyph)                                                                            \
+    void prefix##Normal (juce::Graphics& g, int w, int h) { glyph (g, State::normal, w, h); }                          \
+    void prefix##Over (juce::Graphics& g, int w, int h) { glyph (g, State::over, w, h); }                              \
     void prefix##Down (juce::Graphics& g, int w, int h) { glyph (g, State::down, w, h); }
     TESSALY_UIART_STATES (placement, placementGlyph)
     TESSALY_UIART_STATES (moveImage, moveImageGlyph)
@@ -252,9 +254,12 @@ namespace
 std::vector<Drawing> getToolDrawings()
 {
     return {
-        { "tool.pan.normal", panNormal, 0, false }, { "tool.pan.over", panOver, 0, false },
-        { "tool.pan.down", panDown, 0, false },     { "tool.addtile.normal", addNormal, 0, false },
-        { "tool.addtile.over", addOver, 0, false }, { "tool.addtile.down", addDown, 0, false },
+        { "tool.pan.normal", panNormal, 0, false },
+        { "tool.pan.over", panOver, 0, false },
+        { "tool.pan.down", panDown, 0, false },
+        { "tool.addtile.normal", addNormal, 0, false },
+        { "tool.addtile.over", addOver, 0, false },
+        { "tool.addtile.down", addDown, 0, false },
         { "tool.placement.normal", placementNormal, 0, false },
         { "tool.placement.over", placementOver, 0, false },
         { "tool.placement.down", placementDown, 0, false },

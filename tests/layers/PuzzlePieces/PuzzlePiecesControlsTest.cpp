@@ -269,8 +269,7 @@ TEST (PuzzlePiecesEditing, FinishedDragPutsTheSelectedPiecesOnTopInTheirOrder)
         p.layer.puzzleWizardClosed();
 
         const SxPlacement before (*pieces[2]);
-        p.layer.placementChanged (c.layoutTool ? p.layoutTool() : &p.placement, pieces[2], before,
-                                  c.finished);
+        p.layer.placementChanged (c.layoutTool ? p.layoutTool() : &p.placement, pieces[2], before, c.finished);
 
         const auto expected = c.reordered ? std::vector { pieces[1], pieces[3], pieces[0], pieces[2] } : pieces;
         EXPECT_EQ (p.layer.tiles, expected);

@@ -31,7 +31,8 @@ struct Shapes : public Puzzle
 {
     Shapes() : Puzzle (1000, 500)
     {
-        layer.layoutPlacementTool = std::make_unique<SxPlacementTool> ("layoutPlacementTool", juce::Image(), juce::Image(), juce::Image());
+        layer.layoutPlacementTool =
+            std::make_unique<SxPlacementTool> ("layoutPlacementTool", juce::Image(), juce::Image(), juce::Image());
         wizard.addChildComponent (inverseButton);
         wizard.addChildComponent (inverseLabel);
         layer.puzzleWizard = &wizard;
