@@ -488,3 +488,31 @@ TEST (LayerToolBarSnapshot, ThePuzzleAndTheCollageStrips)
     EXPECT_TRUE (snapshotToolBar<PuzzlePiecesPro> ("tool-strip-puzzle.png").existsAsFile());
     EXPECT_TRUE (snapshotToolBar<PhotoJoiner> ("tool-strip-collage.png").existsAsFile());
 }
+
+namespace
+{
+/** A bound row that counts its refreshes. */
+struct CountingRow : public SxComponent
+{
+    void updateFromModel() override { ++refreshes; }
+    int refreshes = 0;
+};
+} // namespace
+
+TEST (LayerToolBar, RefreshingThePanelsRefreshesEveryPanelTab)
+{
+    Bar<PuzzlePiecesPro> bar;
+    CountingRow* rows[2] {};
+    for (auto*& row : rows)
+    {
+        auto* tab = new SxMainTabComponent (0, false);
+        tab->addRow (row = new CountingRow());
+        bar.layer.panelTabs.push_back (tab);
+    }
+
+    bar.layer.refreshPanels();
+    bar.layer.refreshPanels();
+    for (auto* row : rows)
+        EXPECT_EQ (row->refreshes, 2);
+    // The tabs and their rows go with the user interface (the fixture releases it).
+}

@@ -8,6 +8,7 @@
 #include "layers/LayerRegistry.h"
 #include "layers/StaticImageLayer.h"
 #include "toolkit/SxCheckbox.h"
+#include "toolkit/SxMainTabComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -347,8 +348,8 @@ struct Panels
         layer.moveImageCheckbox = &checkbox;
         layer.editImageToolButton = &editButton;
         layer.deleteImageButton = &deleteButton;
-        // Stands in for the panel tab the user interface makes; the layer only tests that one exists.
-        layer.panelTabs.push_back (reinterpret_cast<SxMainTabComponent*> (&main));
+        // A real, empty tab: the layer only tests that one exists.
+        layer.panelTabs.push_back (&tab);
     }
 
     ~Panels()
@@ -369,6 +370,7 @@ struct Panels
 
     PhotoJoiner& layer;
     juce::Component main, background, multi, select, inner;
+    SxMainTabComponent tab { 0, false };
     juce::OwnedArray<juce::Slider> sliders;
     ColourControl colour;
     SxCheckbox checkbox { "moveImageCheckbox", "Move Image", nullptr };
