@@ -5,6 +5,13 @@
 
 namespace
 {
+// A preview never takes the pointer: it must not make the button under it see an exit.
+struct PreviewCallOut : public SxCallOutBox
+{
+    using SxCallOutBox::SxCallOutBox;
+    bool hitTest (int, int) override { return false; }
+};
+
 // The one preview the program shows, and the button it belongs to.
 std::unique_ptr<SxCallOutBox> shownPreview;
 ImageListButton* previewOwner = nullptr;
@@ -61,9 +68,8 @@ void ImageListButton::showPreview()
 
     hoverComponent = std::make_unique<ImageListButtonHoverOverComponent> (getNormalImage());
     const auto area = main->getLocalArea (this, getLocalBounds());
-    shownPreview = std::make_unique<SxCallOutBox> (*hoverComponent, area, main, false);
+    shownPreview = std::make_unique<PreviewCallOut> (*hoverComponent, area, main, false);
     shownPreview->setName ("ImageListHoverCallOut");
-    shownPreview->setInterceptsMouseClicks (false, false);
     previewOwner = this;
     startTimer (previewTimeoutTimer, previewTimeoutMs);
 }
