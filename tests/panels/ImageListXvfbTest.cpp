@@ -96,10 +96,16 @@ TEST_F (ImageListXvfb, thePapersListIsOpenedAndPickedFromByRealClicks)
     EXPECT_EQ (l.getSelectionFrame()->getPosition(), item->getPosition() - juce::Point<int> (3, 3));
     writeSnapshot (*main, "image-list-papers-open.png", "panels");
 
+    // The same item picked again from the keyboard is reported again.
+    item->grabKeyboardFocus();
+    ui.key (*item, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpUntil ([this] { return recorder.picks.size() == 2; }, 2000));
+    EXPECT_EQ (recorder.picks, std::vector<int> ({ 3, 3 }));
+
     ui.click (*l.getCancelButton(), centreOf (*l.getCancelButton()));
     ASSERT_TRUE (
         pumpUntil ([&] { return container->getParentComponent() == nullptr && host->areControlsEnabled(); }, 3000));
-    EXPECT_EQ (recorder.picks, std::vector<int> ({ 3 }));
+    EXPECT_EQ (recorder.picks, std::vector<int> ({ 3, 3 }));
     EXPECT_EQ (l.getClosedButton()->getNormalImage(), l.loadItemImage (3));
 
     // The closed button in its panel, over the settings column's grey and enlarged so the picked paper
