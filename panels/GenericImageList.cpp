@@ -26,6 +26,13 @@ constexpr int heightWithoutColumn = 256;
 
 SxToolkitHost* host() { return SxToolkitHost::getInstance(); }
 
+// An image button that owns what is put on it (an item's badge and number, the caption of "Close").
+struct OwningImageButton : public juce::ImageButton
+{
+    using juce::ImageButton::ImageButton;
+    ~OwningImageButton() override { deleteAllChildren(); }
+};
+
 juce::Component* mainComponent()
 {
     auto* h = host();
@@ -307,7 +314,8 @@ void GenericImageList::open()
                                        { start.getX(), start.getY(), start.getWidth(), margin, start.getHeight() }));
     container->addKeyListener (this);
     container->setWantsKeyboardFocus (true);
-    container->grabKeyboardFocus();
+    if (container->isShowing())
+        container->grabKeyboardFocus();
     container->setPositioner (nullptr);
 
     if (scroller != nullptr)
@@ -832,7 +840,7 @@ void GenericImageList::buildFramedInline()
 
 void GenericImageList::addCancelButton (juce::Component& parent)
 {
-    cancelButton = new juce::ImageButton ("ImageListCancel");
+    cancelButton = new OwningImageButton ("ImageListCancel");
     const auto up = SxUiImages::get ("imagelist.close.up");
     cancelButton->setImages (true, true, true, up, 1.0f, juce::Colours::transparentBlack, up, 1.0f,
                              juce::Colours::transparentBlack, SxUiImages::get ("imagelist.close.down"), 1.0f,
@@ -900,8 +908,11 @@ void GenericImageList::layOutGrid (bool withoutItems)
             content->addAndMakeVisible (shadow);
         }
 
-        juce::ImageButton* button =
-            showsHoverPreview ? new ImageListButton (juce::String (i)) : new juce::ImageButton (juce::String (i));
+        juce::ImageButton* button = nullptr;
+        if (showsHoverPreview)
+            button = new ImageListButton (juce::String (i));
+        else
+            button = new OwningImageButton (juce::String (i));
         setButtonImages (*button, thumbnail, 1.0f, 1.0f, 0.7f, true, true);
         button->setBufferedToImage (true);
         button->setBounds (insetsItems ? x + 4 : x, insetsItems ? y + 4 : y, cellSize, cellSize);

@@ -50,6 +50,8 @@ ImageListButton::~ImageListButton()
 {
     stopTimer (previewTimeoutTimer);
     dismissPreview();
+    // The item's badge and number.
+    deleteAllChildren();
 }
 
 SxCallOutBox* ImageListButton::getShownPreview() noexcept { return shownPreview.get(); }
