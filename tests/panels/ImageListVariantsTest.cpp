@@ -9,6 +9,7 @@
 #include "panels/ImageListTestSupport.h"
 #include "toolkit/HorizontalTileComponent.h"
 #include "toolkit/SxCheckbox.h"
+#include "toolkit_support/Snapshot.h"
 
 #include <sqlite3.h>
 
@@ -145,6 +146,8 @@ TEST_F (ImageListVariantTest, theFramedInlineGridSitsInTheListAndSendsCloseToThe
     EXPECT_EQ (strips, 3);
     ASSERT_NE (l.getAutoCloseCheckbox(), nullptr);
     EXPECT_EQ (l.getAutoCloseCheckbox()->getParentComponent(), &l);
+
+    writeSnapshot (l, "image-list-framed-inline.png", "panels");
 
     l.buttonClicked (l.getCancelButton());
     EXPECT_EQ (cancel.names, juce::StringArray ({ "ImageListCancel" }));

@@ -159,8 +159,14 @@ TEST_F (ImageListXvfb, theCallOutVariantShowsTheGridAtTheClosedButtonAndAPickDis
         EXPECT_EQ (host->calls, juce::StringArray ({ "beginModalPanel(ImageListCallOutBox, 0)" }));
         EXPECT_TRUE (box->isCurrentlyModal());
         EXPECT_EQ (box->getParentComponent(), main);
+        // It points at the closed button: beside it, not over it.
+        const auto target = main->getLocalArea (l.getClosedButton(), l.getClosedButton()->getLocalBounds());
+        EXPECT_TRUE (box->getBounds().expanded (30).intersects (target)) << box->getBounds().toString();
+        EXPECT_FALSE (box->getBounds().reduced (20).intersects (target)) << box->getBounds().toString();
         EXPECT_EQ (l.getScroller()->getBounds(), Rectangle<int> (0, 27, 320, 420 - 41));
         pumpFor (50);
+        if (! pickOne)
+            writeSnapshot (*main, "image-list-callout.png", "panels");
 
         if (pickOne)
         {
