@@ -967,6 +967,8 @@ void GenericImageList::layOutGrid (bool withoutItems)
     if (singleRow)
     {
         scroller->setScrollBarsShown (false, true);
+        // Fixed bounds from here on: the expression would undo the height.
+        scroller->setPositioner (nullptr);
         scroller->setSize (scroller->getWidth(), (gap + cellSize) * rowCount + 2 * gap);
         scroller->scrollsHorizontally = true;
         scroller->setScrollBarThickness (5);

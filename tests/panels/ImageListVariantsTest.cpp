@@ -182,6 +182,30 @@ TEST_F (ImageListVariantTest, theBareScrollerFillsTheListAndReportsPicks)
     EXPECT_EQ (l.getSelectedIndex(), 5);
 }
 
+TEST_F (ImageListVariantTest, aSingleRowListLaysItsItemsOutSideways)
+{
+    ScopedPack pack (ScopedPack::productPack());
+    list = std::make_unique<GenericImageList> (false, false, juce::String(), false);
+    auto& l = *list;
+    panel->addAndMakeVisible (l);
+    l.setBounds (0, 0, 400, 120);
+    l.setImageSource ("Thumbnail_Puzzle_Shapes", "");
+    l.rowCount = 1;
+    l.callback = &recorder;
+    l.setColumnCount (1);
+
+    // Cell = scroller height - 12, gap 15, one row of six.
+    EXPECT_EQ (l.getCellSize(), 108);
+    ASSERT_EQ (l.getItemButtons().size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (l.getItemButtons()[(size_t) i]->getBounds(), Rectangle<int> (15 + i * 123, 5, 108, 108)) << i;
+    EXPECT_EQ (l.getScroller()->getViewedComponent()->getWidth(), 15 + 6 * 123);
+    EXPECT_EQ (l.getScroller()->getHeight(), 123 + 30);
+    EXPECT_TRUE (l.getScroller()->isHorizontalScrollBarShown());
+    EXPECT_FALSE (l.getScroller()->isVerticalScrollBarShown());
+    EXPECT_EQ (l.getScroller()->getScrollBarThickness(), 5);
+}
+
 TEST_F (ImageListVariantTest, aListThatRebuildsOnOpenBuildsAtEachOpeningAndDiscardsAfterClosing)
 {
     ScopedPack pack (ScopedPack::productPack());
