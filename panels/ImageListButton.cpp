@@ -3,6 +3,8 @@
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxToolkitHost.h"
 
+#include <memory>
+
 namespace
 {
 // A preview never takes the pointer: it must not make the button under it see an exit.
@@ -12,20 +14,23 @@ struct PreviewCallOut : public SxCallOutBox
     bool hitTest (int, int) override { return false; }
 };
 
-// The one preview the program shows, and the button it belongs to.
-std::unique_ptr<SxCallOutBox> shownPreview;
+// The one preview the program shows, and the button it belongs to. Not a static owner: a preview
+// still up when the process ends must not be deleted after the framework has shut down.
+juce::Component::SafePointer<SxCallOutBox> shownPreview;
 ImageListButton* previewOwner = nullptr;
 
 void dismissShownPreview()
 {
-    if (shownPreview == nullptr)
+    std::unique_ptr<SxCallOutBox> preview (shownPreview.getComponent());
+    shownPreview = nullptr;
+    previewOwner = nullptr;
+
+    if (preview == nullptr)
         return;
 
     // Nobody is told: the preview is not a modal panel and changes nothing.
-    shownPreview->closeCallback = nullptr;
-    shownPreview->isDismissing = true;
-    shownPreview.reset();
-    previewOwner = nullptr;
+    preview->closeCallback = nullptr;
+    preview->isDismissing = true;
 }
 } // namespace
 
@@ -54,7 +59,7 @@ ImageListButton::~ImageListButton()
     deleteAllChildren();
 }
 
-SxCallOutBox* ImageListButton::getShownPreview() noexcept { return shownPreview.get(); }
+SxCallOutBox* ImageListButton::getShownPreview() noexcept { return shownPreview.getComponent(); }
 
 void ImageListButton::showPreview()
 {
@@ -70,8 +75,9 @@ void ImageListButton::showPreview()
 
     hoverComponent = std::make_unique<ImageListButtonHoverOverComponent> (getNormalImage());
     const auto area = main->getLocalArea (this, getLocalBounds());
-    shownPreview = std::make_unique<PreviewCallOut> (*hoverComponent, area, main, false);
-    shownPreview->setName ("ImageListHoverCallOut");
+    auto* preview = new PreviewCallOut (*hoverComponent, area, main, false);
+    preview->setName ("ImageListHoverCallOut");
+    shownPreview = preview;
     previewOwner = this;
     startTimer (previewTimeoutTimer, previewTimeoutMs);
 }
