@@ -2,6 +2,7 @@
 
 #include "app/GenericAppComponent.h"
 #include "canvas/SxTool.h"
+#include "imaging/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
 #include "toolkit/SxLabelSlider.h"
 #include "toolkit/SxMainTabComponent.h"
@@ -98,6 +99,8 @@ struct PagedTestLayer : public Layer
                 value += 25.0;
                 page->addRow (row);
             }
+
+            page->layoutRows();
         }
     }
 
@@ -132,6 +135,15 @@ struct PagedTestLayer : public Layer
     }
 
     void panelsShown() override { note ("panelsShown"); }
+
+    /** Passes the running image on unchanged, so the layers above draw over the photo. */
+    void render (LayerRenderContext& context) override
+    {
+        Layer::render (context);
+
+        if (renderBuffer != nullptr && context.image != nullptr)
+            renderBuffer->copyFrom (*context.image);
+    }
 
     /** Notes the call, and "(tool)" when the controller had a current tool at that moment. */
     void note (const juce::String& call)
