@@ -39,6 +39,9 @@ class Layer;
 class LayerController;
 class LayerManager;
 class SxActivityContainer;
+class SxCallOutBox;
+class CropController;
+class SxGlobalRandomizeHintGlow;
 class SxImageAlphaByte;
 class SxImageRgbaBytes;
 class SxMainLookAndFeel;
@@ -586,7 +589,52 @@ public:
     /** The naming dialog timer 400 places; none otherwise. */
     juce::Component::SafePointer<juce::Component> namingDialog;
 
+    //==============================================================================
+    // Control dispatch, crop, effect-panel slide, preferences sheet, About box and the hint glow
+    // (GenericAppDispatch.cpp, GenericAppCrop.cpp, GenericAppAbout.cpp, GenericAppHintGlow.cpp)
+    /** Builds and shows the About box over the canvas; a release outside it closes it. */
+    virtual void showAboutBox();
+    /** A new crop panel for the crop button (the toolkit's CropController). */
+    virtual std::unique_ptr<CropController> makeCropPanel();
+    /** The crop call-out while a crop is open; none otherwise. */
+    SxCallOutBox* getCropCallOut() const noexcept;
+    /** The crop panel inside the call-out while a crop is open; none otherwise. */
+    CropController* getCropPanel() const noexcept;
+    /** The unedited photo the open crop works on; none otherwise. */
+    SxImageRgbaBytes* getCropSourceImage() const noexcept;
+    /** The preferences sheet while it is shown (until "Done" starts its slide out); none otherwise. */
+    juce::Component* getPreferencesPanel() const noexcept;
+    /** The open About box; none otherwise. */
+    juce::Component* getAboutBox() const noexcept;
+    /** The glow of "randomizeButton" (0), "randomizeSpecialButton" (1) or "newRecipeButton" (2), once made. */
+    SxGlobalRandomizeHintGlow* getRandomizeHintGlow (int index) const noexcept;
+    /** The maker's web host (a build setting; empty when the build names none). */
+    static juce::String getMakerWebHost();
+    /** The address behind "productsButton" (a build setting). */
+    static juce::String getMakerProductsUrl();
+    /** True for an https address: the pages of the build's settings open only then. */
+    static bool isSecureSettingsAddress (const juce::String& url);
 
+    struct DispatchParts;
+    struct DispatchPartsDeleter
+    {
+        void operator() (DispatchParts* parts) const;
+    };
+    /** What the dispatch, the crop and the About box own; made on first use. */
+    std::unique_ptr<DispatchParts, DispatchPartsDeleter> dispatchParts;
+    DispatchParts& getDispatchParts();
+
+private:
+    void startCrop();
+    void applyCrop();
+    void cropDismissed();
+    void hideEffectPanel();
+    void showEffectPanel();
+    void closePreferences();
+    /** The plug-in quit alert's answers: Apply and Quit act only in a plug-in session. */
+    void pluginAlertAnswered (juce::Component* sender, const juce::String& name);
+
+public:
     //==============================================================================
     // Opening photos, the working image and undo (GenericAppOpen.cpp, GenericAppUndo.cpp)
     /** True for a dropped name that opens as a project ("jhp" or the project extension, any case). */

@@ -179,6 +179,10 @@ void GenericAppComponent::openEffectPanelStep()
     if (effectControlComponent != nullptr)
         sx::setBounds (*effectControlComponent,
                        "parent.width - 256, topBar.height, left + 256, presetControlComponent.top");
+
+    // The arrow that hides the panel again shows as the other one does after a hide.
+    if (arrowRightButton != nullptr)
+        animator.fadeIn (arrowRightButton, 300);
 }
 
 void GenericAppComponent::closePreferencesStep()
