@@ -435,6 +435,7 @@ void GenericAppComponent::rebuildDefaultPresets() {}
 void GenericAppComponent::showPreferences() {}
 void GenericAppComponent::selectAll() {}
 void GenericAppComponent::showPluginInstaller() {}
+void GenericAppComponent::showAboutBox() {}
 juce::StringArray GenericAppComponent::getMenuBarNames() { return {}; }
 juce::PopupMenu GenericAppComponent::getMenuForIndex (int, const juce::String&) { return {}; }
 void GenericAppComponent::menuItemSelected (int, int) {}
