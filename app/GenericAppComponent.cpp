@@ -426,6 +426,7 @@ void GenericAppComponent::savePreset (const juce::String&, bool) {}
 void GenericAppComponent::rebuildDefaultPresets() {}
 void GenericAppComponent::selectAll() {}
 void GenericAppComponent::showPluginInstaller() {}
+void GenericAppComponent::showAboutBox() {}
 juce::StringArray GenericAppComponent::getMenuBarNames() { return {}; }
 juce::PopupMenu GenericAppComponent::getMenuForIndex (int, const juce::String&) { return {}; }
 void GenericAppComponent::menuItemSelected (int, int) {}

@@ -314,6 +314,52 @@ public:
     bool perform (const InvocationInfo& info) override;
 
     //==============================================================================
+    // Command table and keyboard (GenericAppCommands.cpp)
+    /** The controller's command ids: every menu item and shortcut is one of them. */
+    enum AppCommandID : juce::CommandID
+    {
+        commandSavePreset = 8192,
+        commandSavePhoto = 8193,
+        commandUndo = 8194,
+        commandRedo = 8195,
+        commandCut = 8196,
+        commandCopy = 8197,
+        commandPaste = 8198,
+        commandPasteAndMatchStyle = 8199,
+        commandDelete = 8200,
+        commandSelectAll = 8201,
+        commandPreferences = 8208,
+        commandGetPhoto = 8209,
+        commandPrint = 8210,
+        commandZoomIn = 12289,
+        commandZoomOut = 12290,
+        commandFitInWindow = 12291,
+        commandActualSize = 12292,
+        commandTab = 12293,
+        commandProductInfo = 16385,
+        commandMakerProducts = 16386,
+        commandProductTips = 16388,
+        commandCheckForUpdates = 16389,
+        commandRevealPresetFolder = 16390,
+        commandSecondProductTips = 16391,
+        commandAbout = 16392,
+        commandPluginInstaller = 16640,
+        commandDefineDefaults = 16641,
+        commandResetDefaults = 16642,
+        commandOpenProject = 20480,
+        commandSaveProject = 20481,
+        commandNewProject = 20482,
+        commandPenGesture = 69889
+    };
+    /** Builds and shows the About box (command 16392); filled by the About box. */
+    virtual void showAboutBox();
+    /** The tool Ctrl+A and the end of a space-pan go to first; no product makes one yet. */
+    juce::Component::SafePointer<SxTool> mainPlacementTool;
+    /** Set while holding Space has made the pan tool current; the tool to restore afterwards. */
+    bool spacePanActive = false;
+    juce::Component::SafePointer<SxTool> spacePanRestoreTool;
+
+    //==============================================================================
     // Style categories and effect controls
     std::vector<juce::Image> getCategoryIcons() override;
     std::vector<juce::String> getCategoryNames() override;
