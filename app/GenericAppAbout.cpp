@@ -3,6 +3,7 @@
 #include "app/GenericAppComponent.h"
 #include "app/GenericAppDispatchParts.h"
 
+#include "imaging/ExternalOpener.h"
 #include "imaging/SxImageLoading.h"
 #include "toolkit/SxImageComponent.h"
 #include "toolkit/SxInputCloseComponent.h"
@@ -73,6 +74,12 @@ void GenericAppComponent::showMakerProducts()
 {
     if (const auto url = getMakerProductsUrl(); isSecureSettingsAddress (url))
         openURL (url);
+}
+
+void GenericAppComponent::openURL (const juce::String& url)
+{
+    // A page that cannot be opened leaves everything as it was and shows nothing.
+    juce::ignoreUnused (ExternalOpener::openExternalUrl (url));
 }
 
 void GenericAppComponent::showProductInfo() {}

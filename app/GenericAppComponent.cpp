@@ -419,14 +419,12 @@ void GenericAppComponent::savePhoto() {}
 void GenericAppComponent::printImage() {}
 void GenericAppComponent::showAdvertisement() {}
 void GenericAppComponent::startNewsCheck() {}
-void GenericAppComponent::openURL (const juce::String&) {}
 void GenericAppComponent::showSavePresetDialog() {}
 void GenericAppComponent::showSaveLayerPresetDialog() {}
 void GenericAppComponent::savePreset (const juce::String&, bool) {}
 void GenericAppComponent::rebuildDefaultPresets() {}
 void GenericAppComponent::selectAll() {}
 void GenericAppComponent::showPluginInstaller() {}
-void GenericAppComponent::showAboutBox() {}
 juce::StringArray GenericAppComponent::getMenuBarNames() { return {}; }
 juce::PopupMenu GenericAppComponent::getMenuForIndex (int, const juce::String&) { return {}; }
 void GenericAppComponent::menuItemSelected (int, int) {}

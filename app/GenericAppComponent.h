@@ -638,8 +638,6 @@ public:
     //==============================================================================
     // Control dispatch, crop, effect-panel slide, preferences sheet, About box and the hint glow
     // (GenericAppDispatch.cpp, GenericAppCrop.cpp, GenericAppAbout.cpp, GenericAppHintGlow.cpp)
-    /** Builds and shows the About box over the canvas; a release outside it closes it. */
-    virtual void showAboutBox();
     /** A new crop panel for the crop button (the toolkit's CropController). */
     virtual std::unique_ptr<CropController> makeCropPanel();
     /** The crop call-out while a crop is open; none otherwise. */
