@@ -233,3 +233,23 @@ TEST_F (DispatchWindow, AboutBoxStaysForClicksInsideAndClosesOnTheFirstOutside)
     EXPECT_TRUE (c.calls.isEmpty()) << "the release outside closes the box and does nothing else: "
                                     << c.calls.joinIntoString (", ");
 }
+
+TEST_F (DispatchWindow, HoldingOriginalShowsTheUneditedPhotoUntilReleased)
+{
+    auto& c = *controller;
+    openCoffee();
+    c.showRenderedImage();
+    auto& original = widget ("originalButton");
+    ASSERT_TRUE (original.isEnabled());
+    ASSERT_EQ (c.getCanvas()->getImage(), c.renderedImage);
+
+    ui.press (original, centreOf (original));
+    pumpFor (50);
+    EXPECT_TRUE (c.showingOriginal);
+    EXPECT_EQ (c.getCanvas()->getImage(), c.workingImage);
+
+    ui.release (original, centreOf (original));
+    pumpFor (50);
+    EXPECT_FALSE (c.showingOriginal);
+    EXPECT_EQ (c.getCanvas()->getImage(), c.renderedImage);
+}
