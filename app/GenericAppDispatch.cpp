@@ -29,6 +29,31 @@ constexpr int preferencesSlideMs = 300;
 
 const juce::String arrowRightBounds = "parent.width - 256 - 33, 33, left + 41, top + 30";
 const juce::String leftArrowBounds = "parent.width - 35, 33, left + 41, top + 30";
+
+/** Moves the panel by its own width (direction 1 out to the right, -1 in) with the preset bar linked;
+    false, and nothing moves, while it is already moving. */
+bool slideEffectPanel (EaseComponentAnimatorLinkedBottomToTopComponent& animator, juce::Component* panel,
+                       juce::Component* linkedBar, int direction, int easingType)
+{
+    if (panel == nullptr || animator.isAnimating (panel))
+        return false;
+
+    panel->setPositioner (nullptr);
+    const auto from = panel->getBounds();
+    animator.animateComponentWithLinked (panel, from.withX (from.getX() + direction * from.getWidth()),
+                                         effectPanelSlideMs, false, easingType, 1.0f, 0.5, 0.5, linkedBar);
+    return true;
+}
+
+/** Written on every hide and show, and saved at once; nothing reads it back. */
+void storeEffectPanelOpened (SettingsFile* settings, bool opened)
+{
+    if (settings == nullptr)
+        return;
+
+    keys::effectControlComponentOpened.write (*settings, opened);
+    settings->saveIfNeeded();
+}
 } // namespace
 
 //==============================================================================
@@ -205,15 +230,8 @@ void GenericAppComponent::showOriginal (bool on)
 //==============================================================================
 void GenericAppComponent::hideEffectPanel()
 {
-    auto* panel = effectControlComponent;
-
-    if (panel == nullptr || linkedAnimator.isAnimating (panel))
+    if (! slideEffectPanel (linkedAnimator, effectControlComponent, presetBarComponent, 1, 0))
         return;
-
-    panel->setPositioner (nullptr);
-    const auto from = panel->getBounds();
-    linkedAnimator.animateComponentWithLinked (panel, from.withX (from.getX() + from.getWidth()), effectPanelSlideMs,
-                                               false, 0, 1.0f, 0.5, 0.5, presetBarComponent);
 
     if (auto* arrow = arrowRightButton)
     {
@@ -223,42 +241,23 @@ void GenericAppComponent::hideEffectPanel()
     }
 
     startTimer (closeEffectPanelTimer, effectPanelSlideMs);
-
-    if (appSettings != nullptr)
-    {
-        keys::effectControlComponentOpened.write (*appSettings, false);
-        appSettings->saveIfNeeded();
-    }
+    storeEffectPanelOpened (appSettings.get(), false);
 }
 
 void GenericAppComponent::showEffectPanel()
 {
-    auto* panel = effectControlComponent;
-
-    if (panel == nullptr || linkedAnimator.isAnimating (panel))
+    if (! slideEffectPanel (linkedAnimator, effectControlComponent, presetBarComponent, -1, 1))
         return;
 
-    panel->setPositioner (nullptr);
-    const auto from = panel->getBounds();
-    linkedAnimator.animateComponentWithLinked (panel, from.withX (from.getX() - from.getWidth()), effectPanelSlideMs,
-                                               false, 1, 1.0f, 0.5, 0.5, presetBarComponent);
-
-    if (appSettings != nullptr)
-    {
-        keys::effectControlComponentOpened.write (*appSettings, true);
-        appSettings->saveIfNeeded();
-    }
+    storeEffectPanelOpened (appSettings.get(), true);
 
     if (auto* arrow = arrowRightButton)
-    {
         sx::setBounds (*arrow, arrowRightBounds);
-        startTimer (openEffectPanelTimer, effectPanelSlideMs);
+
+    startTimer (openEffectPanelTimer, effectPanelSlideMs);
+
+    if (auto* arrow = arrowRightButton)
         arrow->setEnabled (true);
-    }
-    else
-    {
-        startTimer (openEffectPanelTimer, effectPanelSlideMs);
-    }
 
     if (auto* arrow = leftArrowButton)
     {

@@ -21,7 +21,7 @@ struct PackedRecorder : public DispatchRecorder
     }
 };
 
-struct DispatchWindow : public ControllerTest
+struct DispatchXvfb : public ControllerTest
 {
     void SetUp() override
     {
@@ -92,7 +92,7 @@ struct DispatchWindow : public ControllerTest
 };
 } // namespace
 
-TEST_F (DispatchWindow, CropCallOutAppliesAndDismisses)
+TEST_F (DispatchXvfb, CropCallOutAppliesAndDismisses)
 {
     auto& c = *controller;
     openCoffee();
@@ -155,7 +155,7 @@ TEST_F (DispatchWindow, CropCallOutAppliesAndDismisses)
     EXPECT_TRUE (c.getControlsEnabled());
 }
 
-TEST_F (DispatchWindow, EffectPanelSlidesOutAndBackOnItsArrows)
+TEST_F (DispatchXvfb, EffectPanelSlidesOutAndBackOnItsArrows)
 {
     auto& c = *controller;
     openCoffee();
@@ -183,7 +183,7 @@ TEST_F (DispatchWindow, EffectPanelSlidesOutAndBackOnItsArrows)
     EXPECT_TRUE (right->isEnabled());
 }
 
-TEST_F (DispatchWindow, PreferencesSheetHangsFromTheTopAndLeavesOnDone)
+TEST_F (DispatchXvfb, PreferencesSheetHangsFromTheTopAndLeavesOnDone)
 {
     auto& c = *controller;
     openCoffee();
@@ -208,7 +208,7 @@ TEST_F (DispatchWindow, PreferencesSheetHangsFromTheTopAndLeavesOnDone)
     EXPECT_TRUE (c.getControlsEnabled());
 }
 
-TEST_F (DispatchWindow, AboutBoxStaysForClicksInsideAndClosesOnTheFirstOutside)
+TEST_F (DispatchXvfb, AboutBoxStaysForClicksInsideAndClosesOnTheFirstOutside)
 {
     auto& c = *controller;
     openCoffee();
@@ -234,7 +234,7 @@ TEST_F (DispatchWindow, AboutBoxStaysForClicksInsideAndClosesOnTheFirstOutside)
                                     << c.calls.joinIntoString (", ");
 }
 
-TEST_F (DispatchWindow, HoldingOriginalShowsTheUneditedPhotoUntilReleased)
+TEST_F (DispatchXvfb, HoldingOriginalShowsTheUneditedPhotoUntilReleased)
 {
     auto& c = *controller;
     openCoffee();
