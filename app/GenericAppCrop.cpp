@@ -57,8 +57,9 @@ void GenericAppComponent::startCrop()
 {
     auto& parts = getDispatchParts();
 
-    // One crop at a time: a second press before the call-out covers the button does nothing.
-    if (parts.cropCallOut != nullptr)
+    // One crop at a time: a second press before the call-out covers the button does nothing. Without a
+    // photo there is nothing to crop (a swap file left by an earlier run is not this document's).
+    if (parts.cropCallOut != nullptr || originalImage == nullptr)
         return;
 
     auto source = SxImageRef<SxImageRgbaBytes>::adopt (new SxImageRgbaBytes());

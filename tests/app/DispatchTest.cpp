@@ -443,6 +443,14 @@ TEST_F (Dispatch, DismissingTheCropChangesNothing)
 TEST_F (Dispatch, CropWithoutTheUneditedPhotoSaysWhyAndOpensNothing)
 {
     auto& c = *controller;
+
+    // Without a document a swap file of an earlier run is not cropped.
+    SxImageRgbaBytes stale (40, 30);
+    ASSERT_TRUE (stale.writeTempFile ("origBeforeEdit.tmp"));
+    c.controlChanged (widget ("cropButton"));
+    EXPECT_EQ (c.getCropCallOut(), nullptr);
+    EXPECT_TRUE (alertNames().isEmpty());
+
     openCoordinatePhoto (200, 100);
     SxImageRgbaBytes::deleteTempFile ("origBeforeEdit.tmp");
 
