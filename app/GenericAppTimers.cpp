@@ -194,7 +194,12 @@ void GenericAppComponent::closePreferencesStep()
         return;
 
     endModalPanel (panel);
-    panel->deleteAllChildren();
+
+    // A toolkit panel deletes its own children, some of them in an order of its own (a button's
+    // caption first): deleting them from outside first would leave it freeing them twice.
+    if (dynamic_cast<SxComponent*> (panel) == nullptr)
+        panel->deleteAllChildren();
+
     delete panel;
 }
 
