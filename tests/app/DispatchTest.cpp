@@ -108,11 +108,22 @@ TEST_F (Dispatch, EveryNameReachesItsOperation)
     c.presetOperations = std::make_unique<RecordingPresetBar> (c.calls);
     c.onlineControllers = std::make_unique<RecordingOnline> (c.calls);
 
+    // Names whose operation moves a widget rather than calling a hook: the state it leaves instead.
+    const auto slides = [&] { return c.linkedAnimator.isAnimating (c.effectControlComponent); };
+    const auto sheetLeaves = [&] { return c.isTimerRunning (601) && c.pendingPreferencesPanel != nullptr; };
+    const auto openSheet = [&]
+    {
+        c.showPreferences();
+        c.animator.cancelAllAnimations (true);
+    };
+
     struct Case
     {
         juce::String name;
         juce::StringArray calls;
         bool productTips = false;
+        std::function<bool()> effect = {};
+        std::function<void()> before = {};
     };
 
     const std::vector<Case> cases {
@@ -128,6 +139,10 @@ TEST_F (Dispatch, EveryNameReachesItsOperation)
         { "infoButton", { "showProductTips" }, true },
         { "newsButton", { "news newsButton" } },
         { "productsButton", { "showMakerProducts" } },
+        { "leftArrowButton", {}, false, slides },
+        { "arrowRightButton", {}, false, slides },
+        { "savePreferenceDoneButton", {}, false, sheetLeaves, openSheet },
+        { "cancelPreferenceButton", {}, false, sheetLeaves, openSheet },
         // The photo chooser opens after the click (see below); nothing runs inside it.
         { "getPhotoButton", {} },
         { "noSuchButton", {} },
@@ -142,11 +157,22 @@ TEST_F (Dispatch, EveryNameReachesItsOperation)
     for (const auto& k : cases)
     {
         SCOPED_TRACE (k.name + (k.productTips ? " with tips" : ""));
+        if (k.before)
+            k.before();
         c.calls.clear();
         c.productTips = k.productTips;
         juce::TextButton sender (k.name);
         EXPECT_NO_THROW (c.controlChanged (&sender));
         EXPECT_EQ (c.calls, k.calls);
+
+        if (k.effect)
+            EXPECT_TRUE (k.effect());
+
+        // Each row starts from a still window.
+        c.linkedAnimator.cancelAllAnimations (true);
+        c.animator.cancelAllAnimations (true);
+        for (const int id : { 100, 101, 601 })
+            fire (id);
     }
 
     setExitPolicyForTests ({});
