@@ -312,6 +312,19 @@ juce::Image captureRootWindow()
     return result;
 }
 
+void internWindowManagerAtoms()
+{
+    DisplayConnection connection;
+
+    if (connection.display == nullptr)
+        return;
+
+    for (const auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
+        XInternAtom (connection.display, name, False);
+
+    XSync (connection.display, False);
+}
+
 bool sendCloseRequest (const juce::String& windowName)
 {
     DisplayConnection connection;

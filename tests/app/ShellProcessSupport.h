@@ -66,6 +66,10 @@ bool waitForWindowNamed (const juce::String& name, int timeoutMs);
 /** The root window's pixels (XGetImage), or a null image without a display. */
 juce::Image captureRootWindow();
 
+/** Makes the atoms of the window-manager protocols exist, as a window manager would: the framework
+    only takes part in the protocols whose atoms exist when it starts, and a bare Xvfb has none. */
+void internWindowManagerAtoms();
+
 /** Sends the close request a window manager sends (WM_DELETE_WINDOW) to the top-level window of
     this name; false when there is no such window. */
 bool sendCloseRequest (const juce::String& windowName);

@@ -177,6 +177,7 @@ TEST_F (ShellProcessXvfb, TheCloseButtonSavesAndEndsWithoutDestructors)
 {
     ShellHome home ("close-button");
     const auto marker = home.root.getChildFile ("static-destructor.marker");
+    internWindowManagerAtoms();
     ShellProcess program;
     ASSERT_TRUE (startProgram (program, home, { getPhoto ("coffee.png").getFullPathName() },
                                { { "TESSALY_TEST_DESTRUCTOR_MARKER", marker.getFullPathName() } },
