@@ -15,6 +15,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace tessaly::test;
@@ -237,6 +239,23 @@ TEST (ShellSingleInstance, TheSecondHandsOverToTheFirstThroughTheSocket)
 
     // Nothing waiting: nothing read.
     EXPECT_FALSE (first.acceptMessage().has_value());
+
+    // A sender of more than 64 KiB is cut off and its message dropped.
+    const int flood = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, socketPath.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (::connect (flood, (const sockaddr*) &address, sizeof (address)), 0);
+    const auto oversized = SingleInstance::encode ({ juce::String::repeatedString ("y", 70 * 1024) });
+    std::thread writer (
+        [&]
+        {
+            [[maybe_unused]] auto sent = ::send (flood, oversized.getData(), oversized.getSize(), MSG_NOSIGNAL);
+            ::shutdown (flood, SHUT_WR);
+        });
+    EXPECT_FALSE (first.acceptMessage().has_value());
+    writer.join();
+    ::close (flood);
 }
 
 //==============================================================================

@@ -239,7 +239,7 @@ namespace
 {
     struct DisplayConnection
     {
-        DisplayConnection() : display (XOpenDisplay (nullptr)) {}
+        explicit DisplayConnection (const char* name = nullptr) : display (XOpenDisplay (name)) {}
         ~DisplayConnection()
         {
             if (display != nullptr)
@@ -279,9 +279,9 @@ namespace
     }
 } // namespace
 
-juce::Image captureRootWindow()
+juce::Image captureRootWindow (const char* displayName)
 {
-    DisplayConnection connection;
+    DisplayConnection connection (displayName);
 
     if (connection.display == nullptr)
         return {};

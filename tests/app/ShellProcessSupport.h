@@ -63,8 +63,9 @@ juce::String listWindows();
 /** Waits until a window with this name is listed; true when it was. */
 bool waitForWindowNamed (const juce::String& name, int timeoutMs);
 
-/** The root window's pixels (XGetImage), or a null image without a display. */
-juce::Image captureRootWindow();
+/** The root window's pixels (XGetImage) on that display (null: $DISPLAY), or a null image when
+    it cannot be opened. */
+juce::Image captureRootWindow (const char* displayName = nullptr);
 
 /** Makes the atoms of the window-manager protocols exist, as a window manager would: the framework
     only takes part in the protocols whose atoms exist when it starts, and a bare Xvfb has none. */

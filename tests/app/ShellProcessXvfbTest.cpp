@@ -3,6 +3,7 @@
 
 #include "ShellProcessSupport.h"
 
+#include "app/GlTextureSize.h"
 #include "app/exchange/ExchangeSession.h"
 #include "harness/TestHarness.h"
 #include "toolkit_support/Snapshot.h"
@@ -91,7 +92,39 @@ TEST_F (ShellProcessXvfb, RendersThePhotoItWasStartedWithAndEndsOnSigterm)
 
     program.sendSignal (SIGTERM);
     EXPECT_EQ (program.waitForExit (20000), std::optional<int> (0)) << program.getOutput();
-    EXPECT_EQ (storedValue (home.settingsFile(), "lastVersionNumber"), "65566");
+    // The end saved what the open photo wrote into the settings.
+    EXPECT_EQ (storedValue (home.settingsFile(), "ImagePath"), getPhoto ("building.jpg").getFullPathName());
+}
+
+TEST_F (ShellProcessXvfb, PaintsWithoutOpenGLWhereNoContextCanBeMade)
+{
+    // A display of its own whose server has no GLX at all.
+    const int number = 300 + (int) (::getpid() % 400);
+    const auto display = ":" + juce::String (number);
+    ShellProcess server;
+    ASSERT_TRUE (server.start (
+        "/usr/bin/Xvfb", { display, "-screen", "0", "1280x800x24", "-extension", "GLX", "-nolisten", "tcp" }, {}));
+    const juce::File socket ("/tmp/.X11-unix/X" + juce::String (number));
+    ASSERT_TRUE (pumpUntil ([&socket] { return socket.exists(); }, 10000)) << server.getOutput();
+    juce::Thread::sleep (200);
+    ASSERT_EQ (queryMaxTextureSize (display.toRawUTF8()), 0);
+
+    ShellHome home ("no-opengl");
+    ShellProcess program;
+    ASSERT_TRUE (
+        startProgram (program, home, { getPhoto ("building.jpg").getFullPathName() }, { { "DISPLAY", display } }));
+    ASSERT_TRUE (program.waitForOutput ("Render Complete", startTimeoutMs)) << program.getOutput();
+    juce::Thread::sleep (1500);
+
+    const auto screen = captureRootWindow (display.toRawUTF8());
+    ASSERT_TRUE (screen.isValid());
+    writeImageSnapshot (screen, "run-building-without-opengl.png", "app");
+    EXPECT_GT (countColours (screen, screen.getBounds().reduced (screen.getWidth() / 3, screen.getHeight() / 3)), 100);
+
+    program.sendSignal (SIGTERM);
+    EXPECT_EQ (program.waitForExit (20000), std::optional<int> (0)) << program.getOutput();
+    server.sendSignal (SIGTERM);
+    server.waitForExit (10000);
 }
 
 TEST_F (ShellProcessXvfb, ASecondLaunchHandsItsPhotoToTheRunningWindow)
