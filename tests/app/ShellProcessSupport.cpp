@@ -312,17 +312,24 @@ juce::Image captureRootWindow (const char* displayName)
     return result;
 }
 
-void internWindowManagerAtoms()
+WindowManagerAtoms::WindowManagerAtoms()
 {
-    DisplayConnection connection;
+    auto* connection = XOpenDisplay (nullptr);
+    display = connection;
 
-    if (connection.display == nullptr)
+    if (connection == nullptr)
         return;
 
     for (const auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
-        XInternAtom (connection.display, name, False);
+        XInternAtom (connection, name, False);
 
-    XSync (connection.display, False);
+    XSync (connection, False);
+}
+
+WindowManagerAtoms::~WindowManagerAtoms()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (display));
 }
 
 bool sendCloseRequest (const juce::String& windowName)
@@ -336,6 +343,23 @@ bool sendCloseRequest (const juce::String& windowName)
     const auto window = findWindowNamed (display, DefaultRootWindow (display), windowName.toRawUTF8());
 
     if (window == 0)
+        return false;
+
+    // The window must have said it takes part in the protocol, as a window manager checks.
+    const auto deleteAtom = XInternAtom (display, "WM_DELETE_WINDOW", False);
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool takesPart = false;
+
+    if (XGetWMProtocols (display, window, &protocols, &count) != 0)
+    {
+        for (int i = 0; i < count; ++i)
+            takesPart = takesPart || protocols[i] == deleteAtom;
+
+        XFree (protocols);
+    }
+
+    if (! takesPart)
         return false;
 
     XEvent event {};

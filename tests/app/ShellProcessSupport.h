@@ -67,9 +67,18 @@ bool waitForWindowNamed (const juce::String& name, int timeoutMs);
     it cannot be opened. */
 juce::Image captureRootWindow (const char* displayName = nullptr);
 
-/** Makes the atoms of the window-manager protocols exist, as a window manager would: the framework
-    only takes part in the protocols whose atoms exist when it starts, and a bare Xvfb has none. */
-void internWindowManagerAtoms();
+/** Makes the atoms of the window-manager protocols exist while it lives, as a window manager would:
+    the framework only takes part in the protocols whose atoms exist when it starts, a bare Xvfb has
+    none, and it forgets them when its last client leaves, so the connection stays open. */
+class WindowManagerAtoms
+{
+public:
+    WindowManagerAtoms();
+    ~WindowManagerAtoms();
+
+private:
+    void* display = nullptr;
+};
 
 /** Sends the close request a window manager sends (WM_DELETE_WINDOW) to the top-level window of
     this name; false when there is no such window. */

@@ -210,7 +210,7 @@ TEST_F (ShellProcessXvfb, TheCloseButtonSavesAndEndsWithoutDestructors)
 {
     ShellHome home ("close-button");
     const auto marker = home.root.getChildFile ("static-destructor.marker");
-    internWindowManagerAtoms();
+    const WindowManagerAtoms atoms;
     ShellProcess program;
     ASSERT_TRUE (startProgram (program, home, { getPhoto ("coffee.png").getFullPathName() },
                                { { "TESSALY_TEST_DESTRUCTOR_MARKER", marker.getFullPathName() } },
@@ -221,6 +221,9 @@ TEST_F (ShellProcessXvfb, TheCloseButtonSavesAndEndsWithoutDestructors)
     const auto swap = home.root.getChildFile ("data/Tessaly Pro/origBeforeEdit.tmp");
     EXPECT_TRUE (swap.existsAsFile());
 
+    // As a person's click comes: not in the instant the window's OpenGL context starts, where the
+    // framework may still be reading the connection's events for its own window.
+    juce::Thread::sleep (1000);
     ASSERT_TRUE (sendCloseRequest ("coffee.png"));
     EXPECT_EQ (program.waitForExit (20000), std::optional<int> (0)) << program.getOutput();
     EXPECT_EQ (storedValue (home.settingsFile(), "windowSavedStateFullScreen"), "0");
