@@ -110,8 +110,9 @@ KorvaMainWindow::~KorvaMainWindow()
     if (context.getTargetComponent() == getTopLevelComponent())
         context.detach();
 
-    clearContentComponent();
+    // The bar lets go of its model (the controller) before the content deletes it.
     setMenuBar (nullptr);
+    clearContentComponent();
     setLookAndFeel (nullptr);
 }
 

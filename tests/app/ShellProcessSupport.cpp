@@ -312,6 +312,31 @@ juce::Image captureRootWindow (const char* displayName)
     return result;
 }
 
+int countChildWindows (const juce::String& windowName, const char* displayName)
+{
+    DisplayConnection connection (displayName);
+
+    if (connection.display == nullptr)
+        return -1;
+
+    const auto window =
+        findWindowNamed (connection.display, DefaultRootWindow (connection.display), windowName.toRawUTF8());
+
+    if (window == 0)
+        return -1;
+
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (connection.display, window, &root, &parent, &children, &count) == 0)
+        return -1;
+
+    if (children != nullptr)
+        XFree (children);
+
+    return (int) count;
+}
+
 WindowManagerAtoms::WindowManagerAtoms()
 {
     auto* connection = XOpenDisplay (nullptr);

@@ -67,6 +67,10 @@ bool waitForWindowNamed (const juce::String& name, int timeoutMs);
     it cannot be opened. */
 juce::Image captureRootWindow (const char* displayName = nullptr);
 
+/** How many child windows the top-level window of this name has on that display (null: $DISPLAY);
+    -1 when there is no such window. The window's OpenGL surface is one. */
+int countChildWindows (const juce::String& windowName, const char* displayName = nullptr);
+
 /** Makes the atoms of the window-manager protocols exist while it lives, as a window manager would:
     the framework only takes part in the protocols whose atoms exist when it starts, a bare Xvfb has
     none, and it forgets them when its last client leaves, so the connection stays open. */

@@ -14,6 +14,7 @@
 #include <set>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tessaly::test;
@@ -80,6 +81,9 @@ TEST_F (ShellProcessXvfb, RendersThePhotoItWasStartedWithAndEndsOnSigterm)
     ASSERT_TRUE (waitForWindowNamed ("building.jpg", 10000)) << listWindows();
     juce::Thread::sleep (1500); // the completed render reaches the screen
 
+    // Where a context can be made the window paints through OpenGL, whose surface is its one child.
+    EXPECT_EQ (countChildWindows ("building.jpg"), 1);
+
     const auto screen = captureRootWindow();
     ASSERT_TRUE (screen.isValid());
     const auto file = writeImageSnapshot (screen, "run-building.png", "app");
@@ -116,6 +120,7 @@ TEST_F (ShellProcessXvfb, PaintsWithoutOpenGLWhereNoContextCanBeMade)
     ASSERT_TRUE (program.waitForOutput ("Render Complete", startTimeoutMs)) << program.getOutput();
     juce::Thread::sleep (1500);
 
+    EXPECT_EQ (countChildWindows ("building.jpg", display.toRawUTF8()), 0);
     const auto screen = captureRootWindow (display.toRawUTF8());
     ASSERT_TRUE (screen.isValid());
     writeImageSnapshot (screen, "run-building-without-opengl.png", "app");
@@ -125,6 +130,22 @@ TEST_F (ShellProcessXvfb, PaintsWithoutOpenGLWhereNoContextCanBeMade)
     EXPECT_EQ (program.waitForExit (20000), std::optional<int> (0)) << program.getOutput();
     server.sendSignal (SIGTERM);
     server.waitForExit (10000);
+}
+
+TEST_F (ShellProcessXvfb, TheRealTextureQueryGivesAtLeastTheFloor)
+{
+    // Asked in a child that leaves with _exit: the driver keeps allocations for the life of a
+    // process, which a leak check at the end of this one would report.
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+        ::_exit (juce::jmin (255, queryMaxTextureSize (nullptr) / 1024));
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_GE (WEXITSTATUS (status) * 1024, 2048);
 }
 
 TEST_F (ShellProcessXvfb, ASecondLaunchHandsItsPhotoToTheRunningWindow)

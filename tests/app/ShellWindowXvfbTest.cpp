@@ -1,9 +1,8 @@
 // The main window in a real window: its size and bar, the placement it saves and restores, the
-// paths handed to it, its title, the quit from its close button and the OpenGL attach.
+// paths handed to it, its title and the quit from its close button (OpenGL: the process tests).
 
 #include "ControllerTestSupport.h"
 
-#include "app/GlTextureSize.h"
 #include "app/KorvaMainWindow.h"
 #include "app/ProcessEnd.h"
 #include "app/ProgramServices.h"
@@ -264,23 +263,4 @@ TEST_F (ShellWindowXvfb, TheCloseButtonAsksInASessionAndEndsStandalone)
     const auto stored = settingsFile().loadFileAsString();
     EXPECT_TRUE (stored.contains ("windowSavedStateFullScreen")) << stored;
     EXPECT_TRUE (stored.contains ("windowSavedState\" val=\"")) << stored;
-}
-
-TEST_F (ShellWindowXvfb, PaintsThroughOpenGLWhereAContextCanBeMade)
-{
-    const int size = queryMaxTextureSize (nullptr);
-    EXPECT_GE (size, 2048);
-    EXPECT_GE (getMaxTextureSize(), 2048);
-    EXPECT_TRUE (isOpenGLAvailable());
-
-    openWindow();
-    EXPECT_FALSE (window->isOpenGLAttached());
-    window->attachOpenGL();
-    EXPECT_TRUE (window->isOpenGLAttached());
-    EXPECT_TRUE (pumpUntil ([] { return getSharedOpenGLContext().isAttached(); }, 10000));
-    pumpFor (300);
-
-    // The detach at the window's end leaves the context free for the next window.
-    window.reset();
-    EXPECT_EQ (getSharedOpenGLContext().getTargetComponent(), nullptr);
 }
