@@ -12,6 +12,7 @@
 #include "toolkit/SxNotifyButton.h"
 #include "toolkit_support/DesktopHostTest.h"
 #include "toolkit_support/Snapshot.h"
+#include "support/FakeOpener.h"
 
 using namespace juce;
 using namespace tessaly::test;
@@ -69,18 +70,6 @@ protected:
             return;
         setUpSandbox();
 
-        // What starts in place of the browser: it writes each argument on a line of its own.
-        spawnFolder = home.getChildFile ("bin");
-        ASSERT_TRUE (spawnFolder.createDirectory());
-        const auto opener = spawnFolder.getChildFile ("xdg-open");
-        ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" +
-                                                 spawnLog().getFullPathName() + "\"; done\n",
-                                             false, false, nullptr));
-        ASSERT_TRUE (opener.setExecutePermission (true));
-        environment.push_back (std::make_unique<ScopedEnvironment> (
-            "PATH",
-            spawnFolder.getFullPathName() + ":" + SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin")));
-
         previousSlot = setOnlineSlot (makeOnlineSlot (endpoints));
     }
 
@@ -95,8 +84,6 @@ protected:
         }
     }
 
-    File spawnLog() const { return home.getChildFile ("xdg-open.log"); }
-
     void serveBanner (int id, const String& headline, Colour colour)
     {
         serveItem (id);
@@ -106,7 +93,7 @@ protected:
     }
 
     ScopedIconResource icon;
-    File spawnFolder;
+    FakeOpener browser; // what starts in place of the browser
     OnlineSlotFactory previousSlot;
     std::unique_ptr<PackedController> controller;
     std::unique_ptr<DesktopWindow> window;
@@ -163,9 +150,9 @@ TEST_F (NewsWindowXvfb, TheBadgeCountsTheNewsAClickListsThemAndChoosingOneOpensI
     auto* firstRow = dynamic_cast<SxImageButton*> (findNamed (*box, "0"));
     ASSERT_NE (firstRow, nullptr);
     ui.realClick (*firstRow, { 180, 60 });
-    ASSERT_TRUE (pumpUntil ([&] { return spawnLog().existsAsFile() && spawnLog().getSize() > 0; }, 5000));
-    EXPECT_EQ (spawnLog().loadFileAsString(), "https://example.org/42\n") << "the address as one argument";
-    EXPECT_TRUE (pumpUntil ([&] { return newsButton->getCount() == 0; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return newsButton->getCount() == 0; }, 5000));
+    ASSERT_TRUE (browser.waitForCallsAndNoChildren (1, 10000));
+    EXPECT_EQ (browser.getCalls()[0], StringArray { "https://example.org/42" }) << "the address as one argument";
     EXPECT_TRUE (newsButton->isVisible());
     EXPECT_EQ (Component::getCurrentlyModalComponent(), nullptr);
 }
