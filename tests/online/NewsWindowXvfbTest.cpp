@@ -123,8 +123,9 @@ TEST_F (NewsWindowXvfb, TheBadgeCountsTheNewsAClickListsThemAndChoosingOneOpensI
 
     // The window's buttons take clicks once a photo is open.
     PhotoOpening::openPhoto (*controller, 1024, 683);
-    controller->workingImage->fill (0x5a6a78ffu); // opaque slate, so the window reads as in use
-    controller->repaint();
+    controller->workingImage->fill (
+        0x786a5affu); // opaque slate (bytes alpha, red, green, blue), so the window reads as in use
+    controller->getCanvas()->setImage (controller->workingImage);
     controller->enableControls();
     ASSERT_TRUE (newsButton->isEnabled());
     pumpFor (300);
