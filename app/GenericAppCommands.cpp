@@ -19,40 +19,6 @@ using Controller = GenericAppComponent;
 
 constexpr juce::CommandID separator = 0;
 
-constexpr juce::CommandID allCommands[] = {
-    Controller::commandGetPhoto,
-    Controller::commandOpenProject,
-    Controller::commandSavePreset,
-    Controller::commandSavePhoto,
-    Controller::commandSaveProject,
-    Controller::commandNewProject,
-    Controller::commandPreferences,
-    Controller::commandPrint,
-    Controller::commandUndo,
-    Controller::commandRedo,
-    Controller::commandCut,
-    Controller::commandCopy,
-    Controller::commandPaste,
-    Controller::commandPasteAndMatchStyle,
-    Controller::commandDelete,
-    Controller::commandSelectAll,
-    Controller::commandZoomIn,
-    Controller::commandZoomOut,
-    Controller::commandFitInWindow,
-    Controller::commandActualSize,
-    Controller::commandTab,
-    Controller::commandAbout,
-    Controller::commandProductInfo,
-    Controller::commandProductTips,
-    Controller::commandSecondProductTips,
-    Controller::commandMakerProducts,
-    Controller::commandCheckForUpdates,
-    Controller::commandRevealPresetFolder,
-    Controller::commandPluginInstaller,
-    Controller::commandDefineDefaults,
-    Controller::commandResetDefaults,
-    Controller::commandPenGesture,
-};
 
 /** When a command may run, besides the plug-in-session rules of the table. */
 enum class Enabled
@@ -83,12 +49,20 @@ constexpr int shift = juce::ModifierKeys::shiftModifier;
 constexpr int alt = juce::ModifierKeys::altModifier;
 constexpr const char* applyBack = "This will Apply your last change back";
 
-// The descriptions are the product's own, odd ones included.
+// In the order the commands are listed; the descriptions are the product's own, odd ones included.
 const CommandRow commandTable[] = {
+    { Controller::commandGetPhoto, "Get Photo...", "Saves your current effect into a preset", 'O', cmd,
+      Enabled::getPhoto, true },
+    { Controller::commandOpenProject, "Open Project", "Opens a Project File", 0, 0, Enabled::always, true },
     { Controller::commandSavePreset, "Save Preset", "Saves your current effect into a preset", 'S', cmd | shift,
       Enabled::controlsOnAndIdle, false },
     { Controller::commandSavePhoto, "Save Photo...", "Saves your current photo", 'S', cmd, Enabled::controlsOnAndIdle,
       false },
+    { Controller::commandSaveProject, "Save Project", "Saves your current effect into a project", 0, 0,
+      Enabled::controlsOnAndIdle, true },
+    { Controller::commandNewProject, "New Project", "Start a new workspace", 'N', cmd, Enabled::always, true },
+    { Controller::commandPreferences, "Preferences", "Preferences", 0, 0, Enabled::always, false },
+    { Controller::commandPrint, "Print", "Print", 'P', cmd, Enabled::controlsOnAndIdle, false },
     { Controller::commandUndo, "Undo", "This will revert your last change", 'Z', cmd, Enabled::controlsOn, false },
     { Controller::commandRedo, "Redo", "This will Apply your last change back", 'Z', cmd | shift, Enabled::controlsOn,
       false },
@@ -99,31 +73,23 @@ const CommandRow commandTable[] = {
       Enabled::controlsOn, false },
     { Controller::commandDelete, "Delete", applyBack, 0, 0, Enabled::controlsOn, false },
     { Controller::commandSelectAll, "Select All", "Selects All", 'A', cmd, Enabled::controlsOn, false },
-    { Controller::commandPreferences, "Preferences", "Preferences", 0, 0, Enabled::always, false },
-    { Controller::commandGetPhoto, "Get Photo...", "Saves your current effect into a preset", 'O', cmd,
-      Enabled::getPhoto, true },
-    { Controller::commandPrint, "Print", "Print", 'P', cmd, Enabled::controlsOnAndIdle, false },
     { Controller::commandZoomIn, "Zoom In", applyBack, '=', cmd, Enabled::controlsOnOrWizard, false },
     { Controller::commandZoomOut, "Zoom Out", applyBack, '-', cmd, Enabled::controlsOnOrWizard, false },
     { Controller::commandFitInWindow, "Fit In Window", applyBack, '0', cmd, Enabled::controlsOnOrWizard, false },
     { Controller::commandActualSize, "Actual Size", applyBack, '1', cmd, Enabled::controlsOnOrWizard, false },
     { Controller::commandTab, "Tab", "Reserved for app-specific Tab handling", juce::KeyPress::tabKey, 0,
       Enabled::always, false },
+    { Controller::commandAbout, "About ", "", 0, 0, Enabled::always, false },
     { Controller::commandProductInfo, "Korvalab Info", "", 0, 0, Enabled::always, false },
-    { Controller::commandMakerProducts, "Korvalab Products", "", 0, 0, Enabled::always, false },
     { Controller::commandProductTips, "Product Tips", "", 0, 0, Enabled::controlsOn, false },
+    { Controller::commandSecondProductTips, "Product Tips", "", 0, 0, Enabled::controlsOn, false },
+    { Controller::commandMakerProducts, "Korvalab Products", "", 0, 0, Enabled::always, false },
     { Controller::commandCheckForUpdates, "Check for Updates", "", 0, 0, Enabled::always, false },
     { Controller::commandRevealPresetFolder, "Reveal Preset Folder", "", 0, 0, Enabled::always, false },
-    { Controller::commandSecondProductTips, "Product Tips", "", 0, 0, Enabled::controlsOn, false },
-    { Controller::commandAbout, "About ", "", 0, 0, Enabled::always, false },
     { Controller::commandPluginInstaller, "Photoshop/Affinity Plugin...", "Install or locate the included plugin", 0, 0,
       Enabled::pluginInstaller, true },
     { Controller::commandDefineDefaults, "Define Current Settings as Defaults", "", 0, 0, Enabled::controlsOn, false },
     { Controller::commandResetDefaults, "Reset Default Settings", "", 0, 0, Enabled::controlsOn, false },
-    { Controller::commandOpenProject, "Open Project", "Opens a Project File", 0, 0, Enabled::always, true },
-    { Controller::commandSaveProject, "Save Project", "Saves your current effect into a project", 0, 0,
-      Enabled::controlsOnAndIdle, true },
-    { Controller::commandNewProject, "New Project", "Start a new workspace", 'N', cmd, Enabled::always, true },
     { Controller::commandPenGesture, "Pen Gesture", "", 0, 0, Enabled::penGesture, false },
 };
 
@@ -165,7 +131,8 @@ bool modalBlocks (juce::Component* canvas)
 //==============================================================================
 void GenericAppComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.addArray (allCommands, juce::numElementsInArray (allCommands));
+    for (const auto& row : commandTable)
+        commands.add (row.id);
 }
 
 void GenericAppComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)

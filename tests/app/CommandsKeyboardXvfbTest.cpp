@@ -104,6 +104,8 @@ public:
         window = std::make_unique<DesktopWindow> (*content);
         ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr && controller->isShowing(); }, 5000));
         ASSERT_NE (controller->getPanTool(), nullptr);
+        // The start-up focus step would move the focus to the canvas in the middle of a test.
+        ASSERT_TRUE (pumpUntil ([&] { return ! controller->isTimerRunning (9000); }, 5000));
     }
 
     void TearDown() override
@@ -258,13 +260,13 @@ TEST_F (CommandsKeyboardXvfb, SpaceTypedIntoATextEditorIsTyped)
 
     ui.realKey (XK_a, true);
     ui.realKey (XK_a, false);
+    ASSERT_TRUE (pumpUntil ([&] { return editor.getText() == "a"; }, 3000));
     space (true);
     space (false);
     ui.realKey (XK_b, true);
     ui.realKey (XK_b, false);
-    pumpFor (150);
 
-    EXPECT_EQ (editor.getText(), "a b");
+    EXPECT_TRUE (pumpUntil ([&] { return editor.getText() == "a b"; }, 3000)) << editor.getText();
     EXPECT_EQ (controller->getCurrentTool(), &otherTool) << "no space-pan";
     EXPECT_FALSE (controller->spacePanActive);
     controller->removeChildComponent (&editor);
