@@ -418,28 +418,14 @@ void GenericAppComponent::savePhoto() {}
 void GenericAppComponent::printImage() {}
 void GenericAppComponent::showAdvertisement() {}
 void GenericAppComponent::startNewsCheck() {}
-void GenericAppComponent::showOriginal (bool on) { showingOriginal = on; }
-void GenericAppComponent::controlChanged (juce::Component*) {}
-void GenericAppComponent::showRandomizeHintGlow() {}
-void GenericAppComponent::hideRandomizeHintGlows() {}
-void GenericAppComponent::updateRandomizeHintGlowBounds() {}
-void GenericAppComponent::showMakerProducts() {}
-void GenericAppComponent::showProductInfo() {}
-void GenericAppComponent::showProductTips() {}
-void GenericAppComponent::openURL (const juce::String&) {}
 void GenericAppComponent::showSavePresetDialog() {}
 void GenericAppComponent::showSaveLayerPresetDialog() {}
 void GenericAppComponent::savePreset (const juce::String&, bool) {}
 void GenericAppComponent::rebuildDefaultPresets() {}
-void GenericAppComponent::showPreferences() {}
 void GenericAppComponent::showPluginInstaller() {}
-void GenericAppComponent::showAboutBox() {}
 void GenericAppComponent::selectCategoryByName (const juce::String&, int, bool) {}
 void GenericAppComponent::selectCategory (int, int, bool) {}
 void GenericAppComponent::refreshPresetPreviews() {}
-void GenericAppComponent::fillAddLayerMenu (SxPopoverComboBox*) {}
-void GenericAppComponent::addLayerMenuItemChosen (SxPopoverComboBox*, int) {}
-void GenericAppComponent::showLayerControls (Layer*) {}
 void GenericAppComponent::applyHostMask() {}
 void GenericAppComponent::applyHostSessionSettings() {}
 
