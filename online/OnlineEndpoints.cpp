@@ -1,5 +1,7 @@
 #include "online/OnlineEndpoints.h"
 
+#include <cstdlib>
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -67,6 +69,15 @@ bool OnlineEndpoints::isAllowed (const juce::String& url) const
 
 OnlineEndpoints OnlineEndpoints::fromBuildSettings()
 {
+    // A machine without the maker's server (an offline install, the test suite) names another one.
+    if (const auto* other = std::getenv (serverOverrideVariable); other != nullptr && *other != 0)
+    {
+        auto endpoints = forServer (juce::String::fromUTF8 (other).trimCharactersAtEnd ("/"));
+        endpoints.connectTimeoutMs = TESSALY_ONLINE_CONNECT_TIMEOUT_MS;
+        endpoints.deadlineMs = TESSALY_ONLINE_DEADLINE_MS;
+        return endpoints;
+    }
+
     OnlineEndpoints endpoints;
     endpoints.newsListUrl = juce::String ("https://") + TESSALY_ONLINE_SERVER + newsListPath;
     endpoints.connectTimeoutMs = TESSALY_ONLINE_CONNECT_TIMEOUT_MS;

@@ -49,8 +49,11 @@ struct OnlineEndpoints
     bool isAllowed (const juce::String& url) const;
 
     /** The build's server and origins (cmake settings TESSALY_ONLINE_*; without origins, only the
-        server over https). */
+        server over https). With $TESSALY_ONLINE_SERVER_URL set ("scheme://host:port"), that server
+        and only it instead. */
     static OnlineEndpoints fromBuildSettings();
+
+    static constexpr const char* serverOverrideVariable = "TESSALY_ONLINE_SERVER_URL";
 
     /** Everything from one server, e.g. "http://127.0.0.1:40123": the news list on it and only it
         allowed. */

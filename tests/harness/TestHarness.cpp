@@ -49,6 +49,9 @@ void prepareEnvironment()
     setEnv ("XDG_CACHE_HOME", cache);
     setEnv ("XDG_RUNTIME_DIR", runtime);
     ::setenv ("JUCE_FONT_PATH", TESSALY_TEST_FONT_DIR, 1);
+    // The program's online content asks this closed loopback port instead of the maker's server, so
+    // no test, and no program a test starts, reaches another machine.
+    ::setenv ("TESSALY_ONLINE_SERVER_URL", "http://127.0.0.1:9", 1);
 }
 
 void cleanUpEnvironment()

@@ -472,7 +472,18 @@ TEST_F (NewsTest, HttpsFetchTrustsTheGivenCertificateOnlyForTheHostItNames)
 
 TEST (OnlineEndpoints, TheBuildsServerIsTheOneOriginAndAddressesAreComparedByOrigin)
 {
+    // The suite's environment names a loopback server; the build's own is read without it.
+    const juce::String suiteServer (std::getenv (OnlineEndpoints::serverOverrideVariable));
+    EXPECT_TRUE (suiteServer.startsWith ("http://127.0.0.1:"));
+    const auto suite = OnlineEndpoints::fromBuildSettings();
+    EXPECT_EQ (suite.newsListUrl, suiteServer + OnlineEndpoints::newsListPath);
+    ASSERT_EQ (suite.allowedOrigins.size(), 1u);
+    EXPECT_EQ (suite.allowedOrigins[0].host, "127.0.0.1");
+    EXPECT_EQ (suite.deadlineMs, 30000);
+
+    ::unsetenv (OnlineEndpoints::serverOverrideVariable);
     const auto build = OnlineEndpoints::fromBuildSettings();
+    ::setenv (OnlineEndpoints::serverOverrideVariable, suiteServer.toRawUTF8(), 1);
     const auto list = OnlineOrigin::ofUrl (build.newsListUrl);
     ASSERT_TRUE (list.has_value());
     EXPECT_EQ (list->scheme, "https");
