@@ -11,6 +11,7 @@
 #include "app/TessalyAppComponent.h"
 #include "imaging/ResourcePack.h"
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxParallelRows.h"
 #include "layers/Layer.h"
 #include "layers/LayerHelpers.h"
 #include "layers/LayerManager.h"
@@ -19,9 +20,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+namespace juce
+{
+// The framework's own loop step (its message loop is built on it): it sleeps until the next event,
+// where runDispatchLoopUntil polls with sleeps of 1 ms that the program's loop does not have.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -110,7 +119,7 @@ public:
         controller->startRender (true, nullptr);
 
         while (! controller->completed)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            juce::dispatchNextMessageOnSystemQueue (false);
 
         return controller->completedAtMs - start;
     }
@@ -188,6 +197,13 @@ void report (benchmark::State& state, double scheduled, double direct, const cha
 
 static void BM_PreviewThroughTheController (benchmark::State& state)
 {
+    // threads 1: the stack and the controller's picture on the calling thread; 0: one per core.
+    setParallelRowThreadLimit ((int) state.range (0));
+    const struct RestoreThreads
+    {
+        ~RestoreThreads() { setParallelRowThreadLimit (0); }
+    } restoreThreads;
+
     BenchDocument document (2604, 1736);
     if (! document.isValid())
     {
@@ -196,19 +212,32 @@ static void BM_PreviewThroughTheController (benchmark::State& state)
     }
 
     double scheduled = 0.0, direct = 0.0;
+    // The fastest of each: on a loaded machine the means mostly show the other load.
+    double fastestScheduled = 1.0e9, fastestDirect = 1.0e9;
     for (auto _ : state)
     {
         const double viaController = document.previewThroughController();
         const double bare = document.directRender (nullptr);
         scheduled += viaController;
         direct += bare;
+        fastestScheduled = std::min (fastestScheduled, viaController);
+        fastestDirect = std::min (fastestDirect, bare);
         state.SetIterationTime ((viaController + bare) / 1000.0);
     }
 
     report (state, scheduled, direct, "startRender_ms", "renderLayers_ms");
     state.counters["limit_ms"] = 1.05 * direct / (double) state.iterations() + 2.0;
+    state.counters["added_ms"] = (scheduled - direct) / (double) state.iterations();
+    state.counters["fastest_startRender_ms"] = fastestScheduled;
+    state.counters["fastest_renderLayers_ms"] = fastestDirect;
 }
-BENCHMARK (BM_PreviewThroughTheController)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
+BENCHMARK (BM_PreviewThroughTheController)
+    ->ArgName ("threads")
+    ->Arg (1)
+    ->Arg (0)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (10);
 
 static void BM_RegionRenderThroughTheController (benchmark::State& state)
 {
