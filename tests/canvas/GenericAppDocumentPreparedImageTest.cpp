@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 using namespace tessaly::test;
 
 namespace
@@ -57,23 +55,6 @@ GenericAppDocument::PreparedImage prepare (const SxImageRgbaBytes& image, juce::
     return prepared;
 }
 
-/** The first pixel where two framework images of one format differ, or "" when they are the same. */
-std::string firstDifference (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
-        return "different formats or sizes";
-
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y), (size_t) da.pixelStride) != 0)
-                return juce::String::formatted ("pixel (%d, %d)", x, y).toStdString();
-
-    return {};
-}
-
 struct TwoCanvases
 {
     TwoCanvases()
@@ -115,9 +96,9 @@ TEST (CanvasPreparedImage, ShowsAndPaintsWhatAnInPlaceRefreshShows)
             f.prepared.setPreparedImage (photo.get(), picture);
 
             EXPECT_EQ (f.prepared.getImage(), photo.get());
-            EXPECT_EQ (firstDifference (f.prepared.getDisplayImage(), f.reference.getDisplayImage()), "");
+            EXPECT_EQ (firstDifferentPixel (f.prepared.getDisplayImage(), f.reference.getDisplayImage()), "");
             // The painting shows the opacity found too: the checkerboard shows only under transparent pixels.
-            EXPECT_EQ (firstDifference (paintCanvas (f.prepared), paintCanvas (f.reference)), "");
+            EXPECT_EQ (firstDifferentPixel (paintCanvas (f.prepared), paintCanvas (f.reference)), "");
 
             const auto shownArea = f.prepared.getImageViewBounds();
             EXPECT_TRUE (f.prepared.repaintedArea().contains (
@@ -150,7 +131,7 @@ TEST (CanvasPreparedImage, HandsBackTheDisplayItShowedAndWritesOnlyIntoImagesNot
     const auto fresh = GenericAppDocument::makePreparedDisplay (*first, std::move (picture.display));
     ASSERT_NE (fresh.getPixelData(), heldElsewhere.getPixelData());
     GenericAppDocument::prepareImageRows (*first, fresh, 0, first->height - 1);
-    EXPECT_EQ (firstDifference (heldElsewhere, bytesBefore), "");
+    EXPECT_EQ (firstDifferentPixel (heldElsewhere, bytesBefore), "");
     auto reused = GenericAppDocument::makePreparedDisplay (*first, std::move (heldElsewhere));
     EXPECT_EQ (reused.getPixelData(), shownBefore);
 
@@ -177,7 +158,7 @@ TEST (CanvasPreparedImage, APictureOfAnotherSizeIsLeftAloneAndTheImageSetAsUsual
 
     EXPECT_EQ (picture.display.getPixelData(), preparedData);
     EXPECT_EQ (f.prepared.getImage(), larger.get());
-    EXPECT_EQ (firstDifference (f.prepared.getDisplayImage(), f.reference.getDisplayImage()), "");
+    EXPECT_EQ (firstDifferentPixel (f.prepared.getDisplayImage(), f.reference.getDisplayImage()), "");
 
     // No image: none shown, as setImage (nullptr).
     f.prepared.setPreparedImage (nullptr, picture);
