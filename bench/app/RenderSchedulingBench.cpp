@@ -53,8 +53,9 @@ struct BenchController : public TessalyAppComponent
 class BenchDocument
 {
 public:
-    /** The default stack over a shared photo scaled to the original size; working size by the fit. */
-    BenchDocument (int originalWidth, int originalHeight)
+    /** The default stack (without effects, the photo layer alone) over a shared photo scaled to the
+        original size; working size by the fit. */
+    BenchDocument (int originalWidth, int originalHeight, bool effects = true) : withEffects (effects)
     {
         home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("render-bench", "");
         home.createDirectory();
@@ -92,8 +93,11 @@ public:
         photo = new StaticImageLayer();
         photo->sourceImage = working;
         append (photo);
-        append (createLayerFromClassName ("BackgroundLayer"));
-        append (createLayerFromClassName ("PuzzlePiecesPro"));
+        if (withEffects)
+        {
+            append (createLayerFromClassName ("BackgroundLayer"));
+            append (createLayerFromClassName ("PuzzlePiecesPro"));
+        }
 
         // The first render builds the puzzle; the benchmarks time the renders after it.
         previewThroughController();
@@ -107,7 +111,7 @@ public:
         home.deleteRecursively();
     }
 
-    bool isValid() const { return photo != nullptr && stack().layers.size() == 3; }
+    bool isValid() const { return photo != nullptr && stack().layers.size() == (withEffects ? 3u : 1u); }
     LayerManager& stack() const { return *controller->getLayerManager(); }
 
     /** startRender to the completion message, in milliseconds. */
@@ -182,6 +186,7 @@ private:
             delete layer;
     }
 
+    const bool withEffects;
     juce::File home;
 };
 
@@ -193,18 +198,19 @@ void report (benchmark::State& state, double scheduled, double direct, const cha
     state.counters[directName] = direct / n;
     state.counters["ratio"] = scheduled / direct;
 }
-} // namespace
 
-static void BM_PreviewThroughTheController (benchmark::State& state)
+/** startRender to the completion message beside the bare renderLayers of the whole image; the thread
+    limit is the benchmark's argument (1: the stack and the controller's picture on one thread each;
+    0: one per core). */
+void previewBeside (benchmark::State& state, bool withEffects)
 {
-    // threads 1: the stack and the controller's picture on the calling thread; 0: one per core.
     setParallelRowThreadLimit ((int) state.range (0));
     const struct RestoreThreads
     {
         ~RestoreThreads() { setParallelRowThreadLimit (0); }
     } restoreThreads;
 
-    BenchDocument document (2604, 1736);
+    BenchDocument document (2604, 1736, withEffects);
     if (! document.isValid())
     {
         state.SkipWithError ("building.jpg or the layer types are missing");
@@ -231,6 +237,9 @@ static void BM_PreviewThroughTheController (benchmark::State& state)
     state.counters["fastest_startRender_ms"] = fastestScheduled;
     state.counters["fastest_renderLayers_ms"] = fastestDirect;
 }
+} // namespace
+
+static void BM_PreviewThroughTheController (benchmark::State& state) { previewBeside (state, true); }
 BENCHMARK (BM_PreviewThroughTheController)
     ->ArgName ("threads")
     ->Arg (1)
@@ -238,6 +247,17 @@ BENCHMARK (BM_PreviewThroughTheController)
     ->Unit (benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations (10);
+
+// The photo layer alone renders in a few milliseconds: what the controller adds around any render shows
+// here without the noise of a long one.
+static void BM_PreviewFixedCostThroughTheController (benchmark::State& state) { previewBeside (state, false); }
+BENCHMARK (BM_PreviewFixedCostThroughTheController)
+    ->ArgName ("threads")
+    ->Arg (1)
+    ->Arg (0)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (40);
 
 static void BM_RegionRenderThroughTheController (benchmark::State& state)
 {
