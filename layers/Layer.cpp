@@ -266,7 +266,10 @@ void Layer::comboBoxChanged (juce::ComboBox* comboBox) { controlChanged (comboBo
 
 void Layer::refreshPanels()
 {
-    // The panel tabs are refreshed by the layer user interface, which builds them.
+    for (auto* tab : panelTabs)
+        if (tab != nullptr)
+            tab->updateFromModel();
+
     for (auto* target : refreshTargets)
         target->refreshFromLayer();
 
