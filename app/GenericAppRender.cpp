@@ -135,7 +135,10 @@ void GenericAppComponent::startRender (bool showOverlay, const PixelRect* region
 
     // The thread starts first, so that it renders while the overlay is built: nothing below reaches
     // the layers, and no input can arrive before this returns to the message loop.
-    retiredRenderThread.reset();
+    // Deleting one that has not quite returned would wait for it in steps of milliseconds.
+    if (retiredRenderThread != nullptr && ! retiredRenderThread->isThreadRunning())
+        retiredRenderThread.reset();
+
     layerManager->fullSizeRender = false;
     const auto serial = ++lastRenderSerial;
     juce::MessageManager::MessageBase::Ptr completion = new RenderPreviewCompleteMessage (*this, serial);
@@ -186,7 +189,7 @@ void GenericAppComponent::finishPreviewRender (bool startPending)
     endModalPanel (activityOverlay.get());
     hideActivityOverlay();
     rendering = false;
-    // Deleted at the next render's start (or with the controller), when it has long returned.
+    // Deleted later on this thread (at a render's start or with the controller), once it has returned.
     retiredRenderThread = std::move (renderThread);
     renderComplete();
 
