@@ -133,12 +133,12 @@ void GenericAppComponent::startRender (bool showOverlay, const PixelRect* region
     rendering = true;
     repaintDocument();
 
-    // The thread starts first, so that it renders while the overlay is built: nothing below reaches
-    // the layers, and no input can arrive before this returns to the message loop.
-    // Deleting one that has not quite returned would wait for it in steps of milliseconds.
+    // Deleting a thread that has not quite returned would wait for it in steps of milliseconds.
     if (retiredRenderThread != nullptr && ! retiredRenderThread->isThreadRunning())
         retiredRenderThread.reset();
 
+    // The thread starts first, so that it renders while the overlay is built: nothing below reaches
+    // the layers, and no input can arrive before this returns to the message loop.
     layerManager->fullSizeRender = false;
     const auto serial = ++lastRenderSerial;
     juce::MessageManager::MessageBase::Ptr completion = new RenderPreviewCompleteMessage (*this, serial);
@@ -278,8 +278,8 @@ bool GenericAppComponent::showPreparedPicture (RenderThread& thread)
     if (composed == nullptr || ! sameSize (*composed, *workingImage))
         return false;
 
-    // Composing shows a preview of an unchanged size over a display of another size with the
-    // canvas's first-picture rule; the picture holds the in-place rule, so that case composes.
+    // Composing a preview of an unchanged size over a display image of another size makes a new
+    // display image, which premultiplies with other rounding than the picture: that case composes.
     if (canvas != nullptr && renderedImage != nullptr && sameSize (*renderedImage, *composed) &&
         ! canvas->refreshesDisplayInPlace (*composed))
         return false;

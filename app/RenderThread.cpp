@@ -5,6 +5,7 @@
 #include "imaging/SxParallelRows.h"
 #include "layers/LayerManager.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace

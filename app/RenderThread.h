@@ -72,15 +72,15 @@ public:
         made from this render's result; else false with nothing changed. */
     bool takePicture (SxImageRef<SxImageRgbaBytes>& image, GenericAppDocument::PreparedImage& shown);
 
-    /** Makes the picture of a composed preview: the copy, then the display, rows in bands. */
-    static void makePicture (const SxImageRgbaBytes& composed, PictureJob& job, SxImageRef<SxImageRgbaBytes>& image,
-                             GenericAppDocument::PreparedImage& shown);
-
     /** Inclusive pixel rectangle of the working image. */
     const PixelRect region;
     const juce::uint32 serial;
 
 private:
+    /** Makes the picture of a composed preview: the copy, its blend and its display, rows in bands. */
+    static void makePicture (const SxImageRgbaBytes& composed, PictureJob& job, SxImageRef<SxImageRgbaBytes>& image,
+                             GenericAppDocument::PreparedImage& shown);
+
     LayerManager& stack;
     juce::MessageManager::MessageBase::Ptr completion;
     SxImageRef<SxImageRgbaBytes> result;
