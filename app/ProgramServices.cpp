@@ -2,7 +2,8 @@
 //   1. the canvas's layer rows as the layers' UI factory (installLayerItemFactory)
 //   2. the toolkit checkbox as the presenter of a layer checkbox's state (setCheckboxStatePresenter)
 //   3. the build's named resources, "icon_png" (setNamedResourceLookup)
-// Later parts of the program add their factories here (image lists, wizards, the info opener, the
+//   4. the image lists' component names for the layers (PanelServices::installImageListNameLookup)
+// Later parts of the program add their factories here (wizards, the info opener, the
 // preset and online slots). The named pictures go into the image table before main.
 
 #include "app/EmbeddedImages.h"
@@ -11,6 +12,7 @@
 #include "canvas/LayerItem.h"
 #include "layers/LayerUIFactory.h"
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
+#include "panels/PanelServices.h"
 #include "toolkit/SxCheckbox.h"
 
 #include <cstdlib>
@@ -47,6 +49,7 @@ void installProgramServices()
     installLayerItemFactory();
     setCheckboxStatePresenter (presentCheckbox);
     setNamedResourceLookup (findProgramResource);
+    PanelServices::installImageListNameLookup();
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
     juce::ignoreUnused (atExit);
@@ -58,6 +61,7 @@ void uninstallProgramServices()
         return;
 
     installed = false;
+    PanelServices::uninstallImageListNameLookup();
     setNamedResourceLookup ({});
     setCheckboxStatePresenter ({});
     setLayerUIFactory (previousLayerUIFactory);
