@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace tessaly::test
@@ -169,6 +170,22 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
                 return false;
 
     return true;
+}
+
+std::string firstDifferentPixel (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
+        return "different formats or sizes";
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y), (size_t) da.pixelStride) != 0)
+                return juce::String::formatted ("pixel (%d, %d)", x, y).toStdString();
+
+    return {};
 }
 
 } // namespace tessaly::test
