@@ -780,8 +780,13 @@ private:
     void startPendingRender();
     /** Blends the working image over the preview through the working host mask (Photoshop-type hosts). */
     void blendHostMaskIntoPreview (const PixelRect* region);
+
+protected:
+    /** Waits for the preview thread and lets it go. The most-derived controller calls it in its own
+        destructor: the thread calls this controller's virtuals, which must still be that class's. */
     void stopRenderThreadForDestruction();
 
+private:
     // Preview hand-over from the render thread
     /** Hands the preview thread its picture job when it renders the whole image. */
     void preparePictureJob (RenderThread& thread, const PixelRect& region);

@@ -9,6 +9,7 @@ class TessalyAppComponent : public GenericAppComponent
 {
 public:
     TessalyAppComponent() = default;
+    ~TessalyAppComponent() override;
 
     void initialise() override;
     void createUserInterface() override;
