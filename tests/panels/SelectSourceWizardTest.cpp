@@ -113,7 +113,7 @@ TEST (SelectSourceWizard, ShowsInAModalSlideInOfTheTabPagesThatLetsTheCanvasThro
     EXPECT_EQ (apply->getCaptionLabel()->getText(), "Apply");
     EXPECT_EQ (f.toolkit.countCalls ("beginModalPanel(maskSlideinComponent"), 1);
     EXPECT_TRUE (slideIn->isCurrentlyModal());
-    EXPECT_TRUE (slideIn->canModalEventBeSentToComponent (f.toolkit.getCanvasComponent()));
+    EXPECT_TRUE (slideIn->canModalEventBeSentToComponent (&f.canvas));
     EXPECT_FALSE (slideIn->canModalEventBeSentToComponent (f.toolkit.getEffectControlComponent()));
     EXPECT_EQ (wizard->getWidth(), 256);
 }

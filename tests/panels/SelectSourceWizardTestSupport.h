@@ -39,14 +39,32 @@ struct AnsweringChooser : public ImageFileChooser
     ImageFileChooser* previous;
 };
 
+/** The toolkit's recording host whose canvas is the real one, as in the program: the slide-in lets
+    exactly that component's events through. */
+struct CanvasWindowHost : public RecordingHost
+{
+    using RecordingHost::RecordingHost;
+    juce::Component* getCanvasComponent() override
+    {
+        return realCanvas != nullptr ? realCanvas : RecordingHost::getCanvasComponent();
+    }
+    juce::Component* realCanvas = nullptr;
+};
+
 /** The controller's side of a wizard opened from a test layer's row: the canvas test host as the
     layers' services, a real current canvas over a working image, the toolkit's recording host, and
     the production opener installed. */
 struct WizardFixture
 {
     explicit WizardFixture (bool onDesktop = false, int workingWidth = 1000, int workingHeight = 1000)
-        : toolkit (onDesktop), working (solidImage (workingWidth, workingHeight, 0x000000FFu))
+        : WizardFixture (onDesktop, solidImage (workingWidth, workingHeight, 0x000000FFu))
     {
+    }
+
+    WizardFixture (bool onDesktop, SxImageRef<SxImageRgbaBytes> workingImage)
+        : toolkit (onDesktop), working (std::move (workingImage))
+    {
+        toolkit.realCanvas = &canvas;
         host.canvas = &canvas;
         host.photo = working.get();
         canvas.setBounds (0, 0, 700, 600);
@@ -87,7 +105,7 @@ struct WizardFixture
             slideIn->timerCallback (closed ? 201 : 200);
     }
 
-    RecordingHost toolkit;
+    CanvasWindowHost toolkit;
     CanvasTestHost host;
     RecordingCanvas canvas { true };
     SxImageRef<SxImageRgbaBytes> working;
