@@ -74,27 +74,30 @@ void SelectSourceWizard::show (juce::Component* container, const SxImageRgbaByte
         canvas->paintCallback = this;
 
     const int width = container != nullptr ? container->getWidth() : 0;
-    setBounds ("0, 0, " + juce::String (width) + ", parent.height");
-
-    buildContent (width);
-    buildPlacementTool();
-    startTimer (infoTimer, infoDelayMs);
+    const auto bounds = "0, 0, " + juce::String (width) + ", parent.height";
 
     auto* panel = new SxSlideInComponentDocumentActive ("maskSlideinComponent", this);
     slideIn = panel;
-    panel->showPanel ("Source Wizard", this, "Apply", true);
+
+    // The content is built inside the slide-in's holder, so that every expression finds its parent.
+    panel->showPanel ("Source Wizard", nullptr, "Apply", true);
+    panel->getContentHolder()->addAndMakeVisible (this);
+    setBounds (bounds);
+
+    buildContent();
+    buildPlacementTool();
+    startTimer (infoTimer, infoDelayMs);
 }
 
-void SelectSourceWizard::buildContent (int width)
+void SelectSourceWizard::buildContent()
 {
-    juce::ignoreUnused (width);
-
     layout = new SxLayoutComponent (1, false);
     layout->buildScroller (-2, 3);
     addAndMakeVisible (layout);
     sx::setBounds (*layout, "0, 0, left + parent.width, top + parent.height");
 
     auto* row = new SxComponent (juce::String());
+    layout->getController()->addAndMakeVisible (row);
     sx::setBounds (*row, "0, 0, left + parent.width, top + 60");
 
     chooser = new SxCustomImageComponent ("Source Image");

@@ -116,7 +116,7 @@ public:
     EaseComponentAnimator animator;
 
 private:
-    void buildContent (int width);
+    void buildContent();
     void buildPlacementTool();
     /** Both ways out of the slide-in: no tool, no paint callback, one repaint posted. */
     void finish();
