@@ -145,6 +145,7 @@ TEST (SelectSourceWizard, BuildsTheImageWellRowInItsLayout)
     ASSERT_NE (layout, nullptr);
     EXPECT_EQ (layout->getParentComponent(), wizard);
     EXPECT_EQ (sx::getBoundsExpression (*layout), "0, 0, left + parent.width, top + parent.height");
+    EXPECT_EQ (layout->getController()->rowSpacing, -2);
     EXPECT_EQ (layout->getController()->topInset, 3);
     EXPECT_EQ (layout->getInnerComponent()->getWidth(), layout->getScroller()->getWidth()) << "style 1: full width";
     EXPECT_FALSE (layout->getScroller()->isVerticalScrollBarShown()) << "no scrolling";
