@@ -4,6 +4,7 @@
 //   3. the build's named resources, "icon_png" (setNamedResourceLookup)
 //   4. the image lists' component names for the layers (PanelServices::installImageListNameLookup)
 //   5. the news from the build's server in the online slot (setOnlineSlot)
+//   6. the layer rows' source-image wizard (PanelServices::installSourceWizardOpener)
 // Later parts of the program add their factories here (wizards, the info opener, the
 // preset and online slots). The named pictures go into the image table before main.
 
@@ -55,6 +56,7 @@ void installProgramServices()
     setNamedResourceLookup (findProgramResource);
     PanelServices::installImageListNameLookup();
     previousOnlineSlot = setOnlineSlot (makeOnlineSlot (OnlineEndpoints::fromBuildSettings()));
+    PanelServices::installSourceWizardOpener();
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
     juce::ignoreUnused (atExit);
@@ -66,6 +68,7 @@ void uninstallProgramServices()
         return;
 
     installed = false;
+    PanelServices::uninstallSourceWizardOpener();
     setOnlineSlot (std::exchange (previousOnlineSlot, {}));
     PanelServices::uninstallImageListNameLookup();
     setNamedResourceLookup ({});
