@@ -430,8 +430,6 @@ void GenericAppComponent::showProductTips() {}
 void GenericAppComponent::openURL (const juce::String&) {}
 void GenericAppComponent::showSavePresetDialog() {}
 void GenericAppComponent::showSaveLayerPresetDialog() {}
-void GenericAppComponent::savePreset (const juce::String&, bool) {}
-void GenericAppComponent::rebuildDefaultPresets() {}
 void GenericAppComponent::showPreferences() {}
 void GenericAppComponent::selectAll() {}
 void GenericAppComponent::showPluginInstaller() {}
@@ -450,10 +448,3 @@ void GenericAppComponent::addLayerMenuItemChosen (SxPopoverComboBox*, int) {}
 void GenericAppComponent::showLayerControls (Layer*) {}
 void GenericAppComponent::applyHostMask() {}
 void GenericAppComponent::applyHostSessionSettings() {}
-
-void GenericAppComponent::resetApplicationFolder()
-{
-    for (const auto& entry : juce::RangedDirectoryIterator (SxPaths::getProductDataFolder(), false, "*",
-                                                            juce::File::findFilesAndDirectories))
-        entry.getFile().deleteRecursively();
-}

@@ -2,15 +2,18 @@
 //   1. the canvas's layer rows as the layers' UI factory (installLayerItemFactory)
 //   2. the toolkit checkbox as the presenter of a layer checkbox's state (setCheckboxStatePresenter)
 //   3. the build's named resources, "icon_png" (setNamedResourceLookup)
+//   4. the presets library's preset files as the preset slot's object (setPresetSlot)
 // Later parts of the program add their factories here (image lists, wizards, the info opener, the
 // preset and online slots). The named pictures go into the image table before main.
 
 #include "app/EmbeddedImages.h"
 #include "app/ProgramServices.h"
 
+#include "app/PresetSlot.h"
 #include "canvas/LayerItem.h"
 #include "layers/LayerUIFactory.h"
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
+#include "presets/PresetLibrary.h"
 #include "toolkit/SxCheckbox.h"
 
 #include <cstdlib>
@@ -25,6 +28,7 @@ const bool namedPicturesRegistered = []
 
 bool installed = false;
 LayerUIFactory* previousLayerUIFactory = nullptr;
+PresetSlotFactory previousPresetSlot;
 
 void presentCheckbox (juce::Component& control, bool checked)
 {
@@ -47,6 +51,7 @@ void installProgramServices()
     installLayerItemFactory();
     setCheckboxStatePresenter (presentCheckbox);
     setNamedResourceLookup (findProgramResource);
+    previousPresetSlot = setPresetSlot ([] { return std::make_unique<PresetLibrary>(); });
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
     juce::ignoreUnused (atExit);
@@ -58,6 +63,7 @@ void uninstallProgramServices()
         return;
 
     installed = false;
+    setPresetSlot (std::exchange (previousPresetSlot, {}));
     setNamedResourceLookup ({});
     setCheckboxStatePresenter ({});
     setLayerUIFactory (previousLayerUIFactory);
