@@ -84,7 +84,9 @@ TEST_F (FactoryPresetsTest, StartUpInstallsThemOnceAndARebuildPutsThemBackLeavin
         controller->installFactoryPresets (false);
         EXPECT_FALSE (deleted.exists());
         if (edited != deleted)
+        {
             EXPECT_EQ (edited.loadFileAsString(), "changed");
+        }
 
         // The rebuild restores every factory file first, then rebuilds the bar.
         bool restoredWhenBuilt = false;
@@ -109,7 +111,8 @@ TEST_F (FactoryPresetsTest, ItemNamesArePathsBelowTheFolderAndBadItemsAreSkipped
 {
     ResourcePackWriter writer;
     const char* goodItems[] = { "Top.pre", "Nested/Deep/One.pre" };
-    const char* badItems[] = { "/abs.pre", "../up.pre", "a//b.pre", "./dot.pre", "back\\slash.pre", "Blocked.pre" };
+    const char* badItems[] = { "/abs.pre",        "../up.pre",   "a//b.pre",    "./dot.pre",
+                               "back\\slash.pre", "Blocked.pre", "Filed/In.pre" };
     writer.addItem ("Layer_Presets", goodItems[0], text ("top"));
     for (auto* bad : badItems)
         writer.addItem ("Layer_Presets", bad, text ("bad"));
@@ -122,13 +125,15 @@ TEST_F (FactoryPresetsTest, ItemNamesArePathsBelowTheFolderAndBadItemsAreSkipped
 
     start();
     const auto target = home.getChildFile ("target");
+    // In the way: a folder where a preset goes, a file where a folder goes.
     ASSERT_TRUE (target.getChildFile ("Blocked.pre").createDirectory().wasOk());
+    ASSERT_TRUE (target.getChildFile ("Filed").replaceWithText ("a file"));
     const auto report = FactoryPresets::installInto (target);
 
-    EXPECT_EQ (filesBelow (target), (juce::StringArray { "Nested/Deep/One.pre", "Top.pre" }));
+    EXPECT_EQ (filesBelow (target), (juce::StringArray { "Filed", "Nested/Deep/One.pre", "Top.pre" }));
     EXPECT_EQ (target.getChildFile ("Nested/Deep/One.pre").loadFileAsString(), "one");
     EXPECT_EQ (report.written.size(), 2);
-    EXPECT_EQ (report.problems.size(), 6) << report.problems.joinIntoString ("\n");
+    EXPECT_EQ (report.problems.size(), 7) << report.problems.joinIntoString ("\n");
     for (auto* escaped : { "abs.pre", "up.pre", "target/b.pre", "target/dot.pre" })
         EXPECT_FALSE (home.getChildFile (escaped).exists()) << escaped;
     EXPECT_FALSE (juce::File ("/abs.pre").exists());

@@ -34,6 +34,13 @@ namespace
         void SetUp() override
         {
             ControllerTest::SetUp();
+            makeTree();
+        }
+
+        /** Both preset folders afresh: a preset, its thumbnails and pictures that belong to others. */
+        void makeTree()
+        {
+            home.getChildFile ("data").deleteRecursively();
             effect = home.getChildFile ("data/EffectPresets");
             layer = home.getChildFile ("data/Layer_Presets");
             ASSERT_TRUE (effect.createDirectory().wasOk());
@@ -54,11 +61,13 @@ TEST_F (PresetDeletionTest, TheFileGoesThenTheListForgetsThenTheThumbnailGoes)
     for (const bool alreadyGone : { false, true })
     {
         SCOPED_TRACE (alreadyGone ? "already gone" : "there");
-        SetUp();
+        makeTree();
         const auto preset = effect.getChildFile ("Autumn.pre");
         const auto path = preset.getFullPathName();
         if (alreadyGone)
+        {
             ASSERT_TRUE (preset.deleteFile());
+        }
 
         RecordingListener listener (preset, effect.getChildFile ("Autumn.jpg"));
         EXPECT_TRUE (deletePresetFiles (preset, listener));
@@ -71,7 +80,6 @@ TEST_F (PresetDeletionTest, TheFileGoesThenTheListForgetsThenTheThumbnailGoes)
         EXPECT_EQ (filesBelow (home.getChildFile ("data")),
                    (juce::StringArray { "EffectPresets/Autumn.prel", "EffectPresets/Winter.jpg",
                                         "EffectPresets/autumn.jpg", "Layer_Presets/Autumn.jpg" }));
-        TearDown();
     }
 }
 

@@ -92,6 +92,7 @@ TEST_F (PresetTest, AnEffectPresetIsTheStackAndA400SquareJpegAtTheOffsetItsHeadG
     const auto review = getOutputFolder().getChildFile ("presets/saved-preset-thumbnail.jpg");
     ASSERT_TRUE (review.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (review.replaceWithData (jpeg, thumbnailLength));
+    writeImageForReview (thumbnail, "presets/saved-preset-thumbnail.png");
 }
 
 TEST_F (PresetTest, WithTheCompressionHookTheBodyIsTheCompressedStream)
@@ -353,5 +354,58 @@ TEST_F (PresetTest, ASaveOnAWorkerThreadLeavesTheTimersAndTheListToTheMessageThr
     EXPECT_EQ (controller->getTimerInterval (500), 400);
     EXPECT_TRUE (controller->isTimerRunning (3005));
     EXPECT_EQ (controller->getTimerInterval (3005), 2000);
+}
+} // namespace tessaly::test
+
+namespace tessaly::test
+{
+TEST_F (PresetTest, OnlyAFullFormFileWithItsThumbnailInsideGivesAThumbnail)
+{
+    start();
+    openAndSettle ("coffee.png");
+    controller->savePreset ("Shown", false);
+    ASSERT_TRUE (controller->lastPresetSave.wasOk());
+    const auto saved = readBytes (effectFolder().getChildFile ("Shown.pre"));
+    const auto offset = int32At (saved, 4), length = int32At (saved, 8);
+
+    const auto withFields = [&] (juce::uint32 newOffset, juce::uint32 newLength)
+    {
+        auto bytes = saved;
+        std::memcpy (bytes.data() + 4, &newOffset, 4);
+        std::memcpy (bytes.data() + 8, &newLength, 4);
+        return bytes;
+    };
+    const std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>LayerCount</key>"
+                            "<string>0</string></dict></plist>";
+    const auto size = (juce::uint32) saved.size();
+
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        bool shows;
+    };
+    const Case cases[] = {
+        { "as saved", saved, true },
+        { "the short form", Bytes { 'V', 'E', 'R', '2', 0, 0, 0, 0 }, false },
+        { "plist XML", Bytes (xml.begin(), xml.end()), false },
+        { "garbage", Bytes (saved.rbegin(), saved.rend()), false },
+        { "offset inside the head", withFields (11, length), false },
+        { "offset past the end", withFields (size + 1, length), false },
+        { "offset and length past the end", withFields (offset, length + 1), false },
+    };
+
+    for (const auto& [what, bytes, shows] : cases)
+    {
+        SCOPED_TRACE (what);
+        const auto file = effectFolder().getChildFile ("Case.pre");
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        const auto thumbnail = SettingsContainer::readThumbnail (file);
+        EXPECT_EQ (thumbnail.isValid(), shows);
+        if (shows)
+        {
+            EXPECT_EQ (thumbnail.getBounds(), juce::Rectangle<int> (0, 0, 400, 400));
+        }
+    }
 }
 } // namespace tessaly::test
