@@ -409,3 +409,46 @@ TEST_F (PresetTest, OnlyAFullFormFileWithItsThumbnailInsideGivesAThumbnail)
     }
 }
 } // namespace tessaly::test
+
+namespace tessaly::test
+{
+TEST_F (PresetTest, AHostsRecordedSettingsAreReadOnlyFromThePlistText)
+{
+    const auto textBlock = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
+    start();
+    const auto plist = juce::String ("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>LayerCount</key>"
+                                     "<string>2</string><key>Style</key><string>Puzzle</string></dict></plist>");
+    SxPropertySet sample;
+    sample.setIntValue ("LayerCount", 2);
+    juce::MemoryOutputStream container;
+    ASSERT_TRUE (SettingsContainer::writeShortContainer (container, sample, false));
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        int layerCount;
+    };
+    const Case cases[] = {
+        { "plist text", juce::MemoryBlock (plist.toRawUTF8(), plist.getNumBytesAsUTF8()), 2 },
+        { "a settings container", container.getMemoryBlock(), -1 },
+        { "a DOCTYPE", textBlock ("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"2\">]><plist/>"), -1 },
+        { "garbage", textBlock ("\x01\x02\x03 not xml"), -1 },
+    };
+
+    for (const auto& [what, bytes, layerCount] : cases)
+    {
+        SCOPED_TRACE (what);
+        const auto file = home.getChildFile ("recorded.xml");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        auto set = controller->loadPropertySetFromXmlFile (file);
+        EXPECT_EQ (set.getIntValue ("LayerCount", -1), layerCount);
+        if (layerCount < 0)
+        {
+            EXPECT_EQ (set.getAllProperties().size(), 0);
+        }
+    }
+
+    EXPECT_EQ (controller->loadPropertySetFromXmlFile (home.getChildFile ("missing.xml")).getAllProperties().size(), 0);
+}
+} // namespace tessaly::test
