@@ -141,29 +141,31 @@ TEST (LauncherHost, TwoSessionsWithoutADisplayFindTheProgramBesideTheBundleAndLa
 
 TEST (LauncherHost, AlertsGoToTheTestEntryOrToStandardErrorAndAFailedLaunchEndsTheSession)
 {
+    // No program anywhere: the failure comes before any child, so no start-up speed decides the run.
     StagedPrefix prefix;
     const auto link = stageProbe (prefix);
+    ASSERT_TRUE (prefix.program.deleteFile());
     clearExchangeFiles();
     const std::map<std::string, std::string> environment {
         { "DISPLAY", ":987" },
-        { "TESSALY_FAKE_EDITOR_SCENARIO", "exit174" },
+        { "PATH", "/usr/bin:/bin" },
         { "TESSALY_FAKE_EDITOR_RECORDS", prefix.records.getFullPathName().toStdString() },
     };
 
     const auto answered =
         runHost (prefix.root, { "--plugin", link.getFullPathName(), "--answer-alerts", "OK" }, environment);
+    EXPECT_EQ (answered.status, 0) << answered.errors;
     const auto alerts = alertsOf (answered, 0);
     ASSERT_EQ (alerts.size(), 1) << answered.errors;
     EXPECT_EQ (alerts[0]["message"].toString(), "Failed to Launch");
-    EXPECT_EQ (withoutFrameworkBanner (alerts[0]["informativeText"].toString()),
-               "tessaly-pro: the exchange files of the plug-in session do not open");
+    EXPECT_EQ (alerts[0]["informativeText"].toString(), "Korvalab Plugin Application not found");
     EXPECT_EQ (alerts[0]["pressed"].toString(), "OK");
     EXPECT_FALSE (answered.errors.contains ("Failed to Launch")) << answered.errors;
 
     const auto unanswered = runHost (prefix.root, { "--plugin", link.getFullPathName() }, environment);
-    const auto line = unanswered.errors.fromFirstOccurrenceOf ("Failed to Launch: ", false, false);
-    EXPECT_TRUE (withoutFrameworkBanner (line).startsWith (
-        "tessaly-pro: the exchange files of the plug-in session do not open\n"))
+    EXPECT_EQ (unanswered.status, 0) << unanswered.errors;
+    EXPECT_TRUE (unanswered.errors.contains ("Failed to Launch: Korvalab Plugin Application not found\n"))
         << unanswered.errors;
     EXPECT_EQ (alertsOf (unanswered, 0).size(), 0);
+    EXPECT_TRUE (prefix.readRecords().isEmpty());
 }

@@ -20,6 +20,46 @@ namespace
 {
 double now() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
 
+/** The system clock, except that it stands still from the child's start until the child has exited
+    (at most five seconds): a sanitizer build under load can take longer than the 200 ms look to start
+    and fail, which would make a child meant to fail at once look launched. */
+struct ChildPacedClock final : SessionClock
+{
+    double now() override
+    {
+        const auto real = steady.now();
+
+        if (held)
+        {
+            if (! childHasExited() && real - heldSince < 5.0)
+                return heldSince - offset;
+
+            held = false;
+            offset += real - heldSince;
+        }
+        else if (! used && pid != nullptr && *pid != 0)
+        {
+            used = held = true;
+            heldSince = real;
+        }
+
+        return real - offset;
+    }
+
+    bool childHasExited() const
+    {
+        siginfo_t info {};
+        // WNOWAIT: looks without reaping, so the launcher still collects the status itself.
+        const auto result = ::waitid (P_PID, (id_t) *pid, &info, WEXITED | WNOHANG | WNOWAIT);
+        return result != 0 || info.si_pid != 0;
+    }
+
+    const int* pid = nullptr;
+    SteadySessionClock steady;
+    double offset = 0, heldSince = 0;
+    bool held = false, used = false;
+};
+
 /** One session through the real loop; the observer sees every turn of it. */
 struct RealSession
 {
@@ -47,6 +87,11 @@ struct RealSession
         PluginsMainUIController::Services services;
         services.useWindow = false;
         services.locatorInputs = [this] { return prefix.locatorInputs(); };
+        if (pacedToChild)
+        {
+            pacedClock.pid = &pid;
+            services.clock = &pacedClock;
+        }
         controller = std::make_unique<PluginsMainUIController> (services);
 
         began = now();
@@ -85,6 +130,9 @@ struct RealSession
     std::unique_ptr<PluginsMainUIController> controller;
     double began = 0, ended = 0;
     int pid = 0;
+    /** For children that end at once: the session's time waits for them (see ChildPacedClock). */
+    bool pacedToChild = false;
+    ChildPacedClock pacedClock;
 };
 
 /** Starts a second instance of the stand-in program, as another user of the machine might. */
@@ -205,6 +253,7 @@ TEST (LauncherProcess, AChildThatFailsAtOnceShowsFailedToLaunchWithItsStandardEr
     {
         SCOPED_TRACE (c.scenario);
         RealSession session (c.scenario, c.stageFiles);
+        session.pacedToChild = true;
         session.answerer.answer ("Are You Sure You Want To Quit?", { "Yes" });
         bool cancelled = false;
 
@@ -229,6 +278,7 @@ TEST (LauncherProcess, MegabytesOnStandardErrorAreDrainedAndOnlyTheFirstBytesKep
 {
     // A pipe nobody drained would hold the child in write() forever, and the session would not end.
     RealSession session ("flood-stderr");
+    session.pacedToChild = true;
     session.answerer.answer ("Are You Sure You Want To Quit?", { "Yes" });
     session.run (
         [&] (PluginsMainUIController& controller, double)
@@ -244,10 +294,9 @@ TEST (LauncherProcess, MegabytesOnStandardErrorAreDrainedAndOnlyTheFirstBytesKep
     EXPECT_EQ (kept.getNumBytesAsUTF8(), 300u);
     EXPECT_TRUE (withoutFrameworkBanner (kept).containsOnly ("x")) << kept;
 
-    if (const auto* failure = session.alert ("Failed to Launch"); failure != nullptr)
-    {
-        EXPECT_EQ (juce::String (failure->informativeText), kept);
-    }
+    const auto* failure = session.alert ("Failed to Launch");
+    ASSERT_NE (failure, nullptr);
+    EXPECT_EQ (juce::String (failure->informativeText), kept);
     EXPECT_TRUE (processIsGone (session.pid));
 }
 
@@ -331,9 +380,10 @@ TEST (LauncherProcess, AChildReapedByTheHostCountsAsExited)
     session.run (
         [&] (PluginsMainUIController&, double)
         {
-            // A host that collects every child of its process, behind the plug-in's back.
+            // A host that collects every child of its process, behind the plug-in's back. It waits for
+            // the child, so it collects it before any of the launcher's own looks, however slow the start.
             if (! reapedByHost && session.pid != 0)
-                reapedByHost = ::waitpid (session.pid, nullptr, WNOHANG) == session.pid;
+                reapedByHost = ::waitpid (session.pid, nullptr, 0) == session.pid;
         });
 
     EXPECT_TRUE (reapedByHost);
