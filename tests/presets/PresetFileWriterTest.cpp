@@ -334,8 +334,14 @@ TEST_F (PresetTest, ThePresetFolderIsTheEffectFolderOrWithoutLayersTheFirstLayer
 //==============================================================================
 TEST_F (PresetTest, ASaveOnAWorkerThreadLeavesTheTimersAndTheListToTheMessageThreadThreads)
 {
+    // A document built without a preview render, so that the worker's render is the only one.
     start();
-    openAndSettle ("coffee.png");
+    openPhoto (*controller, 320, 240);
+    for (auto* prototype : getLayerPrototypes())
+        if (prototype->getClassName() == "BackgroundLayer" || prototype->getClassName() == "PuzzlePiecesPro")
+            ASSERT_NE (controller->addLayer (prototype, false), nullptr);
+    ASSERT_EQ (stack().layers.size(), 3u);
+    ASSERT_FALSE (controller->isAnyRenderRunning());
     auto& presets = library();
     const auto forgottenBefore = presets.getForgottenPreviews().size();
 
