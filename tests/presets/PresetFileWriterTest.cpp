@@ -339,7 +339,9 @@ TEST_F (PresetTest, ASaveOnAWorkerThreadLeavesTheTimersAndTheListToTheMessageThr
     openPhoto (*controller, 320, 240);
     for (auto* prototype : getLayerPrototypes())
         if (prototype->getClassName() == "BackgroundLayer" || prototype->getClassName() == "PuzzlePiecesPro")
+        {
             ASSERT_NE (controller->addLayer (prototype, false), nullptr);
+        }
     ASSERT_EQ (stack().layers.size(), 3u);
     ASSERT_FALSE (controller->isAnyRenderRunning());
     auto& presets = library();
