@@ -443,8 +443,5 @@ bool GenericAppComponent::perform (const InvocationInfo&) { return false; }
 void GenericAppComponent::selectCategoryByName (const juce::String&, int, bool) {}
 void GenericAppComponent::selectCategory (int, int, bool) {}
 void GenericAppComponent::refreshPresetPreviews() {}
-void GenericAppComponent::fillAddLayerMenu (SxPopoverComboBox*) {}
-void GenericAppComponent::addLayerMenuItemChosen (SxPopoverComboBox*, int) {}
-void GenericAppComponent::showLayerControls (Layer*) {}
 void GenericAppComponent::applyHostMask() {}
 void GenericAppComponent::applyHostSessionSettings() {}

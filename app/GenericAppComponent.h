@@ -25,6 +25,7 @@
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxNamingDialog.h"
 #include "toolkit/SxRoundRectangleButton.h"
+#include "toolkit/SxTabPageMemory.h"
 #include "toolkit/SxToolkitHost.h"
 #include "toolkit/SxToolStripModel.h"
 
@@ -359,9 +360,54 @@ public:
     int getCurrentCategoryIndex() const noexcept { return currentCategoryIndex; }
     /** The current category, or none while there is none. */
     StyleCategory* getCurrentCategory();
-    /** Makes the prototype's layer current in the stack (the effect panel is built later). */
+    /** Makes a new layer of the style current in the stack and fills the effect panel for it. */
     virtual void buildStyleControls (Layer* prototype, bool requestRenderAfter);
 
+    //==============================================================================
+    // Effect controls and the add-layer menu (GenericAppEffects.cpp)
+    /** The page holder's memory of the shown page, kept in a layer's panelTabIndex. */
+    class LayerPageMemory : public SxTabPageMemory
+    {
+    public:
+        void setLayer (Layer* layerToUse);
+        Layer* getLayer() const;
+        int getRememberedPanelPage() const override;
+        void setRememberedPanelPage (int pageIndex) override;
+
+    private:
+        juce::WeakReference<Layer> layer;
+    };
+
+    struct PopoverDeleter
+    {
+        void operator() (SxPopoverComboBox* popover) const;
+    };
+
+    /** The effect panel's title label as the window layout made it, or none. */
+    juce::Label* findEffectTitleLabel() const;
+    /** The second add-layer list (a sub-category's styles) until the next opens or the controller goes. */
+    SxPopoverComboBox* getSubCategoryPopover() const noexcept { return subCategoryPopover.get(); }
+
+    LayerPageMemory layerPageMemory;
+    std::unique_ptr<SxPopoverComboBox, PopoverDeleter> subCategoryPopover;
+
+private:
+    /** The holder's pages and tabs become the layer's, its initial page shown. */
+    void installLayerPanels (Layer* layer);
+    void setEffectTitle (Layer* layer);
+    /** The layer makes its tools: the strip shows them, or (without a strip) its tool bar is centred in
+        the tool area. False when there is nothing to show: no strip and no tool bar. */
+    bool showLayerTools (Layer* layer);
+    /** The tool area's children go; tools inside them stay with their layers. */
+    void deleteToolAreaChildren();
+    /** The page holder in the effect panel, made and linked with the tab bar when missing. */
+    SxMainTabController* ensureTabPageHolder();
+    /** The style the add-layer text names: the first in category order, own styles before sub-categories'. */
+    Layer* findStyleByDefaultName (const juce::String& name) const;
+    void openSubCategoryPopover (const StyleCategory& subCategory);
+    bool isOpenAddLayerPopover (SxPopoverComboBox* popover) const;
+
+public:
     //==============================================================================
     // Modal state and overlay
     /** Shows the busy box centred on the canvas, with a spinner (busy) or the finished image. */

@@ -17,6 +17,7 @@
 #include "layers/LayerManager.h"
 #include "layers/StaticImageLayer.h"
 #include "toolkit/SxAlert.h"
+#include "toolkit/SxMainTabController.h"
 #include "toolkit/SxRoundRectangleButton.h"
 
 #include <sys/stat.h>
@@ -410,6 +411,10 @@ void GenericAppComponent::releaseEffectLayerPanels()
 {
     if (layerManager == nullptr)
         return;
+
+    // The holder lets go of the pages before their layers delete them.
+    if (tabPageHolder != nullptr)
+        tabPageHolder->clearPages();
 
     for (size_t i = 1; i < layerManager->layers.size(); ++i)
         layerManager->layers[i]->releaseUI();

@@ -303,8 +303,7 @@ bool GenericAppComponent::openProject (const juce::File& file)
     projectLoaded (content.body);
 
     // The stack starts again from the photo alone.
-    for (size_t i = 1; i < layerManager->layers.size(); ++i)
-        layerManager->layers[i]->releaseUI();
+    releaseEffectLayerPanels();
 
     layerManager->clearLayers (true, true);
     auto* photo = new StaticImageLayer();

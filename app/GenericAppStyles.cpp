@@ -9,6 +9,8 @@
 #include "imaging/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
+#include "toolkit/SxMainTabController.h"
+#include "canvas/LayerController.h"
 
 namespace
 {
@@ -182,7 +184,11 @@ void GenericAppComponent::buildStyleControls (Layer* prototype, bool requestRend
     if (! layerBased && prototype == layerManager->getFirstEffectLayer())
         return;
 
-    // The layer leaving the effect panel lets go of its user interface.
+    // The layer leaving the effect panel lets go of its user interface; the holder lets go of its pages
+    // first, so it never lists a page that is gone.
+    if (tabPageHolder != nullptr)
+        tabPageHolder->clearPages();
+
     if (auto* leaving = layerBased ? layerManager->getSelectedLayer() : layerManager->getFirstEffectLayer())
         leaving->releaseUI();
 
@@ -227,7 +233,39 @@ void GenericAppComponent::buildStyleControls (Layer* prototype, bool requestRend
     if (applyingRecordedSettings)
         return;
 
-    // The effect panel's pages and the tool strip are built here once the effect controls land.
+    auto* holder = ensureTabPageHolder();
+
+    if (holder == nullptr)
+        return;
+
+    layerPageMemory.setLayer (layer);
+    holder->pageMemory = &layerPageMemory;
+    holder->clearPages();
+
+    setEffectTitle (layer);
+    installLayerPanels (layer);
+
+    if (presetOperations != nullptr)
+        presetOperations->selectStyleByName (layer->getDefaultName());
+
+    const juce::String stripBounds =
+        "0, " + juce::String (topBar != nullptr ? topBar->getHeight() : 0) + ", effectControlComponent.left, top+30";
+    const bool showsStrip = showLayerTools (layer);
+
+    if (toolStrip != nullptr)
+    {
+        sx::setBounds (*toolStrip,
+                       showsStrip ? stripBounds : "0, topBar.bottom - 30, effectControlComponent.left, top+30");
+        toolStrip->setVisible (showsStrip);
+    }
+
+    if (toolArea != nullptr && usesToolTabBar())
+        toolArea->setVisible (true);
+
+    if (layerController != nullptr)
+        layerController->updateFromModel();
+
+    layer->panelsShown();
 }
 
 //==============================================================================

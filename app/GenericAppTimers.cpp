@@ -223,9 +223,7 @@ void GenericAppComponent::loadPendingPreset()
 
     setCurrentTool (nullptr);
 
-    if (layerManager != nullptr)
-        for (size_t i = 1; i < layerManager->layers.size(); ++i)
-            layerManager->layers[i]->releaseUI();
+    releaseEffectLayerPanels();
 
     SxPropertySet preset;
     const auto read = SettingsContainer::readPresetFile (file, preset, ! layerPreset);

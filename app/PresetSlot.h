@@ -32,6 +32,8 @@ public:
     virtual void setCategoryTitle (const juce::String& name) = 0;
     virtual void showCategory (int index) = 0;
     virtual void sendExpandTabToBack() = 0;
+    /** Marks the style of this name as the chosen one (the effect panel now shows a layer of it). */
+    virtual void selectStyleByName (const juce::String& name) { juce::ignoreUnused (name); }
     /** "randomizeEffectButton" and the other buttons the bar answers. */
     virtual void buttonClicked (juce::Button* button) = 0;
 

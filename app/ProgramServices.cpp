@@ -2,8 +2,9 @@
 //   1. the canvas's layer rows as the layers' UI factory (installLayerItemFactory)
 //   2. the toolkit checkbox as the presenter of a layer checkbox's state (setCheckboxStatePresenter)
 //   3. the build's named resources, "icon_png" (setNamedResourceLookup)
-//   4. the presets library's preset files as the preset slot's object (setPresetSlot)
-// Later parts of the program add their factories here (image lists, wizards, the info opener, the
+//   4. the image lists' component names for the layers (PanelServices::installImageListNameLookup)
+//   5. the presets library's preset files as the preset slot's object (setPresetSlot)
+// Later parts of the program add their factories here (wizards, the info opener, the
 // preset and online slots). The named pictures go into the image table before main.
 
 #include "app/EmbeddedImages.h"
@@ -13,6 +14,7 @@
 #include "canvas/LayerItem.h"
 #include "layers/LayerUIFactory.h"
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
+#include "panels/PanelServices.h"
 #include "presets/PresetLibrary.h"
 #include "toolkit/SxCheckbox.h"
 
@@ -51,6 +53,7 @@ void installProgramServices()
     installLayerItemFactory();
     setCheckboxStatePresenter (presentCheckbox);
     setNamedResourceLookup (findProgramResource);
+    PanelServices::installImageListNameLookup();
     previousPresetSlot = setPresetSlot ([] { return std::make_unique<PresetLibrary>(); });
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
@@ -64,6 +67,7 @@ void uninstallProgramServices()
 
     installed = false;
     setPresetSlot (std::exchange (previousPresetSlot, {}));
+    PanelServices::uninstallImageListNameLookup();
     setNamedResourceLookup ({});
     setCheckboxStatePresenter ({});
     setLayerUIFactory (previousLayerUIFactory);

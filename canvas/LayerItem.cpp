@@ -2,6 +2,10 @@
 
 #include "canvas/CanvasHost.h"
 #include "canvas/LayerController.h"
+#include "canvas/LayerToolMakers.h"
+#include "canvas/SxClickTool.h"
+#include "canvas/SxLightTool.h"
+#include "canvas/SxPlacementTool.h"
 #include "layers/Layer.h"
 #include "layers/LayerAppServices.h"
 #include "layers/LayerCallback.h"
@@ -731,6 +735,21 @@ public:
         return new CompositeModeLayerItem (&layer, mode);
     }
     void hideVisibilityCheckbox (LayerItem& row) override { row.hideVisibilityCheckbox(); }
+
+    std::unique_ptr<SxPlacementTool> createPlacementTool (LayerPlacementToolKind kind, const juce::String& name,
+                                                          SxPlacementToolCallback& callback) override
+    {
+        return LayerToolMakers::makePlacementTool (kind, name, callback);
+    }
+    std::unique_ptr<SxClickTool> createClickTool (const juce::String& name, SxClickToolCallback& callback) override
+    {
+        return LayerToolMakers::makeClickTool (name, callback);
+    }
+    std::unique_ptr<SxLightTool> createLightTool (const juce::String& name, SxLightToolCallback& callback,
+                                                  SxShading* shading) override
+    {
+        return LayerToolMakers::makeLightTool (name, callback, shading);
+    }
 };
 } // namespace
 

@@ -20,6 +20,9 @@ set(TESSALY_SHARED_INTERFACES
     canvas/SxToolCallback.h                           # toolkit, layers: tool changes
     canvas/SxTool.h                                   # layers, toolkit: the tools a layer owns (inline reads only)
     canvas/SxClickToolCallback.h                      # layers
+    canvas/SxPlacementTool.h                          # layers: the tools a layer narrows its pointers to
+    canvas/SxClickTool.h                              # layers (virtual calls and inline reads only)
+    canvas/SxLightTool.h                              # layers
     canvas/SxLightToolCallback.h                      # layers
     canvas/SxPlacementToolCallback.h                  # layers
     panels/GenericImageListCallback.h                 # layers: shape, paper and texture pickers

@@ -17,6 +17,23 @@
 #include <cmath>
 #include <utility>
 
+namespace
+{
+void deletePanelTabs (std::vector<SxMainTabComponent*>& tabs)
+{
+    for (auto* tab : tabs)
+    {
+        if (tab == nullptr)
+            continue;
+
+        tab->deleteAllChildren();
+        delete static_cast<juce::Component*> (tab);
+    }
+
+    tabs.clear();
+}
+} // namespace
+
 Layer::Layer()
 {
     placement.scale = { 1.0f, 1.0f };
@@ -40,6 +57,9 @@ Layer::~Layer()
     items.clear();
 
     deleteTools();
+
+    // Pages still built when the layer goes (a stack cleared without releaseUI) would otherwise leak.
+    deletePanelTabs (panelTabs);
 }
 
 void Layer::releaseImage (SxImageRgbaBytes*& image)
@@ -154,16 +174,7 @@ void Layer::releaseUI()
             }
     }
 
-    for (auto* tab : panelTabs)
-    {
-        if (tab == nullptr)
-            continue;
-
-        tab->deleteAllChildren();
-        delete static_cast<juce::Component*> (tab);
-    }
-
-    panelTabs.clear();
+    deletePanelTabs (panelTabs);
     refreshTargets.clear();
 }
 void Layer::spareHookA() {}
@@ -247,8 +258,31 @@ void Layer::removeItem (LayerEffectItem* item)
         items.erase (found);
 }
 
+void Layer::createPanels()
+{
+    // The tools are owned here: dropping only the pointers would leave the controller's current tool
+    // pointing at a tool nobody deletes, so they are deleted the way the controller expects.
+    deleteTools();
+    createPanelTabs();
+}
+
 void Layer::panelsShown() {}
 bool Layer::usesAlternatePanelLayout() { return false; }
+
+void Layer::createPanelTabs()
+{
+    const int count = juce::jmax (1, getPanelTabCount());
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto* tab = new SxMainTabComponent (0, usesAlternatePanelLayout());
+        tab->setName (juce::String (i));
+        tab->setBounds (0, 0, 256, 1000);
+        tab->setVisible (i == 0);
+        panelTabs.push_back (tab);
+    }
+}
+
 int Layer::getPanelTabCount() { return 0; }
 
 //==============================================================================
@@ -266,7 +300,10 @@ void Layer::comboBoxChanged (juce::ComboBox* comboBox) { controlChanged (comboBo
 
 void Layer::refreshPanels()
 {
-    // The panel tabs are refreshed by the layer user interface, which builds them.
+    for (auto* tab : panelTabs)
+        if (tab != nullptr)
+            tab->updateFromModel();
+
     for (auto* target : refreshTargets)
         target->refreshFromLayer();
 

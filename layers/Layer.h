@@ -102,8 +102,13 @@ public:
     virtual void spareHookD();
     virtual void addItem (LayerEffectItem* item);
     virtual void removeItem (LayerEffectItem* item);
+    /** Builds the settings pages: the earlier tools go (deleteTools), then createPanelTabs. */
+    virtual void createPanels();
     virtual void panelsShown();
     virtual bool usesAlternatePanelLayout();
+    /** Appends getPanelTabCount tabs (at least one) named "0", "1", ..., 256 x 1000, only the first
+        visible. The controller installs them; the layer owns them until releaseUI. */
+    virtual void createPanelTabs();
     virtual int getPanelTabCount();
 
     void controlChanged (juce::Component* sender) override;

@@ -13,6 +13,7 @@
 #include "layers/LayerCallback.h"
 #include "layers/LayerColorValueTarget.h"
 #include "layers/LayerLoadReport.h"
+#include "toolkit/SxCheckbox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,8 +163,11 @@ void PhotoJoiner::randomize()
 
     deleteAllTiles();
     generateTilesPending = true;
-    // lightTool is not handed the new shading: that takes SxLightTool::setShading, which the layers cannot reach.
-    shading = makeCollageShading();
+    // The tool lets go of the old lights (and closes a call-out bound to them) before they are freed.
+    auto previous = std::exchange (shading, makeCollageShading());
+    if (lightTool != nullptr)
+        lightTool->setShading (shading.get());
+    previous.reset();
     refreshPanels();
 }
 
@@ -239,6 +243,9 @@ void PhotoJoiner::loadProperties (SxPropertySet& set, const LayerSaveOptions& op
     readStoredFields (set, *this, shadowFields());
 
     shading->loadProperties (set, shadingKey);
+    // The stored lights replace the ones an open call-out of the light tool was bound to.
+    if (lightTool != nullptr)
+        lightTool->setShading (shading.get());
     // A stored document's first light is lifted to 0.35; a copy (Layer::copyFrom) and an undo snapshot
     // keep their source's lights, or a duplicate would light differently from its original and an
     // undo would not bring back the state it recorded.
@@ -429,7 +436,8 @@ void PhotoJoiner::lightToolLightChanged (SxLight* light)
 
 void PhotoJoiner::lightSelectionChanged (SxLight* light)
 {
-    juce::ignoreUnused (light);
+    if (lightTool != nullptr)
+        lightTool->buildLightEditControls (light);
     refreshPanels();
 }
 
@@ -589,10 +597,9 @@ void PhotoJoiner::tileSelectionChanged (SxPlacementTool* tool, SxPlacement* plac
                                      channel (&SxColourBytes::green), channel (&SxColourBytes::blue) });
     }
 
-    // Only these controls follow the selection: the move-image tool is an SxTool, not a component, and
-    // has no enabled state.
     const bool any = ! selection.empty();
-    for (auto* control : { moveImageCheckbox, editImageToolButton, deleteImageButton })
+    for (auto* control : { static_cast<juce::Component*> (moveImageTool),
+                           static_cast<juce::Component*> (moveImageCheckbox), editImageToolButton, deleteImageButton })
         if (control != nullptr)
             control->setEnabled (any);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "canvas/SxClickTool.h"
 #include "canvas/SxClickToolCallback.h"
+#include "canvas/SxLightTool.h"
 #include "canvas/SxLightToolCallback.h"
+#include "canvas/SxPlacementTool.h"
 #include "canvas/SxPlacementToolCallback.h"
 #include "canvas/SxToolCallback.h"
 #include "imaging/SxLight.h"
@@ -15,6 +18,7 @@
 #include <vector>
 
 class PhotoJoinerGenerateTilesWizard;
+class SxCheckbox;
 class SxShading;
 
 /** Replaces rect by the smallest rectangle of its proportions that covers bounds, centred on bounds;
@@ -60,6 +64,13 @@ public:
     void rescaleToImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override;
     void rescaleFromImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    /** Makes the placement, move-image, add (hasAddTileTool) and light tools with their option controls
+        through the installed layer-UI factory (none without one), then makes the placement tool active. */
+    juce::Component* createToolBar (juce::Component* parent) override;
+    /** Forgets, without deleting, every tool, control and panel the user interface made. */
+    void releaseUI() override;
+    /** Deletes the tools with the controls of their option panels, and forgets both. */
+    void deleteTools() override;
     void render (LayerRenderContext& context) override;
     SxImageRgbaBytes* renderIfDirty (LayerRenderContext& context) override;
 
@@ -133,9 +144,10 @@ public:
     static constexpr int maxStoredTiles = 100000;
     static constexpr int maxLayoutCells = 100000;
 
-    SxTool* placementTool = nullptr;
-    SxTool* moveImageTool = nullptr;
-    SxTool* addPlacementTool = nullptr;
+    SxPlacementTool* placementTool = nullptr;
+    /** The move-image tool (a centre-resize placement tool). */
+    SxPlacementTool* moveImageTool = nullptr;
+    SxClickTool* addPlacementTool = nullptr;
     int32_t backgroundStyleMode = 1;
     SxColourBytes backgroundColor { 255, 255, 255, 255 };
     float backgroundStrength = 1.0f;
@@ -144,7 +156,7 @@ public:
     float backgroundPaperTintStrength = 0.0f;
     SxColourBytes tileBackgroundColor { 255, 255, 255, 255 };
     bool tilesLeaveImage = false;
-    SxTool* lightTool = nullptr;
+    SxLightTool* lightTool = nullptr;
     std::unique_ptr<SxShading> shading;
     juce::Component* mainPanel = nullptr;
     juce::Component* backgroundPanel = nullptr;
@@ -152,7 +164,7 @@ public:
     /** The per-tile panel; tileSelectionChanged finds its controls by name among its descendants. */
     juce::Component* selectPanel = nullptr;
     bool selectFirstTilePending = false;
-    juce::Component* moveImageCheckbox = nullptr;
+    SxCheckbox* moveImageCheckbox = nullptr;
     juce::Component* editImageToolButton = nullptr;
     juce::Component* deleteImageButton = nullptr;
     std::vector<PhotoJoinerPlacement*> tiles;
@@ -177,7 +189,13 @@ protected:
     QuadPoint getWorkingSize();
 
 private:
-    bool isTool (const void* asked, const SxTool* held) const { return asked != nullptr && asked == held; }
+    void forgetTools();
+
+    template <typename Tool>
+    static bool isTool (const Tool* asked, const Tool* held)
+    {
+        return asked != nullptr && asked == held;
+    }
 
     JUCE_DECLARE_NON_COPYABLE (PhotoJoiner)
 };

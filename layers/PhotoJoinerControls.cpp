@@ -1,5 +1,6 @@
 // The collage layer's answers to its controls, told apart by component name.
 
+#include "toolkit/SxCheckbox.h"
 #include "layers/PhotoJoiner.h"
 
 #include "imaging/ResourcePack.h"
@@ -245,7 +246,8 @@ void PhotoJoiner::controlChanged (juce::Component* control)
             first->shadowHeight = 5.0f;
             first->shadowRadius = 4.0f;
         }
-        // The light tool rebuilds its edit controls for the new light once it is a real tool.
+        if (lightTool != nullptr && shading->lights.size() > 0)
+            lightTool->buildLightEditControls (shading->lights.getFirst());
     }
     else if (name == "editImageToolButton")
     {
@@ -266,10 +268,9 @@ void PhotoJoiner::controlChanged (juce::Component* control)
             image.update();
         }
     }
-    else if (control == moveImageCheckbox)
+    else if (control != nullptr && control == moveImageCheckbox)
     {
-        if (auto* button = dynamic_cast<juce::Button*> (control))
-            moveImageChecked = button->getToggleState();
+        moveImageChecked = moveImageCheckbox->isChecked();
         return;
     }
     else if (name == "imagePlacementResetToolButton")

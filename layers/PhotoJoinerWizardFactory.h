@@ -16,6 +16,7 @@ class PhotoJoinerGenerateTilesWizard;
 class PuzzlePiecesWizardDelegate;
 class SxPlacementToolCallback;
 class SxSlideInComponentCallback;
+class SxPlacementTool;
 class SxTool;
 
 /** Opens the collage's tile wizard. The panels and toolkit install the real one; without one the
@@ -51,7 +52,7 @@ public:
 
     /** The puzzle's layout tool "layoutPlacementTool" bound to callback: select-all shortcut on, resize
         handles off, hover outline on, presses outside every placement reported. None without a canvas. */
-    virtual std::unique_ptr<SxTool> createLayoutPlacementTool (SxPlacementToolCallback& callback)
+    virtual std::unique_ptr<SxPlacementTool> createLayoutPlacementTool (SxPlacementToolCallback& callback)
     {
         juce::ignoreUnused (callback);
         return nullptr;

@@ -1,6 +1,7 @@
 // The tile collage: a full-size render of a camera-size photo, the working-size render, the drag preview
 // of one region, and one whole-image lighting pass with the collage's shading to compare them with.
 
+#include "canvas/SxPlacementTool.h"
 #include "canvas/SxTool.h"
 #include "imaging/FloatMap.h"
 #include "imaging/SxImageRgbaBytes.h"
@@ -24,9 +25,9 @@ struct PhotoHost : public LayerCallback
     std::unique_ptr<SxImageRgbaBytes> photo;
 };
 
-struct ActiveTool : public SxTool
+struct ActiveTool : public SxPlacementTool
 {
-    ActiveTool() : SxTool ("activeTool", {}, {}, {}) { setActive (true); }
+    ActiveTool() : SxPlacementTool ("activeTool", {}, {}, {}) { SxTool::setActive (true); }
 };
 
 std::unique_ptr<SxImageRgbaBytes> scaledPhoto (int width, int height)

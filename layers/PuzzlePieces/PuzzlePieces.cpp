@@ -13,6 +13,7 @@
 #include "layers/PuzzlePieces/PuzzleMaskStorage.h"
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
 #include "layers/PuzzlePieces/PuzzlePiecesPro.h"
+#include "toolkit/SxCheckbox.h"
 #include "toolkit/SxMainTabComponent.h"
 
 #include <algorithm>
@@ -71,9 +72,9 @@ PuzzleAutoTileData& PuzzlePieces::getPuzzleSettings()
     return static_cast<PuzzleAutoTileData&> (*settings);
 }
 
-bool PuzzlePieces::isLayoutTool (const void* tool) const
+bool PuzzlePieces::isLayoutTool (const SxPlacementTool* tool) const
 {
-    return tool != nullptr && tool == static_cast<const void*> (layoutPlacementTool.get());
+    return tool != nullptr && tool == layoutPlacementTool.get();
 }
 
 //==============================================================================
@@ -251,6 +252,10 @@ void PuzzlePieces::controlChanged (juce::Component* control)
             image.orientation = 0.0;
             image.update();
         }
+
+        // The frame follows the moved pieces; the tool renders the whole picture with it.
+        if (placementTool != nullptr)
+            placementTool->refreshSelectionBox();
     }
 
     PhotoJoiner::controlChanged (control);
@@ -333,7 +338,7 @@ void PuzzlePieces::placementChanged (SxPlacementTool* tool, SxPlacement* placeme
     if (isLayoutTool (tool))
         return;
 
-    if (finished && tool != nullptr && static_cast<const void*> (tool) == static_cast<const void*> (placementTool))
+    if (finished && tool != nullptr && tool == placementTool)
         finishSelectedPiecesMove();
 
     PhotoJoiner::placementChanged (tool, placement, before, finished);

@@ -187,12 +187,12 @@ public:
     /** Kept only for the stored form. */
     int32_t puzzleStyle = 0;
     /** The tool that moves the cut-outs and the conform shape; made the first time the wizard opens. */
-    std::unique_ptr<SxTool> layoutPlacementTool;
+    std::unique_ptr<SxPlacementTool> layoutPlacementTool;
     /** The open wizard, owned by its slide-in; none once the slide-in has deleted it. */
     juce::Component::SafePointer<juce::Component> puzzleWizard;
 
 private:
-    bool isLayoutTool (const void* tool) const;
+    bool isLayoutTool (const SxPlacementTool* tool) const;
 
     /** Gives the settings the conform shape (one reference taken; none removes it) fitted whole into the
         picture, centred and selected. */

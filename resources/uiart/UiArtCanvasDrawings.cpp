@@ -6,6 +6,24 @@
 
 namespace UiArtDrawings
 {
+/** The pinned DejaVu face when it is installed, so the words come out the same on every build
+    machine; else the framework's default face. */
+juce::Font placeholderFont (float height)
+{
+    static const juce::Typeface::Ptr face = []
+    {
+        juce::MemoryBlock data;
+        const juce::File file ("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+
+        if (file.existsAsFile() && file.loadFileAsData (data))
+            return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+
+        return juce::Typeface::Ptr();
+    }();
+
+    return face != nullptr ? juce::Font (face).withHeight (height) : juce::Font (height, juce::Font::bold);
+}
+
 namespace
 {
     /** Shadow alpha at a distance t (0 at the frame line, 1 at the piece's outer side): about 127 at
@@ -65,24 +83,6 @@ namespace
     void shadowRight (juce::Graphics& g, int w, int h)
     {
         fillShadow (g, w, h, [] (float u, float) { return u; });
-    }
-
-    /** The pinned DejaVu face when it is installed, so the words come out the same on every build
-        machine; else the framework's default face. */
-    juce::Font placeholderFont (float height)
-    {
-        static const juce::Typeface::Ptr face = []
-        {
-            juce::MemoryBlock data;
-            const juce::File file ("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-
-            if (file.existsAsFile() && file.loadFileAsData (data))
-                return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-
-            return juce::Typeface::Ptr();
-        }();
-
-        return face != nullptr ? juce::Font (face).withHeight (height) : juce::Font (height, juce::Font::bold);
     }
 
     // A rounded grey square with a darker dashed inner frame, an arrow into a tray and the words.

@@ -44,6 +44,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), lights.begin(), lights.end());
         const auto window = getWindowDrawings();
         list.insert (list.end(), window.begin(), window.end());
+        const auto imageList = getImageListDrawings();
+        list.insert (list.end(), imageList.begin(), imageList.end());
         return list;
     }();
 

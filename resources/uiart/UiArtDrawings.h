@@ -57,6 +57,13 @@ std::vector<Drawing> getLightDrawings();
     pictures (UiArtWindowDrawings.cpp). */
 std::vector<Drawing> getWindowDrawings();
 
+/** The image picker's placeholder, frames, shadow, badge, "Close" pair, top strip and the framed
+    inline pieces (UiArtImageListDrawings.cpp). */
+std::vector<Drawing> getImageListDrawings();
+
+/** The pinned bold DejaVu face at that height (the framework's bold face when it is missing). */
+juce::Font placeholderFont (float height);
+
 /** Adds noise of +-levels to the colour (not the alpha) of every painted pixel, seeded by seed. */
 void addNoise (juce::Image& image, juce::uint32 seed, int levels, bool rowNoiseOnly);
 

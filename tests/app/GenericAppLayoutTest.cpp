@@ -11,9 +11,11 @@
 #include "canvas/LayerItem.h"
 #include "canvas/SxPanTool.h"
 #include "imaging/SxSettingsKeys.h"
+#include "layers/LayerImageListNames.h"
 #include "layers/LayerUIFactory.h"
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
 #include "layers/PuzzlePieces/PuzzlePiecesPro.h"
+#include "panels/GenericImageList.h"
 #include "toolkit/SxCheckbox.h"
 #include "toolkit/SxLabel.h"
 #include "toolkit/SxLookAndFeel.h"
@@ -554,4 +556,14 @@ TEST (ProgramServices, InstallsTheCanvasRowsTheCheckboxPresenterAndTheIconThenTa
     uninstallProgramServices();
     EXPECT_EQ (getLayerUIFactory(), before);
     EXPECT_EQ (loadNamedImage ("icon_png"), nullptr);
+}
+
+TEST (ProgramServices, InstallsTheImageListNamesTheLayersTellTheirListsApartBy)
+{
+    GenericImageList list (false, false, {}, false);
+    list.setName ("backgroundPaperImageList");
+    installProgramServices();
+    EXPECT_EQ (getImageListName (&list), "backgroundPaperImageList");
+    uninstallProgramServices();
+    EXPECT_EQ (getImageListName (&list), "");
 }

@@ -4,12 +4,14 @@
 #include "harness/TestHarness.h"
 #include "TestLayers.h"
 
+#include "canvas/SxCenterResizePlacementTool.h"
 #include "imaging/SxImageLoading.h"
 #include "imaging/SxShading.h"
 #include "imaging/SxTransform.h"
 #include "layers/LayerColorValueTarget.h"
 #include "layers/LayerImageListNames.h"
 #include "layers/PhotoJoinerWizardFactory.h"
+#include "toolkit/SxCheckbox.h"
 
 #include "imaging/SxSharedRandom.h"
 #include "resources/pack/TestResourcePack.h"
@@ -97,14 +99,16 @@ struct Editing
     int undos() const { return host.pushUndoStateCount; }
     int renders() const { return (int) layer.renders.size(); }
 
-    SxPlacementTool* placementTool() { return reinterpret_cast<SxPlacementTool*> (static_cast<SxTool*> (&placement)); }
-    SxPlacementTool* moveImageTool() { return reinterpret_cast<SxPlacementTool*> (static_cast<SxTool*> (&moveImage)); }
-    SxClickTool* addTool() { return reinterpret_cast<SxClickTool*> (static_cast<SxTool*> (&add)); }
+    SxPlacementTool* placementTool() { return &placement; }
+    SxPlacementTool* moveImageTool() { return &moveImage; }
+    SxClickTool* addTool() { return &add; }
 
     TestLayerHost host;
     SxImageRef<SxImageRgbaBytes> photo;
-    TestTool placement, moveImage, add;
     RecordingJoiner layer;
+    SxPlacementTool placement { "placementTool", {}, {}, {} };
+    SxCenterResizePlacementTool moveImage { "moveImageTool", {}, {}, {} };
+    SxClickTool add { "addPlacementTool", {}, {}, {}, layer };
 };
 
 void expectRect (const PixelRect& r, float l, float t, float rr, float b)
@@ -376,7 +380,8 @@ TEST (PhotoJoinerEditing, AddTileAtClick)
     Editing e;
     e.layer.addTileAtClick (e.addTool(), QuadPoint (1.0f, 1.0f), false);
     e.addTile (50.0f, 50.0f, 10.0f, 10.0f, false);
-    e.layer.addTileAtClick (reinterpret_cast<SxClickTool*> (static_cast<SxTool*> (&e.placement)), QuadPoint(), false);
+    SxClickTool otherClickTool ("otherClickTool", {}, {}, {}, e.layer);
+    e.layer.addTileAtClick (&otherClickTool, QuadPoint(), false);
     EXPECT_EQ (e.layer.tiles.size(), 1u);
     EXPECT_FALSE (e.layer.selectFirstTilePending);
     EXPECT_EQ (e.undos(), 2);
@@ -729,11 +734,11 @@ TEST (PhotoJoinerControls, NothingSelectedChangesNothingButRecords)
 TEST (PhotoJoinerControls, MoveImageCheckboxAndWizard)
 {
     Editing e;
-    juce::ToggleButton box ("Move Image");
+    SxCheckbox box ("moveImageCheckbox", "Move Image", &e.layer);
     e.layer.moveImageCheckbox = &box;
     for (bool state : { true, false })
     {
-        box.setToggleState (state, juce::dontSendNotification);
+        box.setChecked (state);
         e.layer.controlChanged (&box);
         EXPECT_EQ (e.layer.moveImageChecked, state);
     }
@@ -741,8 +746,8 @@ TEST (PhotoJoinerControls, MoveImageCheckboxAndWizard)
     EXPECT_EQ (e.renders(), 0);
 
     // Another checkbox of that caption is not the layer's.
-    juce::ToggleButton stranger ("Move Image");
-    stranger.setToggleState (true, juce::dontSendNotification);
+    SxCheckbox stranger ("moveImageCheckbox", "Move Image", &e.layer);
+    stranger.setChecked (true);
     e.layer.controlChanged (&stranger);
     EXPECT_FALSE (e.layer.moveImageChecked);
     EXPECT_EQ (e.undos(), 1);

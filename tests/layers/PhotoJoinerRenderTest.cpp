@@ -9,6 +9,8 @@
 #include "layers/LayerRefreshTarget.h"
 #include "layers/StaticImageLayer.h"
 #include "resources/pack/TestResourcePack.h"
+#include "canvas/LayerToolMakers.h"
+#include "canvas/SxPlacementTool.h"
 
 #include <gtest/gtest.h>
 
@@ -338,9 +340,10 @@ TEST (PhotoJoinerRender, RenderIfDirtyAndTheDragPreview)
     EXPECT_EQ (0, std::memcmp (f.layer.renderBuffer->getRow (0), f.layer.workImage->getRow (0), 30 * 20 * 4));
 
     // The preview: interactive, not full size, the move-image tool active.
-    TestTool moveTool;
-    moveTool.setActive (true);
-    f.layer.moveImageTool = &moveTool;
+    // The real move-image tool, as the tool bar makes it.
+    auto moveTool = LayerToolMakers::makePlacementTool (LayerPlacementToolKind::moveImage, "moveImageTool", f.layer);
+    moveTool->setActive (true);
+    f.layer.moveImageTool = moveTool.get();
     tile->imagePlacement.center.x += 100.0f; // the photo dragged out of the tile
     tile->imagePlacement.update();
     f.context.interactive = true;
@@ -348,7 +351,7 @@ TEST (PhotoJoinerRender, RenderIfDirtyAndTheDragPreview)
     EXPECT_EQ (pixelAt (*f.layer.renderBuffer, 15, 10), px (255, 9, 9, 9));
     EXPECT_NE (pixelAt (*f.layer.workImage, 15, 10), px (255, 9, 9, 9));
 
-    moveTool.setActive (false);
+    moveTool->setActive (false);
     f.layer.renderIfDirty (f.context);
     EXPECT_EQ (pixelAt (*f.layer.renderBuffer, 15, 10), pixelAt (*f.layer.workImage, 15, 10));
     f.layer.moveImageTool = nullptr;

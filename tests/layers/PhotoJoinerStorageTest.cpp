@@ -7,6 +7,8 @@
 #include "layers/LayerManager.h"
 #include "layers/LayerRegistry.h"
 #include "layers/StaticImageLayer.h"
+#include "toolkit/SxCheckbox.h"
+#include "toolkit/SxMainTabComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -346,15 +348,16 @@ struct Panels
         layer.moveImageCheckbox = &checkbox;
         layer.editImageToolButton = &editButton;
         layer.deleteImageButton = &deleteButton;
-        // Stands in for the panel tab the user interface makes; the layer only tests that one exists.
-        layer.panelTabs.push_back (reinterpret_cast<SxMainTabComponent*> (&main));
+        // A real, empty tab: the layer only tests that one exists.
+        layer.panelTabs.push_back (&tab);
     }
 
     ~Panels()
     {
         layer.panelTabs.clear();
         layer.mainPanel = layer.backgroundPanel = layer.multiSelectPanel = layer.selectPanel = nullptr;
-        layer.moveImageCheckbox = layer.editImageToolButton = layer.deleteImageButton = nullptr;
+        layer.moveImageCheckbox = nullptr;
+        layer.editImageToolButton = layer.deleteImageButton = nullptr;
     }
 
     double valueOf (const char* name)
@@ -367,9 +370,11 @@ struct Panels
 
     PhotoJoiner& layer;
     juce::Component main, background, multi, select, inner;
+    SxMainTabComponent tab { 0, false };
     juce::OwnedArray<juce::Slider> sliders;
     ColourControl colour;
-    juce::ToggleButton checkbox, editButton, deleteButton;
+    SxCheckbox checkbox { "moveImageCheckbox", "Move Image", nullptr };
+    juce::ToggleButton editButton, deleteButton;
     CountingListener listener;
 };
 } // namespace

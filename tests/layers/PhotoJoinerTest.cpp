@@ -12,6 +12,7 @@
 #include "layers/LayerLoadReport.h"
 #include "layers/PhotoJoiner.h"
 #include "resources/pack/ResourcePackWriter.h"
+#include "canvas/SxPlacementTool.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,8 @@ TEST (PhotoJoiner, KeysChooseTools)
 {
     TestLayerHost host;
     PhotoJoiner layer;
-    TestTool placement, moveImage;
+    SxPlacementTool placement ("placementTool", {}, {}, {});
+    SxPlacementTool moveImage ("moveImageTool", {}, {}, {});
     placement.setActive (true);
     layer.placementTool = &placement;
     layer.moveImageTool = &moveImage;

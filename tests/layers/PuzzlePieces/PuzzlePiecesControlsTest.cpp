@@ -3,6 +3,7 @@
 #include "PuzzleTestSupport.h"
 
 #include "layers/PhotoJoinerWizardFactory.h"
+#include "canvas/LayerToolMakers.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +43,11 @@ struct FakePuzzleWizardFactory : public PhotoJoinerWizardFactory
         return selectedConform;
     }
 
-    std::unique_ptr<SxTool> createLayoutPlacementTool (SxPlacementToolCallback&) override
+    std::unique_ptr<SxPlacementTool> createLayoutPlacementTool (SxPlacementToolCallback& callback) override
     {
         ++toolsMade;
-        auto made = std::make_unique<TestTool>();
+        auto made = LayerToolMakers::makePlacementTool (LayerPlacementToolKind::layoutPlacement, "layoutPlacementTool",
+                                                        callback);
         tool = made.get();
         return made;
     }
@@ -61,12 +63,11 @@ struct FakePuzzleWizardFactory : public PhotoJoinerWizardFactory
     PuzzleAutoTileData* settings = nullptr;
     int wizardsOpened = 0, toolsMade = 0, selectedConform = -1;
     juce::String askedList;
-    TestTool* tool = nullptr;
+    SxPlacementTool* tool = nullptr;
 };
 
 juce::Component named (const char* name) { return juce::Component (name); }
 
-SxPlacementTool* asPlacementTool (SxTool* tool) { return reinterpret_cast<SxPlacementTool*> (tool); }
 
 PuzzlePiecesPlacement& pieceAt (Puzzle& puzzle, size_t i)
 {
@@ -84,10 +85,10 @@ struct WizardPuzzle : public Puzzle
         layer.controlChanged (&button);
     }
 
-    SxPlacementTool* layoutTool() { return asPlacementTool (layer.layoutPlacementTool.get()); }
+    SxPlacementTool* layoutTool() { return layer.layoutPlacementTool.get(); }
 
     FakePuzzleWizardFactory factory;
-    TestTool placement;
+    SxPlacementTool placement { "placementTool", {}, {}, {} };
 };
 } // namespace
 
@@ -222,7 +223,7 @@ TEST (PuzzlePiecesWizard, LayoutToolEditsTheConformShapeThenTheCutouts)
     p.setConformShape (10, 10);
     auto* conform = &p.layer.getPuzzleSettings().conformPlacement;
     EXPECT_EQ (p.layer.getPlacementsForTool (p.layoutTool()), (std::vector<SxPlacement*> { conform, first, second }));
-    EXPECT_EQ (p.layer.getPlacementsForTool (asPlacementTool (&p.placement)), (std::vector<SxPlacement*> { a }));
+    EXPECT_EQ (p.layer.getPlacementsForTool (&p.placement), (std::vector<SxPlacement*> { a }));
 
     // The invert controls follow the layout selection while the wizard is open.
     p.layer.deselectAllShapes();
@@ -238,7 +239,7 @@ TEST (PuzzlePiecesWizard, LayoutToolEditsTheConformShapeThenTheCutouts)
 
     // Other tools leave them alone.
     conform->isSelected = false;
-    p.layer.tileSelectionChanged (asPlacementTool (&p.placement), nullptr);
+    p.layer.tileSelectionChanged (&p.placement, nullptr);
     EXPECT_TRUE (p.factory.inverseControlsVisible());
 
     // Once the slide-in deleted the wizard, nothing is looked up.
@@ -268,8 +269,7 @@ TEST (PuzzlePiecesEditing, FinishedDragPutsTheSelectedPiecesOnTopInTheirOrder)
         p.layer.puzzleWizardClosed();
 
         const SxPlacement before (*pieces[2]);
-        p.layer.placementChanged (c.layoutTool ? p.layoutTool() : asPlacementTool (&p.placement), pieces[2], before,
-                                  c.finished);
+        p.layer.placementChanged (c.layoutTool ? p.layoutTool() : &p.placement, pieces[2], before, c.finished);
 
         const auto expected = c.reordered ? std::vector { pieces[1], pieces[3], pieces[0], pieces[2] } : pieces;
         EXPECT_EQ (p.layer.tiles, expected);

@@ -15,6 +15,8 @@
 #include "layers/PuzzlePieces/PuzzleShapeSheet.h"
 #include "layers/StaticImageLayer.h"
 #include "tests/harness/TestHarness.h"
+#include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
+#include "toolkit/SxCheckbox.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,23 @@
 
 namespace
 {
+/** Shows the state on the toolkit checkbox, as the program's presenter does, and counts the calls. */
+struct ScopedCheckboxPresenter
+{
+    ScopedCheckboxPresenter()
+    {
+        setCheckboxStatePresenter (
+            [this] (juce::Component& control, bool checked)
+            {
+                ++shown;
+                if (auto* checkbox = dynamic_cast<SxCheckbox*> (&control))
+                    checkbox->setChecked (checked);
+            });
+    }
+    ~ScopedCheckboxPresenter() { setCheckboxStatePresenter ({}); }
+    int shown = 0;
+};
+
 int at (const SxImageAlphaByte& m, int x, int y) { return m.getRow (y)[x]; }
 
 /** The single-tile style at k = 1 draws its tile unscaled in the middle of the sheet. */
@@ -478,11 +497,13 @@ TEST (PuzzlePiecesGenerate, TheCheckboxMessageShowsTheFlag)
 {
     PuzzlePack pack ({ { "Puzzle_Shapes", "Puzzle 5_Round", filledMask (20, 20, 0) } });
     PuzzleRun p (1000, 100);
-    juce::ToggleButton box ("Move Image");
+    ScopedCheckboxPresenter presenter;
+    SxCheckbox box ("moveImageCheckbox", "Move Image", nullptr);
     p.layer.moveImageCheckbox = &box;
     p.layer.createPuzzleMasks();
-    EXPECT_FALSE (box.getToggleState()); // not until the message arrives
-    EXPECT_TRUE (tessaly::test::pumpUntil ([&] { return box.getToggleState(); }, 2000));
+    EXPECT_FALSE (box.isChecked()); // not until the message arrives
+    EXPECT_TRUE (tessaly::test::pumpUntil ([&] { return box.isChecked(); }, 2000));
+    EXPECT_EQ (presenter.shown, 1);
     p.layer.moveImageCheckbox = nullptr;
 }
 
@@ -490,7 +511,8 @@ TEST (PuzzlePiecesGenerate, TheCheckboxMessageWaitsForTheStacksRenderThreads)
 {
     PuzzlePack pack ({ { "Puzzle_Shapes", "Puzzle 5_Round", filledMask (20, 20, 0) } });
     PuzzleRun p (1000, 100);
-    juce::ToggleButton box ("Move Image");
+    ScopedCheckboxPresenter presenter;
+    SxCheckbox box ("moveImageCheckbox", "Move Image", nullptr);
     p.layer.moveImageCheckbox = &box;
 
     // A stack held in its render on a worker thread.
@@ -519,11 +541,11 @@ TEST (PuzzlePiecesGenerate, TheCheckboxMessageWaitsForTheStacksRenderThreads)
     p.layer.layerManager = &manager;
     p.layer.createPuzzleMasks();
     tessaly::test::pumpFor (200);
-    EXPECT_FALSE (box.getToggleState());
+    EXPECT_FALSE (box.isChecked());
 
     blocking->release.signal();
     worker.join();
-    EXPECT_TRUE (tessaly::test::pumpUntil ([&] { return box.getToggleState(); }, 2000));
+    EXPECT_TRUE (tessaly::test::pumpUntil ([&] { return box.isChecked(); }, 2000));
     p.layer.layerManager = nullptr;
     p.layer.moveImageCheckbox = nullptr;
     p.host.photo = p.photo.get();

@@ -21,6 +21,8 @@
 #include "layers/StaticImageLayer.h"
 #include "resources/pack/PuzzleTileArt.h"
 #include "resources/pack/ResourcePackWriter.h"
+#include "canvas/LayerToolMakers.h"
+#include "canvas/SxPlacementTool.h"
 
 #include <gtest/gtest.h>
 
@@ -627,8 +629,9 @@ TEST (PuzzlePiecesOutput, DragPreviewOnlyWithTheMoveToolInInteractiveRenders)
     f.layer.renderIfDirty (f.context);
     const SxImageRgbaBytes plain (*f.layer.renderBuffer);
 
-    TestTool moveTool;
-    f.layer.moveImageTool = &moveTool;
+    // The real move-image tool, as the tool bar makes it.
+    auto moveTool = LayerToolMakers::makePlacementTool (LayerPlacementToolKind::moveImage, "moveImageTool", f.layer);
+    f.layer.moveImageTool = moveTool.get();
     piece->imagePlacement.center.x += 10.0f; // the photo dragged inside the piece
     piece->imagePlacement.update();
 
@@ -636,7 +639,7 @@ TEST (PuzzlePiecesOutput, DragPreviewOnlyWithTheMoveToolInInteractiveRenders)
     f.layer.renderIfDirty (f.context); // tool inactive
     EXPECT_TRUE (sameBytes (plain, *f.layer.renderBuffer));
 
-    moveTool.setActive (true);
+    moveTool->setActive (true);
     f.context.interactive = false;
     f.layer.renderIfDirty (f.context); // not interactive
     EXPECT_TRUE (sameBytes (plain, *f.layer.renderBuffer));

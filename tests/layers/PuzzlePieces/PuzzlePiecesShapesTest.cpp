@@ -10,6 +10,7 @@
 #include "layers/LayerImageListNames.h"
 #include "layers/PuzzlePieces/PuzzleShapeSheet.h"
 #include "layers/SxInfoWizardOpener.h"
+#include "canvas/SxPlacementTool.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,8 @@ struct Shapes : public Puzzle
 {
     Shapes() : Puzzle (1000, 500)
     {
-        layer.layoutPlacementTool = std::make_unique<TestTool>();
+        layer.layoutPlacementTool =
+            std::make_unique<SxPlacementTool> ("layoutPlacementTool", juce::Image(), juce::Image(), juce::Image());
         wizard.addChildComponent (inverseButton);
         wizard.addChildComponent (inverseLabel);
         layer.puzzleWizard = &wizard;
@@ -54,7 +56,7 @@ struct Shapes : public Puzzle
 
     GenericImageList* cutoutList() { return reinterpret_cast<GenericImageList*> (&cutoutListTag); }
     GenericImageList* conformList() { return reinterpret_cast<GenericImageList*> (&conformListTag); }
-    SxPlacementTool* layoutTool() { return reinterpret_cast<SxPlacementTool*> (layer.layoutPlacementTool.get()); }
+    SxPlacementTool* layoutTool() { return layer.layoutPlacementTool.get(); }
 
     int renders() const { return (int) host.renderRegionCalls.size(); }
     int repaints() const { return host.repaintDocumentCount; }
@@ -359,12 +361,12 @@ TEST (PuzzlePiecesShapes, DeletingWithTheLayoutTool)
     EXPECT_EQ (s.renders(), 3);
 
     // Another tool deletes the selected pieces.
-    TestTool placement;
+    SxPlacementTool placement ("placementTool", {}, {}, {});
     s.layer.placementTool = &placement;
     s.addPiece ({ 50.0f, 50.0f }, { 20.0f, 20.0f })->isSelected = true;
     s.addPiece ({ 80.0f, 50.0f }, { 20.0f, 20.0f });
     s.addCutout ({ 100.0f, 100.0f }, { 50.0f, 50.0f })->isSelected = true;
-    s.layer.deletePlacementsForTool (reinterpret_cast<SxPlacementTool*> (static_cast<SxTool*> (&placement)));
+    s.layer.deletePlacementsForTool (&placement);
     EXPECT_EQ (s.layer.tiles.size(), 1u);
     EXPECT_EQ (s.layer.layoutTiles.size(), 1);
     s.layer.placementTool = nullptr;

@@ -5,6 +5,7 @@
 #include "layers/LayerRegistry.h"
 #include "layers/LayerTypeRegistration.h"
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
+#include "toolkit/SxCheckbox.h"
 
 #include <gtest/gtest.h>
 
@@ -153,35 +154,45 @@ TEST (PuzzlePiecesPro, BackgroundStepClearsTheWorkImageButNotABorrowedRenderBuff
 
 TEST (PuzzlePieces, CheckboxMessageShowsTheFlagWithoutChangingIt)
 {
-    juce::ToggleButton checkbox;
-    for (const bool checked : { true, false })
-    {
-        PuzzlePiecesPro layer;
-        layer.moveImageCheckbox = &checkbox;
-        layer.moveImageChecked = checked;
-        checkbox.setToggleState (! checked, juce::dontSendNotification);
+    SxCheckbox checkbox ("moveImageCheckbox", "Move Image", nullptr);
 
-        PuzzlePiecesAdjustMoveImageCheckboxCallback message (layer.getWeakReference());
-        message.messageCallback();
-        EXPECT_EQ (checkbox.getToggleState(), checked);
-        EXPECT_EQ (layer.moveImageChecked, checked);
-    }
-
-    // A presenter installed by the toolkit is used instead.
-    std::vector<bool> shown;
-    setCheckboxStatePresenter ([&] (juce::Component&, bool checked) { shown.push_back (checked); });
+    // Without a presenter the layer cannot show the state: nothing changes.
     {
         PuzzlePiecesPro layer;
         layer.moveImageCheckbox = &checkbox;
         layer.moveImageChecked = true;
         PuzzlePiecesAdjustMoveImageCheckboxCallback (layer.getWeakReference()).messageCallback();
+        EXPECT_FALSE (checkbox.isChecked());
+        layer.moveImageCheckbox = nullptr;
+    }
+
+    // The presenter the program installs shows it on the toolkit checkbox.
+    std::vector<bool> shown;
+    setCheckboxStatePresenter (
+        [&] (juce::Component& control, bool checked)
+        {
+            shown.push_back (checked);
+            if (auto* box = dynamic_cast<SxCheckbox*> (&control))
+                box->setChecked (checked);
+        });
+    for (const bool checked : { true, false })
+    {
+        PuzzlePiecesPro layer;
+        layer.moveImageCheckbox = &checkbox;
+        layer.moveImageChecked = checked;
+        checkbox.setChecked (! checked);
+
+        PuzzlePiecesAdjustMoveImageCheckboxCallback message (layer.getWeakReference());
+        message.messageCallback();
+        EXPECT_EQ (checkbox.isChecked(), checked);
+        EXPECT_EQ (layer.moveImageChecked, checked);
 
         // Without a checkbox nothing is shown.
         layer.moveImageCheckbox = nullptr;
         PuzzlePiecesAdjustMoveImageCheckboxCallback (layer.getWeakReference()).messageCallback();
     }
     setCheckboxStatePresenter ({});
-    EXPECT_EQ (shown, std::vector<bool> { true });
+    EXPECT_EQ (shown, (std::vector<bool> { true, false }));
 
     // Posted from a render that outlived its layer: delivered to nobody.
     auto* layer = new PuzzlePiecesPro();

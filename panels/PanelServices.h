@@ -1,0 +1,11 @@
+#pragma once
+
+/** What the panels give the libraries below them, installed once at program start-up. */
+namespace PanelServices
+{
+/** The layers tell their image lists apart by the list's component name: installs that lookup. */
+void installImageListNameLookup();
+
+/** Removes it again (tests). */
+void uninstallImageListNameLookup();
+} // namespace PanelServices
