@@ -5,7 +5,7 @@
 //   4. the image lists' component names for the layers (PanelServices::installImageListNameLookup)
 //   5. the presets library's preset files as the preset slot's object (setPresetSlot)
 // Later parts of the program add their factories here (wizards, the info opener, the
-// preset and online slots). The named pictures go into the image table before main.
+// online slot). The named pictures go into the image table before main.
 
 #include "app/EmbeddedImages.h"
 #include "app/ProgramServices.h"
