@@ -419,18 +419,8 @@ void GenericAppComponent::savePhoto() {}
 void GenericAppComponent::printImage() {}
 void GenericAppComponent::showAdvertisement() {}
 void GenericAppComponent::startNewsCheck() {}
-void GenericAppComponent::showOriginal (bool on) { showingOriginal = on; }
-void GenericAppComponent::controlChanged (juce::Component*) {}
-void GenericAppComponent::showRandomizeHintGlow() {}
-void GenericAppComponent::hideRandomizeHintGlows() {}
-void GenericAppComponent::updateRandomizeHintGlowBounds() {}
-void GenericAppComponent::showMakerProducts() {}
-void GenericAppComponent::showProductInfo() {}
-void GenericAppComponent::showProductTips() {}
-void GenericAppComponent::openURL (const juce::String&) {}
 void GenericAppComponent::showSavePresetDialog() {}
 void GenericAppComponent::showSaveLayerPresetDialog() {}
-void GenericAppComponent::showPreferences() {}
 void GenericAppComponent::selectAll() {}
 void GenericAppComponent::showPluginInstaller() {}
 juce::StringArray GenericAppComponent::getMenuBarNames() { return {}; }

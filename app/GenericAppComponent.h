@@ -40,6 +40,9 @@ class Layer;
 class LayerController;
 class LayerManager;
 class SxActivityContainer;
+class SxCallOutBox;
+class CropController;
+class SxGlobalRandomizeHintGlow;
 class SxImageAlphaByte;
 class SxImageRgbaBytes;
 class SxMainLookAndFeel;
@@ -310,6 +313,52 @@ public:
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
+
+    //==============================================================================
+    // Command table and keyboard (GenericAppCommands.cpp)
+    /** The controller's command ids: every menu item and shortcut is one of them. */
+    enum AppCommandID : juce::CommandID
+    {
+        commandSavePreset = 8192,
+        commandSavePhoto = 8193,
+        commandUndo = 8194,
+        commandRedo = 8195,
+        commandCut = 8196,
+        commandCopy = 8197,
+        commandPaste = 8198,
+        commandPasteAndMatchStyle = 8199,
+        commandDelete = 8200,
+        commandSelectAll = 8201,
+        commandPreferences = 8208,
+        commandGetPhoto = 8209,
+        commandPrint = 8210,
+        commandZoomIn = 12289,
+        commandZoomOut = 12290,
+        commandFitInWindow = 12291,
+        commandActualSize = 12292,
+        commandTab = 12293,
+        commandProductInfo = 16385,
+        commandMakerProducts = 16386,
+        commandProductTips = 16388,
+        commandCheckForUpdates = 16389,
+        commandRevealPresetFolder = 16390,
+        commandSecondProductTips = 16391,
+        commandAbout = 16392,
+        commandPluginInstaller = 16640,
+        commandDefineDefaults = 16641,
+        commandResetDefaults = 16642,
+        commandOpenProject = 20480,
+        commandSaveProject = 20481,
+        commandNewProject = 20482,
+        commandPenGesture = 69889
+    };
+    /** Builds and shows the About box (command 16392); filled by the About box. */
+    virtual void showAboutBox();
+    /** The tool Ctrl+A and the end of a space-pan go to first; no product makes one yet. */
+    juce::Component::SafePointer<SxTool> mainPlacementTool;
+    /** Set while holding Space has made the pan tool current; the tool to restore afterwards. */
+    bool spacePanActive = false;
+    juce::Component::SafePointer<SxTool> spacePanRestoreTool;
 
     //==============================================================================
     // Style categories and effect controls
@@ -632,7 +681,50 @@ public:
     /** The naming dialog timer 400 places; none otherwise. */
     juce::Component::SafePointer<juce::Component> namingDialog;
 
+    //==============================================================================
+    // Control dispatch, crop, effect-panel slide, preferences sheet, About box and the hint glow
+    // (GenericAppDispatch.cpp, GenericAppCrop.cpp, GenericAppAbout.cpp, GenericAppHintGlow.cpp)
+    /** A new crop panel for the crop button (the toolkit's CropController). */
+    virtual std::unique_ptr<CropController> makeCropPanel();
+    /** The crop call-out while a crop is open; none otherwise. */
+    SxCallOutBox* getCropCallOut() const noexcept;
+    /** The crop panel inside the call-out while a crop is open; none otherwise. */
+    CropController* getCropPanel() const noexcept;
+    /** The unedited photo the open crop works on; none otherwise. */
+    SxImageRgbaBytes* getCropSourceImage() const noexcept;
+    /** The preferences sheet while it is shown (until "Done" starts its slide out); none otherwise. */
+    juce::Component* getPreferencesPanel() const noexcept;
+    /** The open About box; none otherwise. */
+    juce::Component* getAboutBox() const noexcept;
+    /** The glow of "randomizeButton" (0), "randomizeSpecialButton" (1) or "newRecipeButton" (2), once made. */
+    SxGlobalRandomizeHintGlow* getRandomizeHintGlow (int index) const noexcept;
+    /** The maker's web host (a build setting; empty when the build names none). */
+    static juce::String getMakerWebHost();
+    /** The address behind "productsButton" (a build setting). */
+    static juce::String getMakerProductsUrl();
+    /** True for an https address: the pages of the build's settings open only then. */
+    static bool isSecureSettingsAddress (const juce::String& url);
 
+    struct DispatchParts;
+    struct DispatchPartsDeleter
+    {
+        void operator() (DispatchParts* parts) const;
+    };
+    /** What the dispatch, the crop and the About box own; made on first use. */
+    std::unique_ptr<DispatchParts, DispatchPartsDeleter> dispatchParts;
+    DispatchParts& getDispatchParts();
+
+private:
+    void startCrop();
+    void applyCrop();
+    void cropDismissed();
+    void hideEffectPanel();
+    void showEffectPanel();
+    void closePreferences();
+    /** The plug-in quit alert's answers: Apply and Quit act only in a plug-in session. */
+    void pluginAlertAnswered (juce::Component* sender, const juce::String& name);
+
+public:
     //==============================================================================
     // Opening photos, the working image and undo (GenericAppOpen.cpp, GenericAppUndo.cpp)
     /** True for a dropped name that opens as a project ("jhp" or the project extension, any case). */

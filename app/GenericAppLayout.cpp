@@ -4,6 +4,7 @@
 #include "app/GenericAppComponentStretchableLayoutResizerBar.h"
 #include "app/OnlineSlot.h"
 #include "app/PresetSlot.h"
+#include "app/SxGlobalRandomizeHintGlow.h"
 
 #include "canvas/GenericAppDocument.h"
 #include "canvas/LayerController.h"
@@ -660,7 +661,14 @@ void GenericAppComponent::resized()
     if (isLayerBased() && hasSplitLayout())
         layOutEffectPanel (true);
 
-    // The hint glows come with the randomize hint; they follow the buttons through updateRandomizeHintGlowBounds.
+    // The buttons' expressions are applied after this: the glows follow once they have moved.
+    if (auto* glow = getRandomizeHintGlow (0); glow != nullptr && glow->isVisible())
+        juce::MessageManager::callAsync (
+            [self = juce::Component::SafePointer<GenericAppComponent> (this)]
+            {
+                if (self != nullptr)
+                    self->updateRandomizeHintGlowBounds();
+            });
 }
 
 void GenericAppComponent::componentMovedOrResized (juce::Component& component, bool, bool wasResized)

@@ -179,6 +179,10 @@ void GenericAppComponent::openEffectPanelStep()
     if (effectControlComponent != nullptr)
         sx::setBounds (*effectControlComponent,
                        "parent.width - 256, topBar.height, left + 256, presetControlComponent.top");
+
+    // The arrow that hides the panel again shows as the other one does after a hide.
+    if (arrowRightButton != nullptr)
+        animator.fadeIn (arrowRightButton, 300);
 }
 
 void GenericAppComponent::closePreferencesStep()
@@ -190,7 +194,12 @@ void GenericAppComponent::closePreferencesStep()
         return;
 
     endModalPanel (panel);
-    panel->deleteAllChildren();
+
+    // A toolkit panel deletes its own children, some of them in an order of its own (a button's
+    // caption first): deleting them from outside first would leave it freeing them twice.
+    if (dynamic_cast<SxComponent*> (panel) == nullptr)
+        panel->deleteAllChildren();
+
     delete panel;
 }
 

@@ -31,6 +31,12 @@ public:
     /** A background layer under the generic default style. */
     void addDefaultLayers() override;
 
+    // Product information page
+    /** Opens getProductInfoUrl in the browser. */
+    void showProductInfo() override;
+    /** "https://" + the maker's web host + the product's page; empty without a web host. */
+    static juce::String getProductInfoUrl();
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessalyAppComponent)
 };
