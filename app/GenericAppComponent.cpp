@@ -417,7 +417,6 @@ void GenericAppComponent::convertSrgbToHostProfile() {}
 void GenericAppComponent::savePhoto() {}
 void GenericAppComponent::printImage() {}
 void GenericAppComponent::showAdvertisement() {}
-void GenericAppComponent::startNewsCheck() {}
 void GenericAppComponent::showSavePresetDialog() {}
 void GenericAppComponent::showSaveLayerPresetDialog() {}
 void GenericAppComponent::showPluginInstaller() {}

@@ -3,9 +3,9 @@
 //   2. the toolkit checkbox as the presenter of a layer checkbox's state (setCheckboxStatePresenter)
 //   3. the build's named resources, "icon_png" (setNamedResourceLookup)
 //   4. the image lists' component names for the layers (PanelServices::installImageListNameLookup)
-//   5. the presets library's preset files as the preset slot's object (setPresetSlot)
-// Later parts of the program add their factories here (wizards, the info opener, the
-// online slot). The named pictures go into the image table before main.
+//   5. the news from the build's server in the online slot (setOnlineSlot)
+//   6. the presets library's preset files as the preset slot's object (setPresetSlot)
+// Later parts of the program add their factories here (wizards, the info opener). The named pictures go into the image table before main.
 
 #include "app/EmbeddedImages.h"
 #include "app/ProgramServices.h"
@@ -14,11 +14,13 @@
 #include "canvas/LayerItem.h"
 #include "layers/LayerUIFactory.h"
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
+#include "online/OnlineContent.h"
 #include "panels/PanelServices.h"
 #include "presets/PresetLibrary.h"
 #include "toolkit/SxCheckbox.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -30,6 +32,7 @@ const bool namedPicturesRegistered = []
 
 bool installed = false;
 LayerUIFactory* previousLayerUIFactory = nullptr;
+OnlineSlotFactory previousOnlineSlot;
 PresetSlotFactory previousPresetSlot;
 
 void presentCheckbox (juce::Component& control, bool checked)
@@ -54,6 +57,7 @@ void installProgramServices()
     setCheckboxStatePresenter (presentCheckbox);
     setNamedResourceLookup (findProgramResource);
     PanelServices::installImageListNameLookup();
+    previousOnlineSlot = setOnlineSlot (makeOnlineSlot (OnlineEndpoints::fromBuildSettings()));
     previousPresetSlot = setPresetSlot ([] { return std::make_unique<PresetLibrary>(); });
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
@@ -67,6 +71,7 @@ void uninstallProgramServices()
 
     installed = false;
     setPresetSlot (std::exchange (previousPresetSlot, {}));
+    setOnlineSlot (std::exchange (previousOnlineSlot, {}));
     PanelServices::uninstallImageListNameLookup();
     setNamedResourceLookup ({});
     setCheckboxStatePresenter ({});
