@@ -5,7 +5,8 @@
 //   4. the image lists' component names for the layers (PanelServices::installImageListNameLookup)
 //   5. the news from the build's server in the online slot (setOnlineSlot)
 //   6. the presets library's preset files as the preset slot's object (setPresetSlot)
-// Later parts of the program add their factories here (wizards, the info opener). The named pictures go into the image table before main.
+// Later parts of the program add their factories here (wizards, the info opener). The named
+// pictures go into the image table before main.
 
 #include "app/EmbeddedImages.h"
 #include "app/ProgramServices.h"
