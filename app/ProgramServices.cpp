@@ -3,6 +3,7 @@
 //   2. the toolkit checkbox as the presenter of a layer checkbox's state (setCheckboxStatePresenter)
 //   3. the build's named resources, "icon_png" (setNamedResourceLookup)
 //   4. the image lists' component names for the layers (PanelServices::installImageListNameLookup)
+//   5. the layers' settings panels (PanelServices::installLayerPanelFactory)
 // Later parts of the program add their factories here (wizards, the info opener, the
 // preset and online slots). The named pictures go into the image table before main.
 
@@ -50,6 +51,7 @@ void installProgramServices()
     setCheckboxStatePresenter (presentCheckbox);
     setNamedResourceLookup (findProgramResource);
     PanelServices::installImageListNameLookup();
+    PanelServices::installLayerPanelFactory();
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
     juce::ignoreUnused (atExit);
@@ -61,6 +63,7 @@ void uninstallProgramServices()
         return;
 
     installed = false;
+    PanelServices::uninstallLayerPanelFactory();
     PanelServices::uninstallImageListNameLookup();
     setNamedResourceLookup ({});
     setCheckboxStatePresenter ({});

@@ -8,4 +8,10 @@ void installImageListNameLookup();
 
 /** Removes it again (tests). */
 void uninstallImageListNameLookup();
+
+/** The layers make their settings panels through this factory: installs the panels' one. */
+void installLayerPanelFactory();
+
+/** Puts back the factory before it (tests). */
+void uninstallLayerPanelFactory();
 } // namespace PanelServices

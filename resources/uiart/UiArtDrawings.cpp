@@ -46,6 +46,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), window.begin(), window.end());
         const auto imageList = getImageListDrawings();
         list.insert (list.end(), imageList.begin(), imageList.end());
+        const auto tilePanels = getTilePanelDrawings();
+        list.insert (list.end(), tilePanels.begin(), tilePanels.end());
         return list;
     }();
 

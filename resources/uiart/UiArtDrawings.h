@@ -61,6 +61,9 @@ std::vector<Drawing> getWindowDrawings();
     inline pieces (UiArtImageListDrawings.cpp). */
 std::vector<Drawing> getImageListDrawings();
 
+/** The tile selection panel's button strip, divider and three icons (UiArtTilePanelDrawings.cpp). */
+std::vector<Drawing> getTilePanelDrawings();
+
 /** The pinned bold DejaVu face at that height (the framework's bold face when it is missing). */
 juce::Font placeholderFont (float height);
 

@@ -1,0 +1,149 @@
+#include "panels/PhotoJoinerSelectUI.h"
+
+#include "panels/LayerColorPicker.h"
+#include "panels/LayerPanelParts.h"
+#include "toolkit/EditableNumber.h"
+#include "toolkit/SxImageButton.h"
+#include "toolkit/SxImageComponent.h"
+#include "toolkit/SxLabelSlider.h"
+#include "toolkit/SxUiImages.h"
+
+namespace
+{
+/** Every child of "mainTab" in creation order with its place. */
+struct Child
+{
+    const char* name;
+    juce::Rectangle<int> bounds;
+};
+
+const Child children[] = {
+    { "contrastSliderPro", { 0, 96, 235, 24 } },
+    { "colorSliderPro", { 0, 161, 235, 24 } },
+    { "curlSlider", { 0, 222, 235, 24 } },
+    { "paperTextureSlider", { 0, 255, 235, 24 } },
+    { "label", { 0, 13, 235, 24 } },
+    { "sxImageComponent", { -8, 48, 254, 47 } },
+    { "bringToFrontButton", { 53, 54, 24, 24 } },
+    { "sendToBackButton", { 106, 54, 24, 24 } },
+    { "dividerBar", { 1, 1, 235, 2 } },
+    { "cloneImageButton", { 164, 54, 24, 24 } },
+    { "saturationSlider", { 0, 191, 235, 24 } },
+    { "paperTextureScaleSlider", { 0, 288, 235, 24 } },
+    { "paperFadeSlider", { 74, 123, 118, 40 } },
+    { "paperFadeColorPicker", { 206, 127, 24, 24 } },
+    { "label2", { 1, 132, 78, 24 } },
+    { "grainSlider", { 0, 316, 235, 24 } },
+};
+
+bool isTileLookSlider (const juce::String& name)
+{
+    for (const char* known : { "contrastSliderPro", "colorSliderPro", "curlSlider", "paperTextureSlider",
+                               "saturationSlider", "paperTextureScaleSlider", "paperFadeSlider", "grainSlider" })
+        if (name == known)
+            return true;
+    return false;
+}
+
+SxLabelSliderPro* addSliderPro (juce::Component& parent, const char* name, const char* caption, double minimum,
+                                juce::Slider::Listener& listener)
+{
+    auto* row = new SxLabelSliderPro (name, nullptr, caption);
+    row->setRange (minimum, 1.0, 0.01);
+    row->addSliderListener (&listener);
+    parent.addAndMakeVisible (row);
+    return row;
+}
+
+void addIconButton (juce::Component& parent, const char* name, const juce::String& role,
+                    juce::Button::Listener& listener)
+{
+    auto* button = new SxImageButton (name);
+    const auto normal = SxUiImages::get (role);
+    button->setImages (false, true, true, normal, 1.0f, {}, normal, 1.0f, {}, SxUiImages::get (role + ".pressed"), 1.0f,
+                       {});
+    button->addListener (&listener);
+    parent.addAndMakeVisible (button);
+}
+
+void addPicture (juce::Component& parent, const char* name, const char* role)
+{
+    auto* picture = new SxImageComponent (name);
+    picture->setImage (SxUiImages::get (role), juce::RectanglePlacement::stretchToFit);
+    picture->setInterceptsMouseClicks (false, false);
+    parent.addAndMakeVisible (picture);
+}
+} // namespace
+
+PhotoJoinerSelectUI::PhotoJoinerSelectUI()
+{
+    mainTab = new SxComponent ("mainTab");
+    addAndMakeVisible (mainTab);
+    auto& tab = *mainTab;
+
+    addSliderPro (tab, "contrastSliderPro", "Exposure", 0.0, *this);
+    addSliderPro (tab, "colorSliderPro", "Colorize", 0.0, *this);
+    addSliderPro (tab, "curlSlider", "Curl", 0.0, *this);
+    addSliderPro (tab, "paperTextureSlider", "Texture", 0.0, *this);
+    tab.addAndMakeVisible (LayerPanelParts::makeLabel ("label", "Photo Settings", 15.0f, juce::Justification::centred,
+                                                       juce::Colour (250, 250, 250)));
+    addPicture (tab, "sxImageComponent", "tilepanel.strip");
+    addIconButton (tab, "bringToFrontButton", "tilepanel.front", *this);
+    addIconButton (tab, "sendToBackButton", "tilepanel.back", *this);
+    addPicture (tab, "dividerBar", "tilepanel.divider");
+    addIconButton (tab, "cloneImageButton", "tilepanel.clone", *this);
+    addSliderPro (tab, "saturationSlider", "Saturation", -1.0, *this);
+    addSliderPro (tab, "paperTextureScaleSlider", "Texture Scale", 0.0, *this);
+
+    auto* fade = new SxLabelSlider ("paperFadeSlider", nullptr, {}, 1);
+    fade->slider->setRange (0.0, 1.0, 0.01);
+    fade->addSliderListener (this);
+    tab.addAndMakeVisible (fade);
+
+    paperFadeColorPicker = LayerPanelParts::addColorPicker (tab, "paperFadeColorPicker", *this);
+    tab.addAndMakeVisible (LayerPanelParts::makeLabel ("label2", "Exp. Color", 12.0f, juce::Justification::topRight,
+                                                       juce::Colours::white));
+    addSliderPro (tab, "grainSlider", "Film Grain", 0.0, *this);
+
+    setSize (235, 348);
+}
+
+PhotoJoinerSelectUI::~PhotoJoinerSelectUI()
+{
+    deleteAllChildren();
+    mainTab = nullptr;
+    paperFadeColorPicker = nullptr;
+}
+
+void PhotoJoinerSelectUI::resized()
+{
+    mainTab->setBounds (0, 0, 235, getHeight());
+    for (const auto& child : children)
+        for (auto* c : mainTab->getChildren())
+            if (c->getName() == child.name)
+                c->setBounds (child.bounds);
+}
+
+void PhotoJoinerSelectUI::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider != nullptr && ownerCallback != nullptr && isTileLookSlider (slider->getName()))
+        ownerCallback->controlChanged (slider);
+}
+
+void PhotoJoinerSelectUI::buttonClicked (juce::Button* button)
+{
+    if (button == nullptr || ownerCallback == nullptr)
+        return;
+
+    const auto name = button->getName();
+    if (name == "bringToFrontButton" || name == "sendToBackButton" || name == "cloneImageButton")
+        ownerCallback->controlChanged (button);
+}
+
+void PhotoJoinerSelectUI::colorChanged (juce::Component* picker, juce::uint32)
+{
+    if (ownerCallback != nullptr)
+        ownerCallback->controlChanged (picker);
+}
+
+void PhotoJoinerSelectUI::updateFromModel() { LayerPanelParts::refreshDescendants (*this); }
