@@ -574,6 +574,11 @@ void PhotoJoiner::tileSelectionChanged (SxPlacementTool* tool, SxPlacement* plac
         if (auto* picker = findNamedDescendant<LayerColorValueTarget> (selectPanel, "paperFadeColorPicker"))
             picker->setColorValue ({ channel (&SxColourBytes::alpha), channel (&SxColourBytes::red),
                                      channel (&SxColourBytes::green), channel (&SxColourBytes::blue) });
+
+        // The rows' number fields follow their sliders; the tile-look controls are bound to nothing, so the
+        // refresh keeps the means just shown.
+        if (auto* panel = dynamic_cast<SxUpdateComponent*> (selectPanel))
+            panel->updateFromModel();
     }
 
     const bool any = ! selection.empty();

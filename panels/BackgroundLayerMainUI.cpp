@@ -5,7 +5,7 @@
 
 BackgroundLayerMainUI::BackgroundLayerMainUI()
 {
-    mainTab = new SxComponent ("mainTab");
+    mainTab = new LayerPanelParts::PanelTab();
     addAndMakeVisible (mainTab);
 
     controls = LayerPanelParts::addBackgroundControls (*mainTab, *this, *this, *this, *this, true);

@@ -30,7 +30,7 @@ public:
     /** The layer's backgroundStyleMode (not owned); none until the layer binds it. */
     int* stylePointer = nullptr;
 
-    SxComponent* mainTab = nullptr;
+    juce::Component* mainTab = nullptr;
     LayerPanelParts::BackgroundControls controls;
 
 private:

@@ -21,6 +21,14 @@ juce::Label* makeLabel (const juce::String& name, const juce::String& text, floa
     return label;
 }
 
+void place (juce::Component& parent, std::initializer_list<Placement> placements)
+{
+    for (const auto& placement : placements)
+        for (auto* child : parent.getChildren())
+            if (child->getName() == placement.name)
+                sx::setBounds (*child, placement.bounds);
+}
+
 void refreshDescendants (juce::Component& parent)
 {
     juce::Array<juce::Component::SafePointer<juce::Component>> snapshot;
@@ -127,11 +135,14 @@ BackgroundControls addBackgroundControls (juce::Component& parent, SxControlChan
 
 void placeBackgroundControls (const BackgroundControls& c)
 {
-    c.segment->setBounds (3, 14, 186, 51);
-    c.paperList->setBounds (197, 32, 30, 30);
-    c.strengthSlider->setBounds (5, 63, 184, 40);
-    c.tintSlider->setBounds (5, 63, 184, 40);
-    c.colourPicker->setBounds (200, 68, 24, 24);
-    c.tintPicker->setBounds (200, 68, 24, 24);
+    if (c.segment == nullptr || c.segment->getParentComponent() == nullptr)
+        return;
+
+    place (*c.segment->getParentComponent(), { { "imageStyleSegmentController", "3, 14, left + 186, top + 51" },
+                                               { "backgroundPaperImageList", "197, 32, left + 30, top + 30" },
+                                               { "backgroundColorStrengthSlider", "5, 63, left + 184, top + 40" },
+                                               { "imageBackgroundColorSlider", "5, 63, left + 184, top + 40" },
+                                               { "tileBackgroundColorPicker2", "200, 68, left + 24, top + 24" },
+                                               { "paperTintColorPicker", "200, 68, left + 24, top + 24" } });
 }
 } // namespace LayerPanelParts

@@ -14,9 +14,31 @@ class SxLabelSlider;
     under "mainTab", and the background-style rule of the two background panels. */
 namespace LayerPanelParts
 {
+/** The plain "mainTab" a panel keeps its controls in; it deletes them with itself. */
+class PanelTab : public juce::Component
+{
+public:
+    PanelTab() : juce::Component ("mainTab") {}
+    ~PanelTab() override { deleteAllChildren(); }
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (PanelTab)
+};
+
 /** A caption label: not editable, black editor text on a transparent editor background. */
 juce::Label* makeLabel (const juce::String& name, const juce::String& text, float fontHeight,
                         juce::Justification justification, juce::Colour textColour);
+
+/** A control's name and its bounds expression in its parent. */
+struct Placement
+{
+    const char* name;
+    const char* bounds;
+};
+
+/** Places every child of parent named in the list by its expression (sx::setBounds), so a control
+    whose own constructor set an expression is not moved back when the parent changes size. */
+void place (juce::Component& parent, std::initializer_list<Placement> placements);
 
 /** Refreshes every bound control among the descendants of parent, topmost first; a refresh that
     deletes later controls leaves them untouched. The toolkit's panel refresh reaches direct children

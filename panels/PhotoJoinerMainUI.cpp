@@ -5,7 +5,7 @@
 
 PhotoJoinerMainUI::PhotoJoinerMainUI()
 {
-    mainTab = new SxComponent ("mainTab");
+    mainTab = new LayerPanelParts::PanelTab();
     addAndMakeVisible (mainTab);
 
     autoGenerateButton = new SxRoundRectangleButton ("autoGenerateButton", "Auto Generate", {}, 3, 0xd4c34fffu,
@@ -29,7 +29,7 @@ PhotoJoinerMainUI::~PhotoJoinerMainUI()
 void PhotoJoinerMainUI::resized()
 {
     mainTab->setBounds (0, 0, 235, getHeight());
-    autoGenerateButton->setBounds (32, 18, 176, 24);
+    LayerPanelParts::place (*mainTab, { { "autoGenerateButton", "32, 18, left + 176, top + 24" } });
 }
 
 void PhotoJoinerMainUI::buttonClicked (juce::Button* button)

@@ -18,8 +18,7 @@ public:
     void buttonClicked (juce::Button* button) override;
     void updateFromModel() override;
 
-    /** Holds the controls and deletes them with itself. */
-    SxComponent* mainTab = nullptr;
+    juce::Component* mainTab = nullptr;
     SxRoundRectangleButton* autoGenerateButton = nullptr;
 
 private:

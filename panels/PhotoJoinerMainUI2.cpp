@@ -5,7 +5,7 @@
 
 PhotoJoinerMainUI2::PhotoJoinerMainUI2()
 {
-    mainTab = new SxComponent ("mainTab");
+    mainTab = new LayerPanelParts::PanelTab();
     addAndMakeVisible (mainTab);
 
     tileBackgroundColorPicker = LayerPanelParts::addColorPicker (*mainTab, "tileBackgroundColorPicker", *this);
@@ -29,8 +29,8 @@ PhotoJoinerMainUI2::~PhotoJoinerMainUI2()
 void PhotoJoinerMainUI2::resized()
 {
     mainTab->setBounds (6, 4, 235, getHeight());
-    tileBackgroundColorPicker->setBounds (200, 104, 24, 24);
-    tileBackgroundLabel->setBounds (41, 102, 150, 24);
+    LayerPanelParts::place (*mainTab, { { "tileBackgroundColorPicker", "200, 104, left + 24, top + 24" },
+                                        { "label2", "41, 102, left + 150, top + 24" } });
     LayerPanelParts::placeBackgroundControls (controls);
 }
 

@@ -31,7 +31,7 @@ public:
     /** The layer's backgroundStyleMode (not owned); none until the layer binds it. */
     int* stylePointer = nullptr;
 
-    SxComponent* mainTab = nullptr;
+    juce::Component* mainTab = nullptr;
     LayerColorPicker* tileBackgroundColorPicker = nullptr;
     juce::Label* tileBackgroundLabel = nullptr;
     LayerPanelParts::BackgroundControls controls;

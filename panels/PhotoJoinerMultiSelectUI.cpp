@@ -8,19 +8,18 @@
 
 namespace
 {
-/** The four rows in creation order, each with its caption and top edge. */
+/** The four rows in creation order, each with its caption. */
 struct Row
 {
     const char* name;
     const char* caption;
-    int top;
 };
 
 const Row rows[] = {
-    { "tileSizeSlider", "Size Shift", 41 },
-    { "tileRotationSlider", "Rotation Shift", 75 },
-    { "imageShiftSlider", "Image Shift", 143 },
-    { "tileLocationSlider", "Location Shift", 109 },
+    { "tileSizeSlider", "Size Shift" },
+    { "tileRotationSlider", "Rotation Shift" },
+    { "imageShiftSlider", "Image Shift" },
+    { "tileLocationSlider", "Location Shift" },
 };
 
 bool isRowName (const juce::String& name, const juce::String& suffix)
@@ -34,7 +33,7 @@ bool isRowName (const juce::String& name, const juce::String& suffix)
 
 PhotoJoinerMultiSelectUI::PhotoJoinerMultiSelectUI()
 {
-    mainTab = new SxComponent ("mainTab");
+    mainTab = new LayerPanelParts::PanelTab();
     addAndMakeVisible (mainTab);
 
     for (const auto& row : rows)
@@ -71,17 +70,12 @@ PhotoJoinerMultiSelectUI::~PhotoJoinerMultiSelectUI()
 void PhotoJoinerMultiSelectUI::resized()
 {
     mainTab->setBounds (0, 0, 235, getHeight());
-    for (auto* child : mainTab->getChildren())
-    {
-        const auto name = child->getName();
-        for (const auto& row : rows)
-            if (name == row.name)
-                child->setBounds (0, row.top, 235, 24);
-        if (name == "label")
-            child->setBounds (0, 9, 235, 24);
-        else if (name == "sxImageComponent")
-            child->setBounds (1, 1, 235, 2);
-    }
+    LayerPanelParts::place (*mainTab, { { "tileSizeSlider", "0, 41, left + 235, top + 24" },
+                                        { "tileRotationSlider", "0, 75, left + 235, top + 24" },
+                                        { "imageShiftSlider", "0, 143, left + 235, top + 24" },
+                                        { "tileLocationSlider", "0, 109, left + 235, top + 24" },
+                                        { "label", "0, 9, left + 235, top + 24" },
+                                        { "sxImageComponent", "1, 1, left + 235, top + 2" } });
 }
 
 void PhotoJoinerMultiSelectUI::sliderValueChanged (juce::Slider* slider)

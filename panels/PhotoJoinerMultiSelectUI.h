@@ -17,7 +17,7 @@ public:
     void buttonClicked (juce::Button* button) override;
     void updateFromModel() override;
 
-    SxComponent* mainTab = nullptr;
+    juce::Component* mainTab = nullptr;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PhotoJoinerMultiSelectUI)

@@ -10,32 +10,6 @@
 
 namespace
 {
-/** Every child of "mainTab" in creation order with its place. */
-struct Child
-{
-    const char* name;
-    juce::Rectangle<int> bounds;
-};
-
-const Child children[] = {
-    { "contrastSliderPro", { 0, 96, 235, 24 } },
-    { "colorSliderPro", { 0, 161, 235, 24 } },
-    { "curlSlider", { 0, 222, 235, 24 } },
-    { "paperTextureSlider", { 0, 255, 235, 24 } },
-    { "label", { 0, 13, 235, 24 } },
-    { "sxImageComponent", { -8, 48, 254, 47 } },
-    { "bringToFrontButton", { 53, 54, 24, 24 } },
-    { "sendToBackButton", { 106, 54, 24, 24 } },
-    { "dividerBar", { 1, 1, 235, 2 } },
-    { "cloneImageButton", { 164, 54, 24, 24 } },
-    { "saturationSlider", { 0, 191, 235, 24 } },
-    { "paperTextureScaleSlider", { 0, 288, 235, 24 } },
-    { "paperFadeSlider", { 74, 123, 118, 40 } },
-    { "paperFadeColorPicker", { 206, 127, 24, 24 } },
-    { "label2", { 1, 132, 78, 24 } },
-    { "grainSlider", { 0, 316, 235, 24 } },
-};
-
 bool isTileLookSlider (const juce::String& name)
 {
     for (const char* known : { "contrastSliderPro", "colorSliderPro", "curlSlider", "paperTextureSlider",
@@ -77,7 +51,7 @@ void addPicture (juce::Component& parent, const char* name, const char* role)
 
 PhotoJoinerSelectUI::PhotoJoinerSelectUI()
 {
-    mainTab = new SxComponent ("mainTab");
+    mainTab = new LayerPanelParts::PanelTab();
     addAndMakeVisible (mainTab);
     auto& tab = *mainTab;
 
@@ -118,10 +92,24 @@ PhotoJoinerSelectUI::~PhotoJoinerSelectUI()
 void PhotoJoinerSelectUI::resized()
 {
     mainTab->setBounds (0, 0, 235, getHeight());
-    for (const auto& child : children)
-        for (auto* c : mainTab->getChildren())
-            if (c->getName() == child.name)
-                c->setBounds (child.bounds);
+    LayerPanelParts::place (*mainTab, {
+                                          { "contrastSliderPro", "0, 96, left + 235, top + 24" },
+                                          { "colorSliderPro", "0, 161, left + 235, top + 24" },
+                                          { "curlSlider", "0, 222, left + 235, top + 24" },
+                                          { "paperTextureSlider", "0, 255, left + 235, top + 24" },
+                                          { "label", "0, 13, left + 235, top + 24" },
+                                          { "sxImageComponent", "-8, 48, left + 254, top + 47" },
+                                          { "bringToFrontButton", "53, 54, left + 24, top + 24" },
+                                          { "sendToBackButton", "106, 54, left + 24, top + 24" },
+                                          { "dividerBar", "1, 1, left + 235, top + 2" },
+                                          { "cloneImageButton", "164, 54, left + 24, top + 24" },
+                                          { "saturationSlider", "0, 191, left + 235, top + 24" },
+                                          { "paperTextureScaleSlider", "0, 288, left + 235, top + 24" },
+                                          { "paperFadeSlider", "74, 123, left + 118, top + 40" },
+                                          { "paperFadeColorPicker", "206, 127, left + 24, top + 24" },
+                                          { "label2", "1, 132, left + 78, top + 24" },
+                                          { "grainSlider", "0, 316, left + 235, top + 24" },
+                                      });
 }
 
 void PhotoJoinerSelectUI::sliderValueChanged (juce::Slider* slider)

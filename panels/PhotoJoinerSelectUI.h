@@ -24,7 +24,7 @@ public:
     void colorChanged (juce::Component* picker, juce::uint32 colour) override;
     void updateFromModel() override;
 
-    SxComponent* mainTab = nullptr;
+    juce::Component* mainTab = nullptr;
     LayerColorPicker* paperFadeColorPicker = nullptr;
 
 private:
