@@ -71,7 +71,9 @@ struct PanelServicesInstalled
     }
 
     ScopedPack pack { ScopedPack::productPack() };
-    RecordingHost toolkitHost;
+    /** A headless toolkit host unless a test already put one on the desktop. */
+    std::unique_ptr<RecordingHost> toolkitHost =
+        SxToolkitHost::getInstance() == nullptr ? std::make_unique<RecordingHost>() : nullptr;
 };
 
 template <typename T>
