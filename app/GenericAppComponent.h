@@ -359,6 +359,8 @@ public:
     /** Set while holding Space has made the pan tool current; the tool to restore afterwards. */
     bool spacePanActive = false;
     juce::Component::SafePointer<SxTool> spacePanRestoreTool;
+    /** The layer keys go to: the selected one when layer-based, else the first effect layer. */
+    Layer* getKeyLayer();
 
     //==============================================================================
     // Style categories and effect controls
@@ -779,6 +781,18 @@ private:
     /** Blends the working image over the preview through the working host mask (Photoshop-type hosts). */
     void blendHostMaskIntoPreview (const PixelRect* region);
     void stopRenderThreadForDestruction();
+
+    // Preview hand-over from the render thread
+    /** Hands the preview thread its picture job when it renders the whole image. */
+    void preparePictureJob (RenderThread& thread, const PixelRect& region);
+    /** Swaps in the picture the finished thread made; false (nothing changed) when it made none or the
+        canvas would not show it as the composing path does. */
+    bool showPreparedPicture (RenderThread& thread);
+    /** The preview and display image shown before the last swap: the next picture is written into them. */
+    SxImageRef<SxImageRgbaBytes> spareRenderedImage;
+    juce::Image spareDisplayImage;
+    /** The last preview's thread, shown and done with but perhaps not yet returned. */
+    std::unique_ptr<RenderThread> retiredRenderThread;
 
     GenericAppServices* previousAppServices = nullptr;
     LayerAppServices* previousLayerServices = nullptr;

@@ -3,7 +3,8 @@
 //   2. the toolkit checkbox as the presenter of a layer checkbox's state (setCheckboxStatePresenter)
 //   3. the build's named resources, "icon_png" (setNamedResourceLookup)
 //   4. the image lists' component names for the layers (PanelServices::installImageListNameLookup)
-//   5. the layers' settings panels (PanelServices::installLayerPanelFactory)
+//   5. the news from the build's server in the online slot (setOnlineSlot)
+//   6. the layers' settings panels (PanelServices::installLayerPanelFactory)
 // Later parts of the program add their factories here (wizards, the info opener, the
 // preset and online slots). The named pictures go into the image table before main.
 
@@ -13,10 +14,12 @@
 #include "canvas/LayerItem.h"
 #include "layers/LayerUIFactory.h"
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
+#include "online/OnlineContent.h"
 #include "panels/PanelServices.h"
 #include "toolkit/SxCheckbox.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -28,6 +31,7 @@ const bool namedPicturesRegistered = []
 
 bool installed = false;
 LayerUIFactory* previousLayerUIFactory = nullptr;
+OnlineSlotFactory previousOnlineSlot;
 
 void presentCheckbox (juce::Component& control, bool checked)
 {
@@ -51,6 +55,7 @@ void installProgramServices()
     setCheckboxStatePresenter (presentCheckbox);
     setNamedResourceLookup (findProgramResource);
     PanelServices::installImageListNameLookup();
+    previousOnlineSlot = setOnlineSlot (makeOnlineSlot (OnlineEndpoints::fromBuildSettings()));
     PanelServices::installLayerPanelFactory();
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
@@ -64,6 +69,7 @@ void uninstallProgramServices()
 
     installed = false;
     PanelServices::uninstallLayerPanelFactory();
+    setOnlineSlot (std::exchange (previousOnlineSlot, {}));
     PanelServices::uninstallImageListNameLookup();
     setNamedResourceLookup ({});
     setCheckboxStatePresenter ({});
