@@ -102,6 +102,21 @@ TEST_F (TilePanelsXvfb, APlainSliderReportsOnceAtTheEndOfADragThatChangedIt)
     EXPECT_EQ (c.host.pushUndoStateCount, undos);
 }
 
+TEST_F (TilePanelsXvfb, ASecondSelectedTileFadesTheMultipleSelectionPanelIn)
+{
+    if (! startedUp())
+        return;
+
+    selectTiles (1);
+    auto* multi = collage->layer->multiSelectPanel;
+    ASSERT_FALSE (multi->isVisible() && multi->getAlpha() > 0.0f);
+    collage->layer->tiles[1]->isSelected = true;
+    collage->layer->tileSelectionChanged (nullptr);
+    EXPECT_LT (multi->getAlpha(), 1.0f);
+    EXPECT_TRUE (pumpUntil ([&] { return multi->isVisible() && multi->getAlpha() == 1.0f; }, 3000))
+        << multi->isVisible() << " " << multi->getAlpha();
+}
+
 TEST_F (TilePanelsXvfb, OneCallOutOpeningIsOneUndoStateAndLiveChangesReportNothing)
 {
     if (! startedUp())
