@@ -773,3 +773,35 @@ TEST (TilePanels, LiveColourChangesWriteTheFieldWithoutReportsAndSetColorValueSh
     unbound->changeListenerCallback (unbound->getSelector());
     EXPECT_EQ (l.tiles[0]->paperFadeColor, kept);
 }
+
+TEST (TilePanels, AnOwnerThatDeletesTheBackgroundPanelInsideTheReportIsSafe)
+{
+    PanelServicesInstalled services;
+
+    struct DeletingOwner : public SxUIComponentCallback
+    {
+        void controlChanged (juce::Component*) override
+        {
+            ++reports;
+            panel.reset();
+        }
+        std::unique_ptr<SxUIComponent> panel;
+        int reports = 0;
+    };
+
+    for (auto kind : { LayerPanelKind::tileBackground, LayerPanelKind::backgroundLayerMain })
+    {
+        DeletingOwner owner;
+        owner.panel.reset (getLayerPanelFactory()->createPanel (kind, owner));
+        int style = 1;
+        auto* segment = find<SxLabelSegmentController> (owner.panel.get(), "imageStyleSegmentController");
+        segment->setValuePointer (&style);
+        getLayerPanelFactory()->setStylePointer (*owner.panel, &style);
+
+        // The segment reports to the panel, the panel to the owner, which deletes the panel.
+        segment->segmentChanged (2, nullptr);
+        EXPECT_EQ (owner.reports, 1);
+        EXPECT_EQ (owner.panel, nullptr);
+        EXPECT_EQ (style, 2);
+    }
+}
