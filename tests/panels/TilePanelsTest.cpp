@@ -805,3 +805,32 @@ TEST (TilePanels, AnOwnerThatDeletesTheBackgroundPanelInsideTheReportIsSafe)
         EXPECT_EQ (style, 2);
     }
 }
+
+TEST (TilePanels, ThePanelsReadTopToBottomInTheirOrder)
+{
+    PanelServicesInstalled services;
+    RecordingOwner owner;
+
+    const std::pair<LayerPanelKind, juce::StringArray> cases[] = {
+        { LayerPanelKind::tileSelect,
+          { "dividerBar", "label", "sxImageComponent", "contrastSliderPro", "paperFadeSlider", "colorSliderPro",
+            "saturationSlider", "curlSlider", "paperTextureSlider", "paperTextureScaleSlider", "grainSlider" } },
+        { LayerPanelKind::tileMultiSelect,
+          { "sxImageComponent", "label", "tileSizeSlider", "tileRotationSlider", "tileLocationSlider",
+            "imageShiftSlider" } },
+    };
+    for (const auto& [kind, expected] : cases)
+    {
+        std::unique_ptr<SxUIComponent> panel (getLayerPanelFactory()->createPanel (kind, owner));
+        juce::Array<juce::Component*> rows;
+        for (auto* child : panel->getChildComponent (0)->getChildren())
+            if (expected.contains (child->getName()))
+                rows.add (child);
+        std::stable_sort (rows.begin(), rows.end(),
+                          [] (juce::Component* a, juce::Component* b) { return a->getY() < b->getY(); });
+        juce::StringArray order;
+        for (auto* row : rows)
+            order.add (row->getName());
+        EXPECT_EQ (order, expected);
+    }
+}
