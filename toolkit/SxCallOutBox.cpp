@@ -99,6 +99,14 @@ void SxCallOutBox::componentPeerChanged() {}
 
 void SxCallOutBox::componentVisibilityChanged()
 {
+    // Told from inside the framework's movement watcher, which still writes to this box after the
+    // call (a window taken apart removes the box's parents): the close, which lets the owner delete
+    // the box, runs once the watcher has returned.
     if (! isShowing() && ! isDismissing)
-        modalClickOutside();
+        juce::MessageManager::callAsync (
+            [box = juce::Component::SafePointer<SxCallOutBox> (this)]
+            {
+                if (box != nullptr && ! box->isShowing() && ! box->isDismissing)
+                    box->modalClickOutside();
+            });
 }
