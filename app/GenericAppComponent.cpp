@@ -120,7 +120,8 @@ GenericAppComponent::~GenericAppComponent()
 //==============================================================================
 void GenericAppComponent::initialise()
 {
-    // Host detection comes first here once the host session lands (skipsHostDetection, canDetectHost).
+    if (canDetectHost() && ! skipsHostDetection())
+        detectHost();
 
     SxPaths::createProductDataFolder();
 
@@ -164,7 +165,11 @@ void GenericAppComponent::initialise()
                     prototype->rebuildDefaultPresets();
     }
 
-    // The plug-in session's files are resolved and opened here once the host session lands.
+    // A session whose files do not open has already ended the process with 174.
+    resolveSessionFolder();
+
+    if (! openSessionFiles())
+        exitOnSessionFileFailure ("the exchange files do not open");
 }
 
 void GenericAppComponent::appHasStarted()
@@ -184,6 +189,14 @@ void GenericAppComponent::appHasStarted()
     {
         processQueuedImage();
         endProcess (0);
+    }
+
+    if (isHost (1))
+    {
+        if (hostType == 2 || hostType == 9 || hostType == 10 || hostType == 11)
+            readHostImage (exchangeRequestFile, true);
+
+        startTimer (8300, 325);
     }
 }
 
@@ -408,14 +421,9 @@ int GenericAppComponent::pickRandomStyleIndex() { return 0; }
 void GenericAppComponent::randomizePreset() {}
 void GenericAppComponent::loadRandomPreset() {}
 void GenericAppComponent::saveCurrentSettingsAsDefaults() {}
-void GenericAppComponent::resolveSessionFolder() {}
-bool GenericAppComponent::openSessionFiles() { return true; }
-void GenericAppComponent::reloadHostImage() {}
 void GenericAppComponent::namingDialogFinished (const juce::String&, SxNamingDialog*) {}
 bool GenericAppComponent::isPluginSession() { return isHost (1); }
-void GenericAppComponent::convertHostProfileToSrgb() {}
 void GenericAppComponent::convertSrgbToHostProfile() {}
-void GenericAppComponent::savePhoto() {}
 void GenericAppComponent::printImage() {}
 void GenericAppComponent::showAdvertisement() {}
 void GenericAppComponent::startNewsCheck() {}
@@ -435,8 +443,6 @@ bool GenericAppComponent::perform (const InvocationInfo&) { return false; }
 void GenericAppComponent::selectCategoryByName (const juce::String&, int, bool) {}
 void GenericAppComponent::selectCategory (int, int, bool) {}
 void GenericAppComponent::refreshPresetPreviews() {}
-void GenericAppComponent::applyHostMask() {}
-void GenericAppComponent::applyHostSessionSettings() {}
 
 void GenericAppComponent::resetApplicationFolder()
 {
