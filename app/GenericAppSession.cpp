@@ -71,7 +71,10 @@ juce::String readRequestStart (const juce::String& path, juce::String& name, juc
     return {};
 }
 
-void releaseMask (SxImageAlphaByte*& mask) { SxImageRef<SxImageAlphaByte>::adopt (std::exchange (mask, nullptr)).reset(); }
+void releaseMask (SxImageAlphaByte*& mask)
+{
+    SxImageRef<SxImageAlphaByte>::adopt (std::exchange (mask, nullptr)).reset();
+}
 } // namespace
 
 //==============================================================================
@@ -95,8 +98,9 @@ void GenericAppComponent::exitOnSessionFileFailure (const juce::String& reason)
 
 ExchangeSessionFiles GenericAppComponent::getSessionFiles() const
 {
-    const juce::File image (juce::File::isAbsolutePath (exchangeRequestFile) ? exchangeRequestFile
-                                                                             : SxPaths::getExchangeFolder().getChildFile (".KorvaImg.dat").getFullPathName());
+    const juce::File image (juce::File::isAbsolutePath (exchangeRequestFile)
+                                ? exchangeRequestFile
+                                : SxPaths::getExchangeFolder().getChildFile (".KorvaImg.dat").getFullPathName());
     return ExchangeSessionFiles (image.getParentDirectory());
 }
 
@@ -274,8 +278,9 @@ void GenericAppComponent::applyHostSessionSettings()
 
 bool GenericAppComponent::loadRecordedAction()
 {
-    const juce::File actionFile (juce::File::isAbsolutePath (exchangeActionFile) ? exchangeActionFile
-                                                                                 : getSessionFiles().action.getFullPathName());
+    const juce::File actionFile (juce::File::isAbsolutePath (exchangeActionFile)
+                                     ? exchangeActionFile
+                                     : getSessionFiles().action.getFullPathName());
     ExchangeFile input (actionFile);
 
     if (! input.isOpen() || input.getSize() > maxActionFileBytes)
@@ -288,15 +293,16 @@ bool GenericAppComponent::loadRecordedAction()
 
     SxPropertySet recorded;
 
-    if (! readActionDocument (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()),
-                              recorded))
+    if (! readActionDocument (
+            juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()), recorded))
         return false;
 
     setCurrentTool (nullptr);
     releaseEffectLayerPanels();
     bindPrototypes (false, false);
 
-    const auto report = layerManager->loadLayers (recorded, static_cast<LayerCallback*> (this), LayerSaveOptions {}, true);
+    const auto report =
+        layerManager->loadLayers (recorded, static_cast<LayerCallback*> (this), LayerSaveOptions {}, true);
     auto* photo = firstStaticImageLayer (layerManager.get());
 
     if (report.wasRefused() || layerManager->getFirstEffectLayer() == nullptr || photo == nullptr)

@@ -4,8 +4,8 @@
 
 bool HostTable::Entry::matches (const ProcessInspector::Process& process) const
 {
-    return processMatch.isNotEmpty() &&
-           (process.executable.containsIgnoreCase (processMatch) || process.commandLine.containsIgnoreCase (processMatch));
+    return processMatch.isNotEmpty() && (process.executable.containsIgnoreCase (processMatch) ||
+                                         process.commandLine.containsIgnoreCase (processMatch));
 }
 
 HostTable& HostTable::get()
