@@ -125,6 +125,8 @@ struct SessionProcessXvfb : public testing::Test
     {
         RunningSession session (request, home->root);
         EXPECT_TRUE (session.waitUntilShown());
+        // Nothing is applied before the user asks.
+        EXPECT_FALSE (session.folder().getChildFile (".KorvaData.dat").exists());
         RunningSession::pressKeys ("ctrl+s");
         return session.finish();
     }

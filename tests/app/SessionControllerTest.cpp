@@ -1,0 +1,203 @@
+// The session inside the controller: the host image replacing the document, the apply whose write
+// fails and then works, and the replay's own render.
+
+#include "ControllerTestSupport.h"
+
+#include "ExchangeHostSimulator.h"
+#include "app/ProcessEnd.h"
+#include "app/exchange/HostPixels.h"
+
+using namespace tessaly::test;
+
+namespace
+{
+struct ExitCalled
+{
+    int status;
+};
+
+/** Passes the first bytes on, then fails every write, as a full disk does. */
+class FailingAfter : public juce::OutputStream
+{
+public:
+    FailingAfter (juce::OutputStream& target, size_t limit) : out (target), left (limit) {}
+
+    void flush() override { out.flush(); }
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return out.getPosition(); }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        if (numBytes > left)
+            return false;
+        left -= numBytes;
+        return out.write (data, numBytes);
+    }
+
+private:
+    juce::OutputStream& out;
+    size_t left;
+};
+
+class SessionController : public ControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        folder = home.getChildFile ("exchange");
+        ASSERT_EQ (::mkdir (folder.getFullPathName().toRawUTF8(), 0700), 0);
+        files = std::make_unique<ExchangeSessionFiles> (folder);
+
+        controller = std::make_unique<TessalyAppComponent>();
+        controller->initialise();
+        controller->setSize (1024, 768);
+        controller->hostType = 2;
+        controller->exchangeRequestFile = files->image.getFullPathName();
+        controller->exchangeFlagFile = files->flag.getFullPathName();
+        controller->exchangeResultFlagFile = files->resultFlag.getFullPathName();
+        controller->exchangeActionFile = files->action.getFullPathName();
+        setExitPolicyForTests ([] (int status) { throw ExitCalled { status }; });
+    }
+
+    void TearDown() override
+    {
+        setExitPolicyForTests ({});
+        if (controller != nullptr)
+            deleteUnansweredAlerts (*controller);
+        controller.reset();
+        ControllerTest::TearDown();
+    }
+
+    static ExchangeRequest request (int width, int height, const juce::String& actionText = {})
+    {
+        const auto picture = juce::ImageFileFormat::loadFrom (getPhoto ("coffee.png")).rescaled (width, height);
+        ExchangeHostSimulator::Layout layout;
+        layout.actionText = actionText;
+        return ExchangeHostSimulator::makeRequest (*makeSxImage<SxImageRgbaBytes> (picture), layout);
+    }
+
+    void leaveRequest (const ExchangeRequest& r)
+    {
+        juce::MemoryOutputStream bytes;
+        r.write (bytes);
+        ASSERT_TRUE (files->image.replaceWithData (bytes.getData(), bytes.getDataSize()));
+        ASSERT_TRUE (writeExchangeFlag (files->flag).wasOk());
+    }
+
+    /** The start-up header read and the timer's full read, as the program runs them. */
+    void startSession()
+    {
+        controller->readHostImage (controller->exchangeRequestFile, true);
+        controller->reloadHostImage();
+    }
+
+    juce::File folder;
+    std::unique_ptr<ExchangeSessionFiles> files;
+    std::unique_ptr<TessalyAppComponent> controller;
+};
+} // namespace
+
+TEST_F (SessionController, EachReadLetsTheCanvasGoBeforeTheImagesAreReplaced)
+{
+    leaveRequest (request (160, 100));
+    startSession();
+    auto& c = *controller;
+    ASSERT_NE (c.workingImage, nullptr);
+    EXPECT_EQ (c.getCanvas()->getImage(), c.workingImage);
+    EXPECT_FALSE (files->image.exists());
+    EXPECT_FALSE (c.hostApplyInProgress);
+    // The user edits: previews render.
+    EXPECT_GT (c.lastRenderSerial, 0u);
+    ASSERT_NE (c.hostMask, nullptr);
+    EXPECT_EQ (c.hostMask->getWidth(), 160);
+
+    // A second request of another size: the header read leaves nothing shown, the full read the new image.
+    leaveRequest (request (120, 90));
+    c.readHostImage (c.exchangeRequestFile, true);
+    EXPECT_EQ (c.getCanvas()->getImage(), nullptr);
+    EXPECT_EQ (c.originalImage, nullptr);
+    EXPECT_EQ (c.workingImage, nullptr);
+    EXPECT_EQ (c.hostMask, nullptr);
+
+    c.reloadHostImage();
+    ASSERT_NE (c.originalImage, nullptr);
+    EXPECT_EQ (c.originalImage->getWidth(), 120);
+    EXPECT_EQ (c.getCanvas()->getImage(), c.workingImage);
+    for (float value : c.cropRectangle)
+        EXPECT_EQ (value, 0.0f);
+}
+
+TEST_F (SessionController, AFailedWriteIsReportedAndTheNextApplyWorks)
+{
+    const auto r = request (160, 100);
+    leaveRequest (r);
+    startSession();
+    auto& c = *controller;
+
+    c.exchangeWriteFilter = [] (juce::OutputStream& file) { return std::make_unique<FailingAfter> (file, 1000); };
+    EXPECT_NO_THROW (c.savePhoto());
+    EXPECT_FALSE (files->resultFlag.exists());
+    EXPECT_TRUE (c.lastHostWriteError.contains (files->image.getFullPathName())) << c.lastHostWriteError;
+
+    bool alertShown = false;
+    for (auto* child : c.getChildren())
+        alertShown = alertShown || child->getName() == "hostWriteFailedAlert";
+    EXPECT_TRUE (alertShown);
+    deleteUnansweredAlerts (c);
+
+    c.exchangeWriteFilter = nullptr;
+    try
+    {
+        c.savePhoto();
+        FAIL() << "the apply did not end the process";
+    }
+    catch (const ExitCalled& exit)
+    {
+        EXPECT_EQ (exit.status, 0);
+    }
+
+    juce::MemoryBlock flag;
+    ASSERT_TRUE (files->resultFlag.loadFileAsData (flag));
+    EXPECT_EQ (juce::String::toHexString (flag.getData(), (int) flag.getSize()), "20 00 00 00");
+
+    ExchangeFile result (files->image);
+    const auto parsed = ExchangeResult::parse (result, r.header.getPixelBlockSize());
+    ASSERT_TRUE (parsed.result.has_value()) << parsed.error.describe();
+    EXPECT_EQ (parsed.result->name, "Tessaly Pro");
+}
+
+TEST_F (SessionController, AReplayRendersBehindItsOwnActivityWindowWithoutPreviews)
+{
+    // The settings an interactive session records.
+    leaveRequest (request (160, 100));
+    startSession();
+    SxPropertySet stack;
+    controller->getLayerManager()->saveLayers (stack, LayerSaveOptions {});
+    const auto effectName = controller->getLayerManager()->getFirstEffectLayer()->getDefaultName();
+    ASSERT_TRUE (files->action.replaceWithText (makeActionDocument (stack, effectName)));
+    controller.reset();
+
+    controller = std::make_unique<TessalyAppComponent>();
+    controller->initialise();
+    controller->setSize (1024, 768);
+    controller->hostType = 2;
+    controller->exchangeRequestFile = files->image.getFullPathName();
+    controller->exchangeResultFlagFile = files->resultFlag.getFullPathName();
+    controller->exchangeActionFile = files->action.getFullPathName();
+    leaveRequest (request (160, 100, "recorded"));
+
+    try
+    {
+        startSession();
+        FAIL() << "the replay did not end the process";
+    }
+    catch (const ExitCalled& exit)
+    {
+        EXPECT_EQ (exit.status, 0);
+    }
+
+    EXPECT_EQ (controller->replayStatusTexts, juce::StringArray ({ "Rendering...", "Saving..." }));
+    EXPECT_EQ (controller->lastRenderSerial, 0u);
+    EXPECT_TRUE (files->resultFlag.existsAsFile());
+}
