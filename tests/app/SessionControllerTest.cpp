@@ -201,3 +201,71 @@ TEST_F (SessionController, AReplayRendersBehindItsOwnActivityWindowWithoutPrevie
     EXPECT_EQ (controller->lastRenderSerial, 0u);
     EXPECT_TRUE (files->resultFlag.existsAsFile());
 }
+
+TEST_F (SessionController, AnActionThatLoadsNoEffectLayerLeavesTheUserToEdit)
+{
+    // The request's action block as one NUL (count 1): spliced in where an empty block's 0 stands.
+    juce::MemoryOutputStream plain;
+    request (160, 100).write (plain);
+    const auto bytes = plain.getMemoryBlock();
+    const int actionField = 4 + 12;
+    juce::MemoryBlock loneNul;
+    loneNul.append (bytes.getData(), (size_t) actionField);
+    const juce::uint8 countOneAndNul[] = { 1, 0, 0, 0, 0 };
+    loneNul.append (countOneAndNul, sizeof (countOneAndNul));
+    loneNul.append (static_cast<const char*> (bytes.getData()) + actionField + 4, bytes.getSize() - actionField - 4);
+
+    const std::pair<const char*, std::optional<juce::String>> cases[] = {
+        { "no action file", std::nullopt },
+        { "an unparsable action file", juce::String ("<actionData>unfinished") },
+        { "a document without layers", makeActionDocument (SxPropertySet(), "Puzzle Pieces") },
+    };
+
+    for (const auto& [name, actionFile] : cases)
+    {
+        SCOPED_TRACE (name);
+        files->action.deleteFile();
+        if (actionFile)
+        {
+            ASSERT_TRUE (files->action.replaceWithText (*actionFile));
+        }
+        ASSERT_TRUE (files->image.replaceWithData (loneNul.getData(), loneNul.getSize()));
+        ASSERT_TRUE (writeExchangeFlag (files->flag).wasOk());
+        const auto rendersBefore = controller->lastRenderSerial;
+
+        EXPECT_NO_THROW (startSession());
+        EXPECT_FALSE (controller->hostApplyInProgress);
+        EXPECT_EQ (controller->hostActionDataLength, 0);
+        EXPECT_EQ (controller->getCanvas()->getImage(), controller->workingImage);
+        EXPECT_GT (controller->lastRenderSerial, rendersBefore);
+        EXPECT_NE (controller->getLayerManager()->getFirstEffectLayer(), nullptr);
+        EXPECT_FALSE (files->resultFlag.exists());
+    }
+}
+
+TEST_F (SessionController, ARequestCutAfterItsHeaderWasReadEndsTheSession)
+{
+    const auto r = request (160, 100);
+    leaveRequest (r);
+    controller->readHostImage (controller->exchangeRequestFile, true);
+
+    // The host cuts the file between the start-up read and the timer's.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (files->image.loadFileAsData (bytes));
+    ASSERT_TRUE (files->image.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+    try
+    {
+        controller->reloadHostImage();
+        FAIL() << "a cut request was read";
+    }
+    catch (const ExitCalled& exit)
+    {
+        EXPECT_EQ (exit.status, 174);
+    }
+
+    EXPECT_EQ (controller->originalImage, nullptr);
+    EXPECT_EQ (controller->getCanvas()->getImage(), nullptr);
+    EXPECT_TRUE (files->image.existsAsFile());
+    EXPECT_FALSE (files->resultFlag.exists());
+}
