@@ -425,7 +425,6 @@ bool GenericAppComponent::isPluginSession() { return isHost (1); }
 void GenericAppComponent::convertSrgbToHostProfile() {}
 void GenericAppComponent::printImage() {}
 void GenericAppComponent::showAdvertisement() {}
-void GenericAppComponent::startNewsCheck() {}
 void GenericAppComponent::showSavePresetDialog() {}
 void GenericAppComponent::showSaveLayerPresetDialog() {}
 void GenericAppComponent::savePreset (const juce::String&, bool) {}

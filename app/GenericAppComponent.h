@@ -825,6 +825,18 @@ private:
     void blendHostMaskIntoPreview (const PixelRect* region);
     void stopRenderThreadForDestruction();
 
+    // Preview hand-over from the render thread
+    /** Hands the preview thread its picture job when it renders the whole image. */
+    void preparePictureJob (RenderThread& thread, const PixelRect& region);
+    /** Swaps in the picture the finished thread made; false (nothing changed) when it made none or the
+        canvas would not show it as the composing path does. */
+    bool showPreparedPicture (RenderThread& thread);
+    /** The preview and display image shown before the last swap: the next picture is written into them. */
+    SxImageRef<SxImageRgbaBytes> spareRenderedImage;
+    juce::Image spareDisplayImage;
+    /** The last preview's thread, shown and done with but perhaps not yet returned. */
+    std::unique_ptr<RenderThread> retiredRenderThread;
+
     GenericAppServices* previousAppServices = nullptr;
     LayerAppServices* previousLayerServices = nullptr;
     SxToolkitHost* previousToolkitHost = nullptr;

@@ -3,6 +3,7 @@
 //   2. the toolkit checkbox as the presenter of a layer checkbox's state (setCheckboxStatePresenter)
 //   3. the build's named resources, "icon_png" (setNamedResourceLookup)
 //   4. the image lists' component names for the layers (PanelServices::installImageListNameLookup)
+//   5. the news from the build's server in the online slot (setOnlineSlot)
 // Later parts of the program add their factories here (wizards, the info opener, the
 // preset and online slots). The named pictures go into the image table before main.
 
@@ -12,10 +13,12 @@
 #include "canvas/LayerItem.h"
 #include "layers/LayerUIFactory.h"
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
+#include "online/OnlineContent.h"
 #include "panels/PanelServices.h"
 #include "toolkit/SxCheckbox.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -27,6 +30,7 @@ const bool namedPicturesRegistered = []
 
 bool installed = false;
 LayerUIFactory* previousLayerUIFactory = nullptr;
+OnlineSlotFactory previousOnlineSlot;
 
 void presentCheckbox (juce::Component& control, bool checked)
 {
@@ -50,6 +54,7 @@ void installProgramServices()
     setCheckboxStatePresenter (presentCheckbox);
     setNamedResourceLookup (findProgramResource);
     PanelServices::installImageListNameLookup();
+    previousOnlineSlot = setOnlineSlot (makeOnlineSlot (OnlineEndpoints::fromBuildSettings()));
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
     juce::ignoreUnused (atExit);
@@ -61,6 +66,7 @@ void uninstallProgramServices()
         return;
 
     installed = false;
+    setOnlineSlot (std::exchange (previousOnlineSlot, {}));
     PanelServices::uninstallImageListNameLookup();
     setNamedResourceLookup ({});
     setCheckboxStatePresenter ({});
