@@ -7,6 +7,8 @@
 #include "app/ProcessEnd.h"
 #include "app/exchange/HostPixels.h"
 
+#include <lcms2.h>
+
 using namespace tessaly::test;
 
 namespace
@@ -268,4 +270,73 @@ TEST_F (SessionController, ARequestCutAfterItsHeaderWasReadEndsTheSession)
     EXPECT_EQ (controller->getCanvas()->getImage(), nullptr);
     EXPECT_TRUE (files->image.existsAsFile());
     EXPECT_FALSE (files->resultFlag.exists());
+}
+
+TEST_F (SessionController, AWideGamutRequestIsShownInSrgbAndItsUnselectedBytesStay)
+{
+    // A wide-gamut RGB document (Adobe-RGB-like primaries, gamma 2.2) as the host's profile.
+    cmsCIExyY white;
+    cmsWhitePointFromTemp (&white, 6504);
+    const cmsCIExyYTRIPLE primaries { { 0.64, 0.33, 1.0 }, { 0.21, 0.71, 1.0 }, { 0.15, 0.06, 1.0 } };
+    cmsToneCurve* gamma = cmsBuildGamma (nullptr, 2.2);
+    cmsToneCurve* curves[3] = { gamma, gamma, gamma };
+    cmsHPROFILE wide = cmsCreateRGBProfile (&white, &primaries, curves);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem (wide, nullptr, &size);
+    juce::MemoryBlock profile (size);
+    cmsSaveProfileToMem (wide, profile.getData(), &size);
+
+    // lcms' own conversion of a saturated green.
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    auto* transform = cmsCreateTransform (wide, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const juce::uint8 green[3] = { 30, 230, 40 };
+    juce::uint8 expected[3] {};
+    cmsDoTransform (transform, green, expected, 1);
+    cmsDeleteTransform (transform);
+    cmsCloseProfile (srgb);
+    cmsCloseProfile (wide);
+    cmsFreeToneCurve (gamma);
+
+    const auto picture = juce::ImageFileFormat::loadFrom (getPhoto ("coffee.png")).rescaled (160, 100);
+    ExchangeHostSimulator::Layout layout;
+    layout.iccProfile = profile;
+    layout.maskRect = juce::Rectangle<int>::leftTopRightBottom (40, 20, 120, 80);
+    auto r = ExchangeHostSimulator::makeRequest (*makeSxImage<SxImageRgbaBytes> (picture), layout);
+    auto* bytes = static_cast<juce::uint8*> (r.pixels.getData());
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            std::memcpy (bytes + y * r.header.inRowBytes + x * 4, green, 3);
+
+    leaveRequest (r);
+    startSession();
+    ASSERT_NE (controller->originalImage, nullptr);
+    const auto* shown = controller->originalImage->getRow (5) + 5 * 4;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR (shown[1 + c], expected[c], 2) << c;
+
+    try
+    {
+        controller->savePhoto();
+        FAIL() << "the apply did not end the process";
+    }
+    catch (const ExitCalled&)
+    {
+    }
+
+    ExchangeFile file (files->image);
+    const auto parsed = ExchangeResult::parse (file, r.header.getPixelBlockSize());
+    ASSERT_TRUE (parsed.result.has_value()) << parsed.error.describe();
+    const auto* result = static_cast<const juce::uint8*> (parsed.result->pixels.getData());
+    int changedOutside = 0, changedInside = 0;
+
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 160; ++x)
+        {
+            const auto offset = (size_t) (y * r.header.inRowBytes + x * 4);
+            const bool same = std::memcmp (result + offset, bytes + offset, 4) == 0;
+            (layout.maskRect->contains (x, y) ? changedInside : changedOutside) += same ? 0 : 1;
+        }
+
+    EXPECT_EQ (changedOutside, 0);
+    EXPECT_GT (changedInside, 80 * 60 / 4);
 }
