@@ -427,16 +427,7 @@ void GenericAppComponent::printImage() {}
 void GenericAppComponent::showAdvertisement() {}
 void GenericAppComponent::showSavePresetDialog() {}
 void GenericAppComponent::showSaveLayerPresetDialog() {}
-void GenericAppComponent::savePreset (const juce::String&, bool) {}
-void GenericAppComponent::rebuildDefaultPresets() {}
 void GenericAppComponent::showPluginInstaller() {}
 void GenericAppComponent::selectCategoryByName (const juce::String&, int, bool) {}
 void GenericAppComponent::selectCategory (int, int, bool) {}
 void GenericAppComponent::refreshPresetPreviews() {}
-
-void GenericAppComponent::resetApplicationFolder()
-{
-    for (const auto& entry : juce::RangedDirectoryIterator (SxPaths::getProductDataFolder(), false, "*",
-                                                            juce::File::findFilesAndDirectories))
-        entry.getFile().deleteRecursively();
-}
