@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -59,7 +60,12 @@ struct RunningSession
         options.program = getProgramPath();
         options.home = h;
         options.timeoutMs = timeoutMs;
-        worker = std::thread ([this] { outcome = ExchangeHostSimulator::run (request, options); });
+        worker = std::thread (
+            [this]
+            {
+                outcome = ExchangeHostSimulator::run (request, options);
+                done = true;
+            });
     }
     ~RunningSession() { finish(); }
 
@@ -97,6 +103,7 @@ struct RunningSession
     ExchangeHostSimulator::Options options;
     ExchangeHostSimulator::Outcome outcome;
     std::thread worker;
+    std::atomic<bool> done { false };
 };
 
 struct SessionProcessXvfb : public testing::Test
@@ -409,8 +416,13 @@ TEST_F (SessionProcessXvfb, ASecondSessionIsRefusedWhileOneRuns)
     EXPECT_EQ (second.waitForExit (30000), std::optional<int> (174)) << second.getOutput();
     EXPECT_TRUE (second.getOutput().contains ("another plug-in session is running")) << second.getOutput();
 
-    // The first still takes its apply.
-    RunningSession::pressKeys ("ctrl+s");
+    // The first still takes its apply (typed again should the refused launch have taken the focus).
+    for (int attempt = 0; attempt < 3 && ! first.done; ++attempt)
+    {
+        RunningSession::pressKeys ("ctrl+s");
+        pumpUntil ([&first] { return first.done.load(); }, 4000);
+    }
+
     const auto& outcome = first.finish();
     EXPECT_EQ (outcome.exitStatus, 0) << outcome.error;
     EXPECT_TRUE (outcome.hasResultFlag);
