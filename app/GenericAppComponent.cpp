@@ -122,7 +122,8 @@ GenericAppComponent::~GenericAppComponent()
 //==============================================================================
 void GenericAppComponent::initialise()
 {
-    // Host detection comes first here once the host session lands (skipsHostDetection, canDetectHost).
+    if (canDetectHost() && ! skipsHostDetection())
+        detectHost();
 
     SxPaths::createProductDataFolder();
 
@@ -167,7 +168,11 @@ void GenericAppComponent::initialise()
                     prototype->rebuildDefaultPresets();
     }
 
-    // The plug-in session's files are resolved and opened here once the host session lands.
+    // A session whose files do not open has already ended the process with 174.
+    resolveSessionFolder();
+
+    if (! openSessionFiles())
+        exitOnSessionFileFailure ("the exchange files do not open");
 }
 
 void GenericAppComponent::appHasStarted()
@@ -187,6 +192,14 @@ void GenericAppComponent::appHasStarted()
     {
         processQueuedImage();
         endProcess (0);
+    }
+
+    if (isHost (1))
+    {
+        if (hostType == 2 || hostType == 9 || hostType == 10 || hostType == 11)
+            readHostImage (exchangeRequestFile, true);
+
+        startTimer (8300, 325);
     }
 }
 
@@ -407,14 +420,9 @@ int GenericAppComponent::pickRandomStyleIndex() { return 0; }
 void GenericAppComponent::randomizePreset() {}
 void GenericAppComponent::loadRandomPreset() {}
 void GenericAppComponent::saveCurrentSettingsAsDefaults() {}
-void GenericAppComponent::resolveSessionFolder() {}
-bool GenericAppComponent::openSessionFiles() { return true; }
-void GenericAppComponent::reloadHostImage() {}
 void GenericAppComponent::namingDialogFinished (const juce::String&, SxNamingDialog*) {}
 bool GenericAppComponent::isPluginSession() { return isHost (1); }
-void GenericAppComponent::convertHostProfileToSrgb() {}
 void GenericAppComponent::convertSrgbToHostProfile() {}
-void GenericAppComponent::savePhoto() {}
 void GenericAppComponent::printImage() {}
 void GenericAppComponent::showAdvertisement() {}
 void GenericAppComponent::showSavePresetDialog() {}
@@ -423,5 +431,3 @@ void GenericAppComponent::showPluginInstaller() {}
 void GenericAppComponent::selectCategoryByName (const juce::String&, int, bool) {}
 void GenericAppComponent::selectCategory (int, int, bool) {}
 void GenericAppComponent::refreshPresetPreviews() {}
-void GenericAppComponent::applyHostMask() {}
-void GenericAppComponent::applyHostSessionSettings() {}

@@ -8,6 +8,8 @@
 #include "app/SettingsFile.h"
 #include "app/SxUndo.h"
 #include "app/StyleCategory.h"
+#include "app/ProcessInspector.h"
+#include "app/exchange/ExchangeSession.h"
 #include "canvas/CanvasHost.h"
 #include "canvas/LayerControllerDelegate.h"
 #include "imaging/GenericAppServices.h"
@@ -633,6 +635,47 @@ public:
     juce::Component::SafePointer<SxPluginAlertComponent> pluginQuitAlert;
     SxImageAlphaByte* hostMask = nullptr;
     SxImageAlphaByte* workingHostMask = nullptr;
+
+    //==============================================================================
+    // Plug-in session (GenericAppSession.cpp) -- begin h-host block
+    /** The request as read at the 325 ms reload: its header, the host's pixel block (the bytes an
+        unselected pixel keeps) and mask; none before it or outside a session. */
+    std::optional<ExchangeRequest> hostRequest;
+    /** The request's name and its action-data length, read at start-up (0: the user edits). */
+    juce::String hostRequestName;
+    juce::int32 hostActionDataLength = 0;
+    /** Detection's view of other processes; the /proc inspector unless a test puts one in. */
+    std::unique_ptr<ProcessInspector> processInspector;
+    /** Wraps the stream the result is written through (tests inject a failing one). */
+    ExchangeStreamFilter exchangeWriteFilter;
+    /** Why the last apply to the host failed, as its alert said; empty after a success. */
+    juce::String lastHostWriteError;
+    /** The status texts the replay's activity window showed, in order. */
+    juce::StringArray replayStatusTexts;
+
+    /** Sets hostType from the parent process, running hosts and the launch arguments. */
+    void detectHost();
+    /** The session's four files in the resolved folder. */
+    ExchangeSessionFiles getSessionFiles() const;
+    /** Deletes the images and masks of the document, the canvas letting go first; then, unless
+        headerOnly, reads and checks the whole request (a failure ends with 174). */
+    void readHostImage (const juce::String& path, bool headerOnly);
+    /** One line on standard error naming the reason, then the process ends with 174. */
+    [[noreturn]] void exitOnSessionFileFailure (const juce::String& reason);
+    /** Renders, converts and writes the result to the host, then ends the process with 0; false,
+        with an alert and nothing raised, when nothing rendered or the write failed. */
+    bool applyToPhotoshopHost();
+
+private:
+    /** The replay's full-size render: the stack already at the original's size. */
+    SxImageRgbaBytes* renderRecordedSettings();
+    /** Loads the recorded action into the stack; false (stack as before) when it gives no effect layer. */
+    bool loadRecordedAction();
+    /** The exclusive lock on the exchange folder's session file, held until the process ends. */
+    int sessionLockFd = -1;
+
+public:
+    // end h-host block
 
     //==============================================================================
     // Framework objects

@@ -80,12 +80,15 @@ void ThreadedActivityWindow::waitForThreadToStop()
 void ThreadedActivityWindow::finishModalState()
 {
     container->stopIndicator();
-    container->setVisible (false);
 
+    // Hidden while still modal, a showing container would be cancelled by the framework (a result
+    // of 0, as if the job had failed): its modal state ends first.
     if (auto* host = SxToolkitHost::getInstance())
         host->endModalPanel (container.get());
     else if (container->isCurrentlyModal (false))
         container->exitModalState (1);
+
+    container->setVisible (false);
 }
 
 bool ThreadedActivityWindow::runThread (juce::Thread::Priority priority)

@@ -57,7 +57,10 @@ struct LayoutTest : public ControllerTest
         if (setUp)
             setUp (*controller);
 
+        // A session's exchange files are opened at initialise: a host the case wants comes after it.
+        const int host = std::exchange (controller->hostType, 0);
         controller->initialise();
+        controller->hostType = host;
         controller->createUserInterface();
         return controller;
     }
@@ -342,8 +345,8 @@ TEST_F (LayoutTest, TheBarHeightFollowsTheCategoriesExceptInAPhotoshopSession)
     {
         SCOPED_TRACE (host);
         auto c = std::make_unique<VariantController>();
-        c->hostType = host;
         c->initialise();
+        c->hostType = host;
         c->addStyleCategory ("Second", {});
         c->createUserInterface();
         EXPECT_EQ (boundsOf (*c, "presetControlComponent").getHeight(), host == 2 ? 155 : 185);

@@ -164,11 +164,14 @@ TEST_F (ShellProcessXvfb, ASecondLaunchHandsItsPhotoToTheRunningWindow)
     EXPECT_TRUE (first.isRunning());
 
     // A session launch is never handed over: it runs as a process of its own beside the window.
+    // Without a request it ends by itself with 174, where a hand-over would have ended with 0.
     ASSERT_TRUE (home.exchangeFolder().createDirectory());
+    ::chmod (home.exchangeFolder().getFullPathName().toRawUTF8(), 0700);
     ASSERT_TRUE (writeExchangeFlag (ExchangeSessionFiles (home.exchangeFolder()).flag).wasOk());
     ShellProcess session;
     ASSERT_TRUE (startProgram (session, home, { "Photoshop " + home.exchangeFolder().getFullPathName() }));
-    EXPECT_FALSE (session.waitForExit (3000).has_value()) << session.getOutput();
+    EXPECT_EQ (session.waitForExit (30000), std::optional<int> (174)) << session.getOutput();
+    EXPECT_TRUE (session.getOutput().contains (".KorvaImg.dat")) << session.getOutput();
     EXPECT_TRUE (first.isRunning());
 }
 
