@@ -416,7 +416,6 @@ bool GenericAppComponent::isPluginSession() { return isHost (1); }
 void GenericAppComponent::convertHostProfileToSrgb() {}
 void GenericAppComponent::convertSrgbToHostProfile() {}
 void GenericAppComponent::savePhoto() {}
-void GenericAppComponent::printImage() {}
 void GenericAppComponent::showAdvertisement() {}
 void GenericAppComponent::startNewsCheck() {}
 void GenericAppComponent::showSavePresetDialog() {}

@@ -80,12 +80,15 @@ void ThreadedActivityWindow::waitForThreadToStop()
 void ThreadedActivityWindow::finishModalState()
 {
     container->stopIndicator();
-    container->setVisible (false);
 
+    // Modal state ends before the panel hides: hiding a showing modal component cancels it with
+    // result 0, which would turn a finished job into a failed one.
     if (auto* host = SxToolkitHost::getInstance())
         host->endModalPanel (container.get());
     else if (container->isCurrentlyModal (false))
         container->exitModalState (1);
+
+    container->setVisible (false);
 }
 
 bool ThreadedActivityWindow::runThread (juce::Thread::Priority priority)
