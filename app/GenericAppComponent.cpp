@@ -46,6 +46,8 @@ GenericAppComponent::GenericAppComponent()
 
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     commandManager->registerAllCommandsForTarget (this);
+    // The controller answers every command, also while nothing has the keyboard focus (menus ask then too).
+    commandManager->setFirstCommandTarget (this);
 
     if (auto* application = juce::JUCEApplication::getInstance())
         commandManager->registerAllCommandsForTarget (application);
@@ -138,6 +140,7 @@ void GenericAppComponent::initialise()
     registerLayerTypes();
 
     canvas = std::make_unique<GenericAppDocument> (true);
+    canvas->setWantsKeyboardFocus (true);
     addAndMakeVisible (canvas.get(), 0);
     sx::setBounds (*canvas, "30, 34, left+parent.width - 300, top+parent.height - 150");
     loadFromSettings();
@@ -230,10 +233,6 @@ bool GenericAppComponent::isHost (int kind)
 
 //==============================================================================
 void GenericAppComponent::mouseUp (const juce::MouseEvent&) {}
-
-bool GenericAppComponent::keyPressed (const juce::KeyPress&) { return false; }
-
-bool GenericAppComponent::keyStateChanged (bool) { return false; }
 
 
 //==============================================================================
@@ -422,15 +421,7 @@ void GenericAppComponent::showSavePresetDialog() {}
 void GenericAppComponent::showSaveLayerPresetDialog() {}
 void GenericAppComponent::savePreset (const juce::String&, bool) {}
 void GenericAppComponent::rebuildDefaultPresets() {}
-void GenericAppComponent::selectAll() {}
 void GenericAppComponent::showPluginInstaller() {}
-juce::StringArray GenericAppComponent::getMenuBarNames() { return {}; }
-juce::PopupMenu GenericAppComponent::getMenuForIndex (int, const juce::String&) { return {}; }
-void GenericAppComponent::menuItemSelected (int, int) {}
-juce::ApplicationCommandTarget* GenericAppComponent::getNextCommandTarget() { return nullptr; }
-void GenericAppComponent::getAllCommands (juce::Array<juce::CommandID>&) {}
-void GenericAppComponent::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
-bool GenericAppComponent::perform (const InvocationInfo&) { return false; }
 void GenericAppComponent::selectCategoryByName (const juce::String&, int, bool) {}
 void GenericAppComponent::selectCategory (int, int, bool) {}
 void GenericAppComponent::refreshPresetPreviews() {}

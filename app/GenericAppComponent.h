@@ -359,6 +359,8 @@ public:
     /** Set while holding Space has made the pan tool current; the tool to restore afterwards. */
     bool spacePanActive = false;
     juce::Component::SafePointer<SxTool> spacePanRestoreTool;
+    /** The layer keys go to: the selected one when layer-based, else the first effect layer. */
+    Layer* getKeyLayer();
 
     //==============================================================================
     // Style categories and effect controls

@@ -31,8 +31,19 @@ bool startOpener (const juce::String& argument)
     ::posix_spawnattr_setsigdefault (&attributes, &defaults);
     ::posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    // Only the standard streams go to the child: the desktop application it starts may live long
+    // and must not hold the program's files, locks or sockets open.
+    posix_spawn_file_actions_t actions {};
+    if (::posix_spawn_file_actions_init (&actions) != 0)
+    {
+        ::posix_spawnattr_destroy (&attributes);
+        return false;
+    }
+    ::posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+
     pid_t child = -1;
-    const auto failure = ::posix_spawnp (&child, program.c_str(), nullptr, &attributes, argv, environ);
+    const auto failure = ::posix_spawnp (&child, program.c_str(), &actions, &attributes, argv, environ);
+    ::posix_spawn_file_actions_destroy (&actions);
     ::posix_spawnattr_destroy (&attributes);
 
     if (failure != 0 || child <= 0)

@@ -1,6 +1,7 @@
 // The puzzle layer's tools in the real program window: selected in the layers panel it shows its three
-// tools and the placement tool's options; a real drag moves a piece with one undo state; the light
-// tool's bulb drag changes the light with one undo state; the tools' tooltips appear.
+// tools and the placement tool's options; a real drag moves a piece with one undo state; a real 'L'
+// makes the light tool current and its bulb drag changes the light with one undo state; the tools'
+// tooltips appear.
 
 #include "ControllerTestSupport.h"
 
@@ -18,6 +19,8 @@
 #include "toolkit_support/UiDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 using namespace tessaly::test;
 
@@ -132,10 +135,14 @@ TEST_F (LayerToolsXvfb, ThePuzzlesToolsMoveAPieceAndTheLightEachWithOneUndo)
     EXPECT_GT (std::hypot (piece->center.x - before.x, piece->center.y - before.y), 20.0f);
     EXPECT_EQ (undoIndex(), undosBefore + 1);
 
-    // The light tool through its strip button, then a bulb drag: the light turns, one undo state.
-    ui.click (*puzzle->lightTool, puzzle->lightTool->getLocalBounds().getCentre());
+    // A real 'L' makes the light tool current; then a bulb drag: the light turns, one undo state.
+    canvas.grabKeyboardFocus();
+    pumpFor (50);
+    ui.realMove (canvas, canvas.getLocalBounds().getCentre());
+    ui.realKey (XK_l, true);
+    ui.realKey (XK_l, false);
+    ASSERT_TRUE (pumpUntil ([&] { return canvas.getCurrentTool() == puzzle->lightTool; }, 3000));
     settle();
-    ASSERT_EQ (canvas.getCurrentTool(), puzzle->lightTool);
     auto* light = puzzle->shading->lights.getFirst();
     ASSERT_NE (light, nullptr);
     const auto azimuth = light->lightDirection.azimuth;

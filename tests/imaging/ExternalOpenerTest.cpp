@@ -5,6 +5,9 @@
 #include "harness/TestHarness.h"
 #include "support/FakeOpener.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace juce;
 using tessaly::test::FakeOpener;
 
@@ -49,6 +52,24 @@ TEST (ExternalOpener, StartsXdgOpenWithTheUrlAsItsOnlyArgumentAndReapsIt)
     const auto calls = opener.getCalls();
     ASSERT_EQ (calls.size(), 1);
     EXPECT_EQ (calls[0], StringArray { url });
+}
+
+TEST (ExternalOpener, TheChildHoldsNoneOfTheProgramsFiles)
+{
+    FakeOpener opener;
+    const auto held = opener.folder.getChildFile ("held open.lock");
+    ASSERT_TRUE (held.replaceWithText ("lock"));
+    // Opened the way a library might, without close-on-exec.
+    const int descriptor = ::open (held.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (descriptor, 0);
+
+    ASSERT_TRUE (ExternalOpener::openExternalUrl ("https://example.org/"));
+    ASSERT_TRUE (opener.waitForCallsAndNoChildren (1));
+    ::close (descriptor);
+
+    const auto files = opener.getOpenFiles();
+    EXPECT_FALSE (files.isEmpty()) << "the run recorded its descriptors";
+    EXPECT_FALSE (files.contains (held.getFullPathName())) << files.joinIntoString ("\n");
 }
 
 TEST (ExternalOpener, RevealsAFolderWhosePathWouldMisleadAShell)

@@ -31,6 +31,7 @@ public:
                                 "out='" +
                                     calls +
                                     "'/call.$$\n"
+                                    "for f in /proc/$$/fd/*; do readlink \"$f\"; done > \"$out.files\"\n"
                                     "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > "
                                     "\"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n",
                                 false, false, nullptr);
@@ -58,7 +59,7 @@ public:
         juce::Array<juce::StringArray> result;
         for (const auto& file : folder.getChildFile ("calls").findChildFiles (juce::File::findFiles, false, "call.*"))
         {
-            if (file.getFileName().endsWith (".tmp"))
+            if (file.getFileName().endsWith (".tmp") || file.getFileName().endsWith (".files"))
                 continue;
 
             juce::MemoryBlock bytes;
@@ -83,6 +84,16 @@ public:
                 result.add (juce::StringArray { "<argument count " + juce::String (count) + " does not match>" });
         }
         return result;
+    }
+
+    /** What the runs had open (the targets of their file descriptors), one line each. */
+    juce::StringArray getOpenFiles() const
+    {
+        juce::StringArray lines;
+        for (const auto& file : folder.getChildFile ("calls").findChildFiles (juce::File::findFiles, false, "*.files"))
+            lines.addLines (file.loadFileAsString());
+        lines.removeEmptyStrings();
+        return lines;
     }
 
     /** Waits until the record count reaches `count` and no child of this process remains, running
