@@ -46,22 +46,38 @@ bool typeInto (const juce::String& windowName, const juce::String& keys)
     if (ids.isEmpty() || ids[0].isEmpty())
         return false;
 
+    // Without a window manager a click is what reliably gives a window the keyboard: it goes to an
+    // empty corner (the bottom right of the side panel, the bottom left of a dialog).
+    const auto id = ids[ids.size() - 1];
+    const auto geometry = xdotool ({ "getwindowgeometry", "--shell", id });
+    const int width = geometry.fromFirstOccurrenceOf ("WIDTH=", false, false).getIntValue();
+    const int height = geometry.fromFirstOccurrenceOf ("HEIGHT=", false, false).getIntValue();
+    const bool dialog = windowName != "building.jpg";
     int status = -1;
-    xdotool ({ "windowfocus", "--sync", ids[ids.size() - 1], "key", "--clearmodifiers", keys }, &status);
+    xdotool ({ "mousemove", "--window", id, juce::String (dialog ? 12 : width - 12), juce::String (height - 6), "click",
+               "1" },
+             &status);
+
+    if (status != 0)
+        return false;
+
+    xdotool ({ "windowfocus", "--sync", id, "key", "--clearmodifiers", keys }, &status);
     return status == 0;
 }
 
-bool waitForWindowGone (const juce::String& name, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+/** Waits while reading the program's standard error, so that a full pipe never stops it. */
+void drainFor (ShellProcess& program, int milliseconds) { program.waitForOutput ("\x01 never written", milliseconds); }
 
-    do
+/** Waits, reading the program's output, until no window has this name. */
+bool waitForWindowGone (ShellProcess& program, const juce::String& name, int timeoutMs)
+{
+    for (int waited = 0; waited <= timeoutMs; waited += 100)
     {
         if (! listWindows().contains ("\"" + name + "\":"))
             return true;
 
-        juce::Thread::sleep (100);
-    } while (juce::Time::getMillisecondCounter() < deadline);
+        drainFor (program, 100);
+    }
 
     return false;
 }
@@ -87,7 +103,7 @@ TEST_F (PrintProcessXvfb, CtrlPOpensTheDialogAndEscapeLeavesEverythingAsItWas)
     ASSERT_TRUE (program.start (getProgramPath(), { getPhoto ("building.jpg").getFullPathName() }, home.environment()));
     ASSERT_TRUE (program.waitForOutput ("Render Complete", startTimeoutMs)) << program.getOutput();
     ASSERT_TRUE (waitForWindowNamed ("building.jpg", 10000)) << listWindows();
-    juce::Thread::sleep (4000); // the start-up focus step and the first paint
+    drainFor (program, 4000); // the start-up focus step and the first paint
 
     const auto before = captureRootWindow();
     ASSERT_TRUE (before.isValid());
@@ -99,11 +115,17 @@ TEST_F (PrintProcessXvfb, CtrlPOpensTheDialogAndEscapeLeavesEverythingAsItWas)
     for (int attempt = 0; attempt < 4 && ! opened; ++attempt)
     {
         ASSERT_TRUE (typeInto ("building.jpg", "ctrl+p"));
-        opened = waitForWindowNamed ("Print", 15000);
+        for (int i = 0; i < 30 && ! opened; ++i)
+        {
+            drainFor (program, 500);
+            opened = listWindows().contains ("\"Print\":");
+        }
     }
 
+    if (! opened)
+        writeImageSnapshot (captureRootWindow(), "print-dialog-missing.png", "app");
     ASSERT_TRUE (opened) << listWindows() << program.getOutput();
-    juce::Thread::sleep (2500); // the printer list and the page preview fill in
+    drainFor (program, 2500); // the printer list and the page preview fill in
 
     const auto screen = captureRootWindow();
     ASSERT_TRUE (screen.isValid());
@@ -111,11 +133,11 @@ TEST_F (PrintProcessXvfb, CtrlPOpensTheDialogAndEscapeLeavesEverythingAsItWas)
 
     // A second Ctrl+P in the main window while the dialog is open opens nothing more.
     ASSERT_TRUE (typeInto ("building.jpg", "ctrl+p"));
-    juce::Thread::sleep (500);
+    drainFor (program, 500);
     EXPECT_EQ (listWindows().indexOf ("\"Print\":"), listWindows().lastIndexOf ("\"Print\":"));
 
     ASSERT_TRUE (typeInto ("Print", "Escape"));
-    ASSERT_TRUE (waitForWindowGone ("Print", 10000)) << listWindows();
+    ASSERT_TRUE (waitForWindowGone (program, "Print", 10000)) << listWindows();
 
     // Still running, its window as before, and it ends normally.
     EXPECT_TRUE (program.isRunning());
