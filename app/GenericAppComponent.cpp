@@ -416,21 +416,11 @@ void GenericAppComponent::convertHostProfileToSrgb() {}
 void GenericAppComponent::convertSrgbToHostProfile() {}
 void GenericAppComponent::savePhoto() {}
 void GenericAppComponent::showAdvertisement() {}
-void GenericAppComponent::startNewsCheck() {}
 void GenericAppComponent::showSavePresetDialog() {}
 void GenericAppComponent::showSaveLayerPresetDialog() {}
-void GenericAppComponent::savePreset (const juce::String&, bool) {}
-void GenericAppComponent::rebuildDefaultPresets() {}
 void GenericAppComponent::showPluginInstaller() {}
 void GenericAppComponent::selectCategoryByName (const juce::String&, int, bool) {}
 void GenericAppComponent::selectCategory (int, int, bool) {}
 void GenericAppComponent::refreshPresetPreviews() {}
 void GenericAppComponent::applyHostMask() {}
 void GenericAppComponent::applyHostSessionSettings() {}
-
-void GenericAppComponent::resetApplicationFolder()
-{
-    for (const auto& entry : juce::RangedDirectoryIterator (SxPaths::getProductDataFolder(), false, "*",
-                                                            juce::File::findFilesAndDirectories))
-        entry.getFile().deleteRecursively();
-}

@@ -767,6 +767,23 @@ private:
 
 public:
     //==============================================================================
+    // Preset files (GenericAppPresetFiles.cpp): the members forward to the preset slot's object
+    /** The preset slot's object, made on first use (start-up installs the factory presets before the
+        window layout exists); none while the program left the slot empty. Message thread. */
+    PresetOperations* getPresetOperations();
+    /** A stored set in the plist XML form; the empty set when the file is not such a file. */
+    SxPropertySet loadPropertySetFromXmlFile (const juce::File& file);
+    /** Message thread, posted by a preset save: the bar rebuilds (timer 500, 400 ms), the list forgets
+        the preview it rendered of path, and preview rendering restarts (timer 3005, 2000 ms). */
+    void presetFileWritten (const juce::String& path);
+    /** Shows "Preset Not Saved" when the last savePreset failed; the save job calls it once it ended.
+        True when an alert was shown. */
+    bool showPresetSaveFailure (const juce::String& name);
+    /** What the last savePreset gave; written by the save job's worker, read after it ended. */
+    juce::Result lastPresetSave = juce::Result::ok();
+
+public:
+    //==============================================================================
     // Printing (GenericAppPrint.cpp)
     /** The same print operation as printImage, its page written to this PDF file instead of showing
         the print dialog; paperName is a paper name as the print system knows it ("iso_a4"). */
@@ -808,7 +825,24 @@ private:
     void startPendingRender();
     /** Blends the working image over the preview through the working host mask (Photoshop-type hosts). */
     void blendHostMaskIntoPreview (const PixelRect* region);
+
+protected:
+    /** Waits for the preview thread and lets it go. The most-derived controller calls it in its own
+        destructor: the thread calls this controller's virtuals, which must still be that class's. */
     void stopRenderThreadForDestruction();
+
+private:
+    // Preview hand-over from the render thread
+    /** Hands the preview thread its picture job when it renders the whole image. */
+    void preparePictureJob (RenderThread& thread, const PixelRect& region);
+    /** Swaps in the picture the finished thread made; false (nothing changed) when it made none or the
+        canvas would not show it as the composing path does. */
+    bool showPreparedPicture (RenderThread& thread);
+    /** The preview and display image shown before the last swap: the next picture is written into them. */
+    SxImageRef<SxImageRgbaBytes> spareRenderedImage;
+    juce::Image spareDisplayImage;
+    /** The last preview's thread, shown and done with but perhaps not yet returned. */
+    std::unique_ptr<RenderThread> retiredRenderThread;
 
     GenericAppServices* previousAppServices = nullptr;
     LayerAppServices* previousLayerServices = nullptr;

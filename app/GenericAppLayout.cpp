@@ -325,8 +325,8 @@ void GenericAppComponent::createUserInterface()
     const juce::String barRight = hasFullHeightEffectPanel() ? "left + parent.width - 256" : "left + parent.width";
     const juce::String barBounds = "0, parent.height, " + barRight + (shortBar ? ", top + 155" : ", top + 185");
 
-    if (const auto& factory = presetSlot())
-        presetOperations = factory();
+    // Start-up may have made the slot's object already, for the factory presets.
+    getPresetOperations();
 
     if (presetOperations != nullptr)
     {

@@ -330,6 +330,8 @@ void GenericAppComponent::endBusyStateOnFirstDocument()
 
 void GenericAppComponent::rebuildLayerStack (bool resetLayers)
 {
+    // The renders the new layers ask for wait until the first snapshot has read them.
+    backgroundJobStarted();
     releaseEffectLayerPanels();
     layerManager->clearLayers (true, true);
 
@@ -347,6 +349,7 @@ void GenericAppComponent::rebuildLayerStack (bool resetLayers)
 
     undoHistory.clear();
     pushUndoState();
+    backgroundJobEnded();
     endBusyStateOnFirstDocument();
 }
 

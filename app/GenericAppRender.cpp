@@ -133,6 +133,28 @@ void GenericAppComponent::startRender (bool showOverlay, const PixelRect* region
     rendering = true;
     repaintDocument();
 
+    // Deleting a thread that has not quite returned would wait for it in steps of milliseconds.
+    if (retiredRenderThread != nullptr && ! retiredRenderThread->isThreadRunning())
+        retiredRenderThread.reset();
+
+    // The thread starts first, so that it renders while the overlay is built: nothing below reaches
+    // the layers, and no input can arrive before this returns to the message loop.
+    layerManager->fullSizeRender = false;
+    const auto serial = ++lastRenderSerial;
+    juce::MessageManager::MessageBase::Ptr completion = new RenderPreviewCompleteMessage (*this, serial);
+    renderThread = std::make_unique<RenderThread> (*layerManager, clipped, serial, completion);
+    preparePictureJob (*renderThread, clipped);
+
+    if (! renderThread->startThread())
+    {
+        // No thread: nothing rendered, so the request waits for the next render to start.
+        jassertfalse;
+        renderThread.reset();
+        rendering = false;
+        addPendingRenderRequest (clipped, showOverlay);
+        return;
+    }
+
     showActivityOverlay ("Rendering...", true, showOverlay && shouldShowBusyOverlay());
 
     // The overlay is modal for the whole render, shown or not: input must not reach the layers the
@@ -143,22 +165,6 @@ void GenericAppComponent::startRender (bool showOverlay, const PixelRect* region
             beginModalPanel (activityOverlay.get(), 1);
         else
             activityOverlay->enterModalState (false, nullptr, false);
-    }
-
-    layerManager->fullSizeRender = false;
-    const auto serial = ++lastRenderSerial;
-    juce::MessageManager::MessageBase::Ptr completion = new RenderPreviewCompleteMessage (*this, serial);
-    renderThread = std::make_unique<RenderThread> (*layerManager, clipped, serial, completion);
-
-    if (! renderThread->startThread())
-    {
-        // No thread: nothing rendered, so the request waits for the next render to start.
-        jassertfalse;
-        renderThread.reset();
-        endModalPanel (activityOverlay.get());
-        hideActivityOverlay();
-        rendering = false;
-        addPendingRenderRequest (clipped, showOverlay);
     }
 }
 
@@ -177,13 +183,14 @@ void GenericAppComponent::finishPreviewRender (bool startPending)
         return;
 
     // The message comes at the end of run(): the stack is free, the thread about to return.
-    renderThread->waitForThreadToExit (-1);
+    renderThread->waitForRender();
 
     showRenderedImage();
     endModalPanel (activityOverlay.get());
     hideActivityOverlay();
     rendering = false;
-    renderThread.reset();
+    // Deleted later on this thread (at a render's start or with the controller), once it has returned.
+    retiredRenderThread = std::move (renderThread);
     renderComplete();
 
     if (startPending)
@@ -197,11 +204,14 @@ void GenericAppComponent::showRenderedImage()
 
     layerManager->fullSizeRender = false;
 
+    if (renderThread != nullptr && showPreparedPicture (*renderThread))
+        return;
+
     // A preview of the whole image is already composed; composing it again would cost a pass over
     // every layer on the message thread. Else the layers are clean now and this only composes.
     SxImageRgbaBytes* composed = nullptr;
 
-    if (renderThread != nullptr && ! renderThread->isThreadRunning() &&
+    if (renderThread != nullptr && renderThread->hasRendered() &&
         renderThread->region == PixelRect::wholeImage (workingImage->width, workingImage->height))
         composed = renderThread->getResult();
 
@@ -230,6 +240,67 @@ void GenericAppComponent::showRenderedImage()
 
     lastRenderedImageSize = juce::Rectangle<int> (renderedImage->width, renderedImage->height);
     setDocumentImage (renderedImage);
+}
+
+void GenericAppComponent::preparePictureJob (RenderThread& thread, const PixelRect& region)
+{
+    if (region != PixelRect::wholeImage (workingImage->width, workingImage->height))
+        return;
+
+    // Only buffers nothing else holds may be written while the canvas shows the current preview.
+    RenderThread::PictureJob job;
+
+    if (spareRenderedImage != nullptr && spareRenderedImage->getReferenceCount() == 1)
+        job.spareImage = std::move (spareRenderedImage);
+
+    if (spareDisplayImage.isValid() && spareDisplayImage.getPixelData()->getReferenceCount() == 1)
+        job.spareDisplay = std::move (spareDisplayImage);
+
+    spareRenderedImage = nullptr;
+    spareDisplayImage = {};
+
+    if (isPhotoshopTypeHost (hostType) && workingHostMask != nullptr)
+    {
+        job.workingImage = SxImageRef<SxImageRgbaBytes>::retain (workingImage);
+        job.hostMask = SxImageRef<SxImageAlphaByte>::retain (workingHostMask);
+    }
+
+    thread.setPictureJob (std::move (job));
+}
+
+bool GenericAppComponent::showPreparedPicture (RenderThread& thread)
+{
+    if (! thread.hasRendered() || thread.region != PixelRect::wholeImage (workingImage->width, workingImage->height))
+        return false;
+
+    auto* composed = thread.getResult();
+
+    if (composed == nullptr || ! sameSize (*composed, *workingImage))
+        return false;
+
+    // Composing a preview of an unchanged size over a display image of another size makes a new
+    // display image, which premultiplies with other rounding than the picture: that case composes.
+    if (canvas != nullptr && renderedImage != nullptr && sameSize (*renderedImage, *composed) &&
+        ! canvas->refreshesDisplayInPlace (*composed))
+        return false;
+
+    SxImageRef<SxImageRgbaBytes> picture;
+    GenericAppDocument::PreparedImage shown;
+
+    if (! thread.takePicture (picture, shown))
+        return false;
+
+    auto previous = SxImageRef<SxImageRgbaBytes>::adopt (std::exchange (renderedImage, picture.release()));
+
+    if (canvas != nullptr)
+        canvas->setPreparedImage (renderedImage, shown);
+
+    lastRenderedImageSize = juce::Rectangle<int> (renderedImage->width, renderedImage->height);
+
+    // The canvas shows the new picture now: the old one is the next render's to write into.
+    spareRenderedImage = std::move (previous);
+    spareDisplayImage = std::move (shown.display);
+    return true;
 }
 
 void GenericAppComponent::blendHostMaskIntoPreview (const PixelRect* region)
@@ -357,6 +428,7 @@ void GenericAppComponent::stopRenderThreadForDestruction()
         renderThread->waitForThreadToExit (-1);
 
     renderThread.reset();
+    retiredRenderThread.reset();
     renderRequestPending = false;
 }
 

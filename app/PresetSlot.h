@@ -36,6 +36,33 @@ public:
     virtual void selectStyleByName (const juce::String& name) { juce::ignoreUnused (name); }
     /** "randomizeEffectButton" and the other buttons the bar answers. */
     virtual void buttonClicked (juce::Button* button) = 0;
+
+    //==============================================================================
+    // Preset files: each answers "nothing done" unless the presets library implements it.
+    /** Writes the open stack as the preset named name into the controller's preset folder. Runs on the
+        save job's worker thread; what follows on the message thread is posted to the controller's
+        presetFileWritten. A failure names the reason and leaves every file as it was. */
+    virtual juce::Result savePreset (GenericAppComponent& controller, const juce::String& name, bool layersOnly)
+    {
+        juce::ignoreUnused (controller, name, layersOnly);
+        return juce::Result::fail ("presets cannot be saved in this build");
+    }
+
+    /** Copies the pack's factory presets into the effect presets folder when it is missing, or always
+        when forced. */
+    virtual void installFactoryPresets (bool force) { juce::ignoreUnused (force); }
+
+    /** Puts the factory presets (or each style's default presets) back, then rebuilds the bar. */
+    virtual void rebuildDefaultPresets (GenericAppComponent& controller) { juce::ignoreUnused (controller); }
+
+    /** Empties the product data folder, keeping its hidden top-level entries. */
+    virtual juce::Result resetApplicationFolder()
+    {
+        return juce::Result::fail ("the data folder cannot be reset in this build");
+    }
+
+    /** The thumbnail list forgets the preview it rendered for the preset file at path. */
+    virtual void forgetRenderedPreview (const juce::String& path) { juce::ignoreUnused (path); }
 };
 
 /** Makes the preset slot's object; an empty function leaves the slot empty. */

@@ -3,19 +3,26 @@
 //   2. the toolkit checkbox as the presenter of a layer checkbox's state (setCheckboxStatePresenter)
 //   3. the build's named resources, "icon_png" (setNamedResourceLookup)
 //   4. the image lists' component names for the layers (PanelServices::installImageListNameLookup)
-// Later parts of the program add their factories here (wizards, the info opener, the
-// preset and online slots). The named pictures go into the image table before main.
+//   5. the news from the build's server in the online slot (setOnlineSlot)
+//   6. the layer rows' source-image wizard (PanelServices::installSourceWizardOpener)
+//   7. the presets library's preset files as the preset slot's object (setPresetSlot)
+// Later parts of the program add their factories here (wizards, the info opener). The named
+// pictures go into the image table before main.
 
 #include "app/EmbeddedImages.h"
 #include "app/ProgramServices.h"
 
+#include "app/PresetSlot.h"
 #include "canvas/LayerItem.h"
 #include "layers/LayerUIFactory.h"
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
+#include "online/OnlineContent.h"
 #include "panels/PanelServices.h"
+#include "presets/PresetLibrary.h"
 #include "toolkit/SxCheckbox.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -27,6 +34,8 @@ const bool namedPicturesRegistered = []
 
 bool installed = false;
 LayerUIFactory* previousLayerUIFactory = nullptr;
+OnlineSlotFactory previousOnlineSlot;
+PresetSlotFactory previousPresetSlot;
 
 void presentCheckbox (juce::Component& control, bool checked)
 {
@@ -50,6 +59,9 @@ void installProgramServices()
     setCheckboxStatePresenter (presentCheckbox);
     setNamedResourceLookup (findProgramResource);
     PanelServices::installImageListNameLookup();
+    previousOnlineSlot = setOnlineSlot (makeOnlineSlot (OnlineEndpoints::fromBuildSettings()));
+    PanelServices::installSourceWizardOpener();
+    previousPresetSlot = setPresetSlot ([] { return std::make_unique<PresetLibrary>(); });
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
     juce::ignoreUnused (atExit);
@@ -61,6 +73,9 @@ void uninstallProgramServices()
         return;
 
     installed = false;
+    setPresetSlot (std::exchange (previousPresetSlot, {}));
+    PanelServices::uninstallSourceWizardOpener();
+    setOnlineSlot (std::exchange (previousOnlineSlot, {}));
     PanelServices::uninstallImageListNameLookup();
     setNamedResourceLookup ({});
     setCheckboxStatePresenter ({});

@@ -4,6 +4,8 @@
 #include "layers/LayerRegistry.h"
 #include "layers/LayerTypeRegistration.h"
 
+TessalyAppComponent::~TessalyAppComponent() { stopRenderThreadForDestruction(); }
+
 void TessalyAppComponent::initialise() { GenericAppComponent::initialise(); }
 
 void TessalyAppComponent::createUserInterface() { GenericAppComponent::createUserInterface(); }

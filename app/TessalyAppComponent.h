@@ -9,6 +9,7 @@ class TessalyAppComponent : public GenericAppComponent
 {
 public:
     TessalyAppComponent() = default;
+    ~TessalyAppComponent() override;
 
     void initialise() override;
     void createUserInterface() override;
@@ -25,6 +26,8 @@ public:
     juce::Rectangle<int> getWorkingImageBounds() override;
     bool usesToolTabBar() override;
     bool hasPluginInstaller() override;
+    /** The pack's "Layer_Presets" group into the effect presets folder (through the preset slot). */
+    void installFactoryPresets (bool force) override;
 
     /** A background layer under the generic default style. */
     void addDefaultLayers() override;

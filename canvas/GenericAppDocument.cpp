@@ -680,6 +680,64 @@ void GenericAppDocument::setImage (SxImageRgbaBytes* image)
     repaintView (before.getUnion (getPictureArea()));
 }
 
+juce::Image GenericAppDocument::makePreparedDisplay (const SxImageRgbaBytes& image, juce::Image spare)
+{
+    if (spare.isValid() && spare.getFormat() == juce::Image::ARGB && spare.getWidth() == image.width &&
+        spare.getHeight() == image.height && spare.getPixelData()->getReferenceCount() == 1)
+        return spare;
+
+    if (! hasPixels (&image))
+        return {};
+
+    // Every pixel is written by prepareImageRows: no need to clear it first.
+    return juce::Image (juce::Image::ARGB, image.width, image.height, false, juce::SoftwareImageType());
+}
+
+bool GenericAppDocument::prepareImageRows (const SxImageRgbaBytes& image, const juce::Image& display, int firstRow,
+                                           int lastRow)
+{
+    PixelRect rows (0.0f, (float) firstRow, (float) (image.width - 1), (float) lastRow);
+    auto target = display; // shares the pixels: only the handle is copied
+    // The listeners hear of the new picture once, when it is shown.
+    image.copyToJuceImage (target, rows, false);
+    return hasNoTransparentPixel (image, &rows);
+}
+
+bool GenericAppDocument::refreshesDisplayInPlace (const SxImageRgbaBytes& image) const
+{
+    return displayImage.isValid() && displayImage.getFormat() == juce::Image::ARGB &&
+           displayImage.getWidth() == image.width && displayImage.getHeight() == image.height;
+}
+
+void GenericAppDocument::setPreparedImage (SxImageRgbaBytes* image, PreparedImage& prepared)
+{
+    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+
+    if (! lock.lockWasGained())
+        return;
+
+    const bool fits = hasPixels (image) && prepared.display.isValid() &&
+                      prepared.display.getFormat() == juce::Image::ARGB &&
+                      prepared.display.getWidth() == image->width && prepared.display.getHeight() == image->height;
+
+    if (! fits)
+    {
+        setImage (image);
+        return;
+    }
+
+    setReplacementImage (nullptr);
+    deletePlaceholder();
+
+    const auto before = getPictureArea();
+    imageSource = image;
+    std::swap (displayImage, prepared.display);
+    displayIsOpaque = prepared.opaque;
+    // What an in-place refresh tells the framework image's listeners.
+    displayImage.getPixelData()->sendDataChangeMessage();
+    repaintView (before.getUnion (getPictureArea()));
+}
+
 void GenericAppDocument::refreshImageRegion (const PixelRect& region)
 {
     if (! hasImage())

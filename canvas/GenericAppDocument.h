@@ -83,6 +83,33 @@ public:
         repaints only that part of the view. */
     virtual void refreshImageRegion (const PixelRect& region);
 
+    /** A working image's display picture, made off the message thread so that showing it costs no
+        pass over its pixels there. */
+    struct PreparedImage
+    {
+        /** Premultiplied exactly as setImage refreshes a display image of the same size in place. */
+        juce::Image display;
+        /** No pixel of it is transparent. */
+        bool opaque = false;
+    };
+
+    /** Any thread, touching no canvas: a framework image of the image's size for prepareImageRows;
+        spare itself (moved in) when it is an ARGB image of that size that nothing else holds, else a new
+        one. */
+    static juce::Image makePreparedDisplay (const SxImageRgbaBytes& image, juce::Image spare);
+    /** Any thread: writes rows first..last of the image into display (from makePreparedDisplay) and
+        tells whether every one of their pixels is opaque. Disjoint bands may be written concurrently. */
+    static bool prepareImageRows (const SxImageRgbaBytes& image, const juce::Image& display, int firstRow, int lastRow);
+    /** Whether setImage (image) would refresh the current display image in place, which rounds as a
+        prepared picture does (a new display image comes from SxImageRgbaBytes::createJuceImage, which
+        premultiplies with another rounding). */
+    bool refreshesDisplayInPlace (const SxImageRgbaBytes& image) const;
+    /** Shows the image as setImage (image) does after a first call, with the picture prepared from its
+        current bytes; the display image shown before comes back in prepared.display, for the next
+        picture to be written into. A picture of another size than the image is left alone and
+        setImage (image) runs instead. */
+    virtual void setPreparedImage (SxImageRgbaBytes* image, PreparedImage& prepared);
+
     /** "zoomInButton" zooms in, "zoomOutButton" zooms out; other buttons are ignored. */
     void buttonClicked (juce::Button* button) override;
     /** Timer 100 steps the view animation. */

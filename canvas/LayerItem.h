@@ -142,7 +142,8 @@ public:
         container), or none. Installed by the wizard's side; without it the button only clears the tool. */
     static std::function<juce::Component*(LayerItem& row)>& selectSourceWizardOpener();
 
-    juce::Component* sourceWizard = nullptr;
+    /** The open source-image wizard; cleared by itself when the wizard goes. */
+    juce::Component::SafePointer<juce::Component> sourceWizard;
     Layer* layer;
     LayerController* controller = nullptr;
     EaseComponentAnimator animator;

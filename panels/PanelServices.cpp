@@ -2,6 +2,9 @@
 
 #include "layers/LayerImageListNames.h"
 #include "panels/GenericImageList.h"
+#include "panels/SelectSourceWizard.h"
+
+#include "canvas/LayerItem.h"
 
 namespace PanelServices
 {
@@ -11,4 +14,8 @@ void installImageListNameLookup()
 }
 
 void uninstallImageListNameLookup() { setImageListNameLookup ({}); }
+
+void installSourceWizardOpener() { LayerItem::selectSourceWizardOpener() = openSelectSourceWizard; }
+
+void uninstallSourceWizardOpener() { LayerItem::selectSourceWizardOpener() = nullptr; }
 } // namespace PanelServices

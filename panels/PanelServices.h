@@ -8,4 +8,10 @@ void installImageListNameLookup();
 
 /** Removes it again (tests). */
 void uninstallImageListNameLookup();
+
+/** The layer rows' "srcImageButton" opens the source-image wizard: installs that opener. */
+void installSourceWizardOpener();
+
+/** Removes it again (tests). */
+void uninstallSourceWizardOpener();
 } // namespace PanelServices

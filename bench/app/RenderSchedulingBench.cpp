@@ -11,6 +11,7 @@
 #include "app/TessalyAppComponent.h"
 #include "imaging/ResourcePack.h"
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxParallelRows.h"
 #include "layers/Layer.h"
 #include "layers/LayerHelpers.h"
 #include "layers/LayerManager.h"
@@ -19,9 +20,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+namespace juce
+{
+// The framework's own loop step (its message loop is built on it): it sleeps until the next event,
+// where runDispatchLoopUntil polls with sleeps of 1 ms that the program's loop does not have.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -44,8 +53,9 @@ struct BenchController : public TessalyAppComponent
 class BenchDocument
 {
 public:
-    /** The default stack over a shared photo scaled to the original size; working size by the fit. */
-    BenchDocument (int originalWidth, int originalHeight)
+    /** The default stack (without effects, the photo layer alone) over a shared photo scaled to the
+        original size; working size by the fit. */
+    BenchDocument (int originalWidth, int originalHeight, bool effects = true) : withEffects (effects)
     {
         home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("render-bench", "");
         home.createDirectory();
@@ -83,8 +93,11 @@ public:
         photo = new StaticImageLayer();
         photo->sourceImage = working;
         append (photo);
-        append (createLayerFromClassName ("BackgroundLayer"));
-        append (createLayerFromClassName ("PuzzlePiecesPro"));
+        if (withEffects)
+        {
+            append (createLayerFromClassName ("BackgroundLayer"));
+            append (createLayerFromClassName ("PuzzlePiecesPro"));
+        }
 
         // The first render builds the puzzle; the benchmarks time the renders after it.
         previewThroughController();
@@ -98,7 +111,7 @@ public:
         home.deleteRecursively();
     }
 
-    bool isValid() const { return photo != nullptr && stack().layers.size() == 3; }
+    bool isValid() const { return photo != nullptr && stack().layers.size() == (withEffects ? 3u : 1u); }
     LayerManager& stack() const { return *controller->getLayerManager(); }
 
     /** startRender to the completion message, in milliseconds. */
@@ -110,7 +123,7 @@ public:
         controller->startRender (true, nullptr);
 
         while (! controller->completed)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            juce::dispatchNextMessageOnSystemQueue (false);
 
         return controller->completedAtMs - start;
     }
@@ -173,6 +186,7 @@ private:
             delete layer;
     }
 
+    const bool withEffects;
     juce::File home;
 };
 
@@ -184,11 +198,19 @@ void report (benchmark::State& state, double scheduled, double direct, const cha
     state.counters[directName] = direct / n;
     state.counters["ratio"] = scheduled / direct;
 }
-} // namespace
 
-static void BM_PreviewThroughTheController (benchmark::State& state)
+/** startRender to the completion message beside the bare renderLayers of the whole image; the thread
+    limit is the benchmark's argument (1: the stack and the controller's picture on one thread each;
+    0: one per core). */
+void previewBeside (benchmark::State& state, bool withEffects)
 {
-    BenchDocument document (2604, 1736);
+    setParallelRowThreadLimit ((int) state.range (0));
+    const struct RestoreThreads
+    {
+        ~RestoreThreads() { setParallelRowThreadLimit (0); }
+    } restoreThreads;
+
+    BenchDocument document (2604, 1736, withEffects);
     if (! document.isValid())
     {
         state.SkipWithError ("building.jpg or the layer types are missing");
@@ -196,19 +218,46 @@ static void BM_PreviewThroughTheController (benchmark::State& state)
     }
 
     double scheduled = 0.0, direct = 0.0;
+    // The fastest of each: on a loaded machine the means mostly show the other load.
+    double fastestScheduled = 1.0e9, fastestDirect = 1.0e9;
     for (auto _ : state)
     {
         const double viaController = document.previewThroughController();
         const double bare = document.directRender (nullptr);
         scheduled += viaController;
         direct += bare;
+        fastestScheduled = std::min (fastestScheduled, viaController);
+        fastestDirect = std::min (fastestDirect, bare);
         state.SetIterationTime ((viaController + bare) / 1000.0);
     }
 
     report (state, scheduled, direct, "startRender_ms", "renderLayers_ms");
     state.counters["limit_ms"] = 1.05 * direct / (double) state.iterations() + 2.0;
+    state.counters["added_ms"] = (scheduled - direct) / (double) state.iterations();
+    state.counters["fastest_startRender_ms"] = fastestScheduled;
+    state.counters["fastest_renderLayers_ms"] = fastestDirect;
 }
-BENCHMARK (BM_PreviewThroughTheController)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
+} // namespace
+
+static void BM_PreviewThroughTheController (benchmark::State& state) { previewBeside (state, true); }
+BENCHMARK (BM_PreviewThroughTheController)
+    ->ArgName ("threads")
+    ->Arg (1)
+    ->Arg (0)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (10);
+
+// The photo layer alone renders in a few milliseconds: what the controller adds around any render shows
+// here without the noise of a long one.
+static void BM_PreviewFixedCostThroughTheController (benchmark::State& state) { previewBeside (state, false); }
+BENCHMARK (BM_PreviewFixedCostThroughTheController)
+    ->ArgName ("threads")
+    ->Arg (1)
+    ->Arg (0)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (40);
 
 static void BM_RegionRenderThroughTheController (benchmark::State& state)
 {

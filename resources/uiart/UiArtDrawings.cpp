@@ -46,6 +46,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), window.begin(), window.end());
         const auto imageList = getImageListDrawings();
         list.insert (list.end(), imageList.begin(), imageList.end());
+        const auto sourceWizard = getSourceWizardDrawings();
+        list.insert (list.end(), sourceWizard.begin(), sourceWizard.end());
         return list;
     }();
 

@@ -61,6 +61,9 @@ std::vector<Drawing> getWindowDrawings();
     inline pieces (UiArtImageListDrawings.cpp). */
 std::vector<Drawing> getImageListDrawings();
 
+/** The source-image wizard's tool button, plain and pressed (UiArtSourceWizardDrawings.cpp). */
+std::vector<Drawing> getSourceWizardDrawings();
+
 /** The pinned bold DejaVu face at that height (the framework's bold face when it is missing). */
 juce::Font placeholderFont (float height);
 

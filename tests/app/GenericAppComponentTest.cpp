@@ -9,6 +9,7 @@
 #include "imaging/SxSettingsKeys.h"
 #include "layers/BackgroundLayer.h"
 #include "layers/LayerRegistry.h"
+#include "presets/PresetLibrary.h"
 #include "toolkit/SxAlert.h"
 #include "toolkit/SxNotifyButton.h"
 
@@ -242,6 +243,12 @@ using GenericAppVersionHooks = ControllerTest;
 
 TEST_F (GenericAppVersionHooks, StoredVersionAgainstTheHooks)
 {
+    // The reset is the preset side's, which the program installs in the preset slot.
+    struct ScopedSlot
+    {
+        PresetSlotFactory previous = setPresetSlot ([] { return std::make_unique<PresetLibrary>(); });
+        ~ScopedSlot() { setPresetSlot (std::move (previous)); }
+    } slot;
     struct Case
     {
         int stored, reinstall, reset;

@@ -102,6 +102,16 @@ struct ProjectFixture : public ControllerTest
         openPhoto (*controller, workingWidth, workingHeight);
         controller->addLayer (getLayerPrototypes()[0], false);
         controller->selectStyle (0, false);
+        settle();
+    }
+
+    /** Until no render runs: a render lays the pieces out and so changes what the stack stores. */
+    void settle()
+    {
+        const auto idle = [this] { return ! controller->isRendering() && ! stack->isRendering(); };
+        EXPECT_TRUE (tessaly::test::pumpUntil (idle, 120000));
+        tessaly::test::pumpFor (50);
+        EXPECT_TRUE (tessaly::test::pumpUntil (idle, 120000));
     }
 
     juce::String storedStack() const
@@ -193,9 +203,16 @@ TEST_F (GenericAppProject, SavedProjectOpensToTheSameDocument)
     auto* oldOriginal = controller->originalImage;
     keys::imagePath.write (*controller->getAppSettingsFile(), "/photos/other.jpg");
 
-    ASSERT_TRUE (controller->openProject (file)) << controller->lastProjectError;
+    // The renders the open asks for wait until the document has been read back: a render lays the
+    // pieces out anew, which is a change of its own.
+    controller->backgroundJobStarted();
+    const bool opened = controller->openProject (file);
+    const auto openedStack = storedStack();
+    controller->backgroundJobEnded();
+    settle();
+    ASSERT_TRUE (opened) << controller->lastProjectError;
     EXPECT_NE (controller->originalImage, oldOriginal);
-    EXPECT_EQ (storedStack(), savedStack);
+    EXPECT_EQ (openedStack, savedStack);
     EXPECT_EQ (stack->getSelectedLayerIndex(), savedSelection);
     EXPECT_EQ (controller->getColorHistory(), savedColours);
     EXPECT_EQ (controller->documentResolutionX, 300.0f);

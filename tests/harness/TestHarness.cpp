@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace tessaly::test
@@ -49,6 +50,9 @@ void prepareEnvironment()
     setEnv ("XDG_CACHE_HOME", cache);
     setEnv ("XDG_RUNTIME_DIR", runtime);
     ::setenv ("JUCE_FONT_PATH", TESSALY_TEST_FONT_DIR, 1);
+    // The program's online content asks this closed loopback port instead of the maker's server, so
+    // no test, and no program a test starts, reaches another machine.
+    ::setenv ("TESSALY_ONLINE_SERVER_URL", "http://127.0.0.1:9", 1);
 }
 
 void cleanUpEnvironment()
@@ -166,6 +170,22 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
                 return false;
 
     return true;
+}
+
+std::string firstDifferentPixel (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
+        return "different formats or sizes";
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y), (size_t) da.pixelStride) != 0)
+                return juce::String::formatted ("pixel (%d, %d)", x, y).toStdString();
+
+    return {};
 }
 
 } // namespace tessaly::test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace tessaly::test
 {
@@ -62,6 +63,10 @@ bool writePng (const juce::Image& image, const juce::File& file);
 
 /** Whether two images have the same size and the same colour at every pixel. */
 bool samePixels (const juce::Image& a, const juce::Image& b);
+
+/** "" when two framework images of one format and size hold the same bytes at every pixel; else where
+    they first differ ("pixel (x, y)"), or "different formats or sizes". */
+std::string firstDifferentPixel (const juce::Image& a, const juce::Image& b);
 
 } // namespace tessaly::test
 

@@ -368,6 +368,8 @@ TEST (ProductResourcePackFile, HoldsEveryGroupAtItsSizesAndIsRebuiltIdentically)
     ResourcePackWriter writer;
     writer.setScrambled (true);
     ProductResourcePack::addTo (writer, items);
+    // The build adds the factory presets its generator wrote.
+    ASSERT_TRUE (ResourcePackTool::addManifest (writer, File (TESSALY_FACTORY_PRESETS_MANIFEST), error)) << error;
     EXPECT_TRUE (writer.toMemoryBlock() == built) << "the pack differs between builds";
 
     tessaly::test::writeImageForReview (ProductResourcePack::contactSheet (items), "product-pack-contact-sheet.png");

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
 
 namespace tessaly::test
 {
@@ -68,6 +69,8 @@ namespace
                 return "OK";
             case 400:
                 return "Bad Request";
+            case 302:
+                return "Found";
             case 404:
                 return "Not Found";
             case 500:
@@ -141,6 +144,38 @@ void LoopbackHttpServer::setResponse (int status, const std::string& body, const
     responseType = contentType;
 }
 
+void LoopbackHttpServer::setRoute (const std::string& path, Route route)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    routes[path] = std::move (route);
+}
+
+void LoopbackHttpServer::clearRoutes()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    routes.clear();
+}
+
+std::vector<LoopbackHttpServer::LoggedRequest> LoopbackHttpServer::getLog() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return log;
+}
+
+std::vector<std::string> LoopbackHttpServer::getRequestedPaths() const
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : getLog())
+        paths.push_back (entry.query.empty() ? entry.path : entry.path + "?" + entry.query);
+    return paths;
+}
+
+bool LoopbackHttpServer::pause (int milliseconds) const
+{
+    pollfd pfd { wakePipe[0], POLLIN, 0 };
+    return ::poll (&pfd, 1, milliseconds) == 0;
+}
+
 std::vector<std::string> LoopbackHttpServer::getRequests() const
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -195,35 +230,110 @@ void LoopbackHttpServer::serve (int connection)
     std::string raw;
     const bool complete = readRequest (connection, raw);
 
+    const auto parsed = RawHttpRequest::parse (raw);
+    LoggedRequest entry;
+    {
+        const auto& line = parsed.requestLine;
+        const auto firstSpace = line.find (' ');
+        const auto secondSpace = firstSpace == std::string::npos ? std::string::npos : line.find (' ', firstSpace + 1);
+        entry.method = line.substr (0, firstSpace);
+        const auto target = firstSpace == std::string::npos
+                                ? std::string()
+                                : line.substr (firstSpace + 1, secondSpace - firstSpace - 1);
+        const auto question = target.find ('?');
+        entry.path = target.substr (0, question);
+        entry.query = question == std::string::npos ? std::string() : target.substr (question + 1);
+        entry.headerLines = parsed.headerLines;
+    }
+
+    std::optional<Route> route;
     {
         const std::lock_guard<std::mutex> guard (lock);
         if (! raw.empty())
+        {
             requests.push_back (raw);
+            log.push_back (entry);
+        }
+
+        if (! routes.empty())
+        {
+            const auto found = routes.find (entry.path);
+            if (found != routes.end())
+                route = found->second;
+            else
+            {
+                route = Route();
+                route->status = 404;
+                route->body = "not found";
+            }
+        }
+        else if (behaviour == Behaviour::staySilent)
+        {
+            route = Route();
+            route->stall = true;
+        }
+        else
+        {
+            route = Route();
+            route->status = responseStatus;
+            route->body = responseBody;
+            route->contentType = responseType;
+        }
     }
     requestArrived.notify_all();
 
-    if (mode == Behaviour::staySilent)
+    if (route->stall)
     {
         const std::lock_guard<std::mutex> guard (lock);
         silentConnections.push_back (connection);
         return;
     }
 
-    if (complete)
-    {
-        std::string status, body, type;
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            status = std::to_string (responseStatus) + " " + reasonPhrase (responseStatus);
-            body = responseBody;
-            type = responseType;
-        }
-        sendAll (connection, "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
-                                 std::to_string (body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    }
+    if (complete && ! route->closeWithoutReply)
+        answer (connection, *route);
 
     ::shutdown (connection, SHUT_WR);
     ::close (connection);
+}
+
+void LoopbackHttpServer::answer (int connection, const Route& route)
+{
+    if (route.delayMs > 0 && ! pause (route.delayMs))
+        return;
+
+    std::string head;
+    std::string body = route.body;
+    if (! route.redirectTo.empty())
+    {
+        head = "HTTP/1.1 302 Found\r\nLocation: " + route.redirectTo + "\r\n";
+        body = "moved";
+    }
+    else
+    {
+        head = "HTTP/1.1 " + std::to_string (route.status) + " " + reasonPhrase (route.status) +
+               "\r\nContent-Type: " + route.contentType + "\r\n";
+    }
+
+    for (const auto& [name, value] : route.headers)
+        head += name + ": " + value + "\r\n";
+
+    if (route.sendLength)
+        head += "Content-Length: " + std::to_string (body.size()) + "\r\n";
+
+    auto bytes = head + "Connection: close\r\n\r\n" + body;
+
+    if (route.cutAfterBytes >= 0 && (size_t) route.cutAfterBytes < bytes.size())
+        bytes.resize ((size_t) route.cutAfterBytes);
+
+    if (route.trickleIntervalMs <= 0)
+    {
+        sendAll (connection, bytes);
+        return;
+    }
+
+    for (char c : bytes)
+        if (! sendAll (connection, std::string (1, c)) || ! pause (route.trickleIntervalMs))
+            return;
 }
 
 bool LoopbackHttpServer::readRequest (int connection, std::string& raw)

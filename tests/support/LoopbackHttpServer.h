@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,7 +20,9 @@ namespace tessaly::test
     It keeps every request exactly as the bytes arrived on its socket (request line, header lines
     and body), so a test sees what the client really sent, not what our code meant to send. One
     connection at a time, each answered and closed. It can also accept and close at once, or accept
-    and never answer, to test a client's time-outs.
+    and never answer, to test a client's time-outs. Routes answer single paths in their own way (a
+    status, headers, a delay, a stall, a cut, a close without reply, a trickle or a redirect), and a
+    log keeps the method, path, query and headers of every request.
 */
 class LoopbackHttpServer
 {
@@ -41,6 +44,37 @@ public:
     /** "http://127.0.0.1:<port>" followed by the path (which should start with "/"). */
     juce::String getUrl (const juce::String& path = "/") const;
 
+    /** How one path is answered (matched without the query). */
+    struct Route
+    {
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/octet-stream";
+        std::vector<std::pair<std::string, std::string>> headers; ///< further header lines
+        int delayMs = 0;                                          ///< waits this long before answering
+        bool stall = false;                                       ///< never answers and keeps the connection open
+        long long cutAfterBytes = -1;   ///< sends only this many bytes of the answer, then closes
+        bool closeWithoutReply = false; ///< closes once the request has arrived
+        int trickleIntervalMs = 0;      ///< sends the answer one byte at a time, this far apart
+        std::string redirectTo;         ///< answers 302 with this Location (status and body unused)
+        bool sendLength = true;         ///< without it the body ends where the connection closes
+    };
+
+    /** Once any route is set, a path without one is answered 404 (else the set response applies). */
+    void setRoute (const std::string& path, Route route);
+    void clearRoutes();
+
+    struct LoggedRequest
+    {
+        std::string method, path, query;
+        std::vector<std::string> headerLines;
+    };
+
+    std::vector<LoggedRequest> getLog() const;
+
+    /** The logged paths, each with "?" and its query when it had one, oldest first. */
+    std::vector<std::string> getRequestedPaths() const;
+
     void setBehaviour (Behaviour newBehaviour);
     void setResponse (int status, const std::string& body, const std::string& contentType = "text/plain");
 
@@ -57,6 +91,9 @@ private:
     void run();
     void serve (int connection);
     bool readRequest (int connection, std::string& raw);
+    void answer (int connection, const Route& route);
+    /** Waits up to the time; false when the server is stopping. */
+    bool pause (int milliseconds) const;
 
     int listenSocket = -1;
     int wakePipe[2] { -1, -1 };
@@ -67,6 +104,8 @@ private:
     mutable std::mutex lock;
     mutable std::condition_variable requestArrived;
     std::vector<std::string> requests;
+    std::vector<LoggedRequest> log;
+    std::map<std::string, Route> routes;
     std::vector<int> silentConnections;
     Behaviour behaviour = Behaviour::respond;
     int responseStatus = 200;

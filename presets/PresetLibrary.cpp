@@ -1,0 +1,65 @@
+#include "presets/PresetLibrary.h"
+
+#include "presets/DataFolderReset.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetFileWriter.h"
+
+#include "app/GenericAppComponent.h"
+#include "imaging/SxPaths.h"
+#include "layers/Layer.h"
+
+PresetLibrary::PresetLibrary() { self = this; }
+
+PresetLibrary::~PresetLibrary() { masterReference.clear(); }
+
+//==============================================================================
+void PresetLibrary::makeBar (GenericAppComponent&, bool, bool, bool) {}
+
+void PresetLibrary::buildPanel() { ++panelBuilds; }
+
+//==============================================================================
+juce::Result PresetLibrary::savePreset (GenericAppComponent& controller, const juce::String& name, bool layersOnly)
+{
+    juce::File target;
+    const auto result = PresetFileWriter::savePreset (controller, name, layersOnly, target);
+
+    // The controller's timers and the list belong to the message thread. The controller owns this
+    // object, so while it lives the controller does.
+    juce::MessageManager::callAsync (
+        [library = self, controller = &controller, path = target.getFullPathName()]
+        {
+            if (library != nullptr)
+                controller->presetFileWritten (path);
+        });
+
+    return result;
+}
+
+void PresetLibrary::installFactoryPresets (bool force) { FactoryPresets::install (force); }
+
+void PresetLibrary::rebuildDefaultPresets (GenericAppComponent& controller)
+{
+    if (controller.isLayerBased())
+    {
+        controller.installFactoryPresets (true);
+    }
+    else
+    {
+        for (const auto& category : controller.getStyleCategories())
+            for (auto* prototype : category.styles)
+                prototype->rebuildDefaultPresets();
+    }
+
+    buildPanel();
+}
+
+juce::Result PresetLibrary::resetApplicationFolder()
+{
+    return resetProductDataFolder (SxPaths::getProductDataFolder());
+}
+
+void PresetLibrary::forgetRenderedPreview (const juce::String& path)
+{
+    if (path.isNotEmpty())
+        forgottenPreviews.add (path);
+}
