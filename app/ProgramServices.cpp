@@ -6,6 +6,7 @@
 //   5. the news from the build's server in the online slot (setOnlineSlot)
 //   6. the layer rows' source-image wizard (PanelServices::installSourceWizardOpener)
 //   7. the presets library's preset files as the preset slot's object (setPresetSlot)
+//   8. the layers' settings panels (PanelServices::installLayerPanelFactory)
 // Later parts of the program add their factories here (wizards, the info opener). The named
 // pictures go into the image table before main.
 
@@ -62,6 +63,7 @@ void installProgramServices()
     previousOnlineSlot = setOnlineSlot (makeOnlineSlot (OnlineEndpoints::fromBuildSettings()));
     PanelServices::installSourceWizardOpener();
     previousPresetSlot = setPresetSlot ([] { return std::make_unique<PresetLibrary>(); });
+    PanelServices::installLayerPanelFactory();
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
     juce::ignoreUnused (atExit);
@@ -73,6 +75,7 @@ void uninstallProgramServices()
         return;
 
     installed = false;
+    PanelServices::uninstallLayerPanelFactory();
     setPresetSlot (std::exchange (previousPresetSlot, {}));
     PanelServices::uninstallSourceWizardOpener();
     setOnlineSlot (std::exchange (previousOnlineSlot, {}));

@@ -5,6 +5,10 @@
 #include "imaging/SxToneFilters.h"
 #include "layers/BackgroundStoredFields.h"
 #include "layers/LayerCallback.h"
+#include "layers/LayerPanelFactory.h"
+#include "toolkit/SxLabelSegmentController.h"
+#include "toolkit/SxMainTabComponent.h"
+#include "toolkit/SxSlider.h"
 
 #include <cmath>
 
@@ -93,7 +97,59 @@ void BackgroundLayer::controlChanged (juce::Component*)
     refreshPanels();
 }
 
-void BackgroundLayer::refreshPanels() { Layer::refreshPanels(); }
+void BackgroundLayer::refreshPanels()
+{
+    Layer::refreshPanels();
+
+    if (panel != nullptr && paperList != nullptr)
+        if (auto* factory = getLayerPanelFactory())
+            factory->selectImageListItem (*paperList, backgroundPaper);
+}
+
+void BackgroundLayer::createPanels()
+{
+    const auto tabsBefore = panelTabs.size();
+    Layer::createPanels();
+
+    // A panel of an earlier call goes once (its tab's layout forgets deleted rows).
+    delete panel;
+    panel = nullptr;
+    paperList = nullptr;
+
+    const auto first = panelTabs.size() > tabsBefore ? tabsBefore : 0;
+    auto* factory = getLayerPanelFactory();
+    if (factory == nullptr || first >= panelTabs.size() || panelTabs[first] == nullptr)
+        return;
+
+    auto& tab = *panelTabs[first];
+    prepareAdjustTab (tab);
+
+    panel = factory->createPanel (LayerPanelKind::backgroundLayerMain, *this);
+    tab.addRow (panel);
+    tab.setSpaceAbove (panel, -10);
+
+    if (auto* segment = findNamedDescendant<SxLabelSegmentController> (panel, "imageStyleSegmentController"))
+        segment->setValuePointer (&backgroundStyleMode);
+    if (auto* row = findNamedDescendant<SxSlider> (panel, "backgroundColorStrengthSlider"))
+        row->setValuePointer (&backgroundStrength);
+    factory->bindColour (*panel, "tileBackgroundColorPicker2", &backgroundColor);
+    if (auto* row = findNamedDescendant<SxSlider> (panel, "imageBackgroundColorSlider"))
+        row->setValuePointer (&backgroundPaperTintStrength);
+    factory->bindColour (*panel, "paperTintColorPicker", &backgroundPaperColor);
+    factory->setStylePointer (*panel, &backgroundStyleMode);
+    paperList = factory->findImageList (*panel, "backgroundPaperImageList");
+
+    tab.layoutRows();
+    tab.relayout();
+    refreshPanels();
+}
+
+void BackgroundLayer::releaseUI()
+{
+    Layer::releaseUI();
+    panel = nullptr;
+    paperList = nullptr;
+}
 
 void BackgroundLayer::rebuildDefaultPresets() {}
 

@@ -3,6 +3,8 @@
 #include "layers/Layer.h"
 #include "toolkit/SxUIComponentCallback.h"
 
+class SxUIComponent;
+
 /** The effect layer directly above the photo that replaces it with a background: the photo itself
     (style 0), a plain colour of adjustable opacity (style 1) or a tinted paper of the resource group
     "ScrapbookPapers" (style 2). The layers above draw over it. */
@@ -30,6 +32,11 @@ public:
     juce::String getDefaultName() override;
     juce::Component* createToolBar (juce::Component* parent) override;
     bool usesAlternatePanelLayout() override;
+    /** The "Adjust" tab with the background panel bound to the layer's fields, made through the
+        installed panel factory (none without one). */
+    void createPanels() override;
+    /** Deletes the panel tabs with the panel, and forgets the panel and its paper list. */
+    void releaseUI() override;
     void controlChanged (juce::Component* sender) override;
     void refreshPanels() override;
     void rebuildDefaultPresets() override;
@@ -70,6 +77,8 @@ public:
     SxImageRgbaBytes* backgroundImage = nullptr;
     /** The panel's paper list while the panel exists (set by the panel's builder). */
     GenericImageList* paperList = nullptr;
+    /** The settings panel while the layer's UI exists; owned by its panel tab. */
+    SxUIComponent* panel = nullptr;
 
 private:
     void fillWithColour();

@@ -12,6 +12,7 @@
 #include "layers/LayerAppServices.h"
 #include "layers/LayerCallback.h"
 #include "layers/LayerColorValueTarget.h"
+#include "layers/LayerPanelFactory.h"
 #include "layers/LayerLoadReport.h"
 #include "toolkit/SxCheckbox.h"
 
@@ -60,17 +61,6 @@ const char* const pictureCountKey = "imageLocationCount";
 const char* const pictureLocationKeyPrefix = "imageLocation";
 const char* const pictureKeyPrefix = "image";
 
-juce::Component* findDescendant (juce::Component* root, const juce::String& name)
-{
-    for (auto* child : root->getChildren())
-    {
-        if (child->getName() == name)
-            return child;
-        if (auto* found = findDescendant (child, name))
-            return found;
-    }
-    return nullptr;
-}
 } // namespace
 
 //==============================================================================
@@ -172,8 +162,6 @@ void PhotoJoiner::randomize()
 }
 
 juce::String PhotoJoiner::getDefaultName() { return "Photo Joiner"; }
-
-void PhotoJoiner::refreshPanels() { Layer::refreshPanels(); }
 
 void PhotoJoiner::rebuildDefaultPresets() {}
 
@@ -400,15 +388,6 @@ bool PhotoJoiner::keyPressed (const juce::KeyPress& key)
 }
 
 //==============================================================================
-void PhotoJoiner::updateSelectionPanels (bool immediate)
-{
-    juce::ignoreUnused (immediate);
-    if (panelTabs.empty() || mainPanel == nullptr || backgroundPanel == nullptr || multiSelectPanel == nullptr ||
-        selectPanel == nullptr)
-        return;
-    // Showing and hiding the selection panels belongs to the panel tab's layout, made with the panels.
-}
-
 bool PhotoJoiner::usesOwnBackground() { return true; }
 
 bool PhotoJoiner::hasAddTileTool() { return true; }
@@ -582,7 +561,7 @@ void PhotoJoiner::tileSelectionChanged (SxPlacementTool* tool, SxPlacement* plac
             { "grainSlider", &PhotoJoinerPlacement::grain },
         };
         for (const auto& value : values)
-            if (auto* slider = dynamic_cast<juce::Slider*> (findDescendant (selectPanel, value.first)))
+            if (auto* slider = findNamedDescendant<juce::Slider> (selectPanel, value.first))
                 slider->setValue (average (value.second), juce::dontSendNotification);
 
         const auto channel = [&] (juce::uint8 SxColourBytes::*byte)
@@ -592,9 +571,14 @@ void PhotoJoiner::tileSelectionChanged (SxPlacementTool* tool, SxPlacement* plac
                 sum += (float) (tile->paperFadeColor.*byte);
             return (juce::uint8) clampTo (truncToInt (sum / count), 0, 255);
         };
-        if (auto* picker = dynamic_cast<LayerColorValueTarget*> (findDescendant (selectPanel, "paperFadeColorPicker")))
+        if (auto* picker = findNamedDescendant<LayerColorValueTarget> (selectPanel, "paperFadeColorPicker"))
             picker->setColorValue ({ channel (&SxColourBytes::alpha), channel (&SxColourBytes::red),
                                      channel (&SxColourBytes::green), channel (&SxColourBytes::blue) });
+
+        // The rows' number fields follow their sliders; the tile-look controls are bound to nothing, so the
+        // refresh keeps the means just shown.
+        if (auto* panel = dynamic_cast<SxUpdateComponent*> (selectPanel))
+            panel->updateFromModel();
     }
 
     const bool any = ! selection.empty();

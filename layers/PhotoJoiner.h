@@ -69,6 +69,9 @@ public:
     juce::Component* createToolBar (juce::Component* parent) override;
     /** Forgets, without deleting, every tool, control and panel the user interface made. */
     void releaseUI() override;
+    /** The "Adjust" tab with the main, multi-selection, selection and background panels, bound to the
+        layer's fields, made through the installed panel factory (none without one). */
+    void createPanels() override;
     /** Deletes the tools with the controls of their option panels, and forgets both. */
     void deleteTools() override;
     void render (LayerRenderContext& context) override;

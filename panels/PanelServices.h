@@ -14,4 +14,9 @@ void installSourceWizardOpener();
 
 /** Removes it again (tests). */
 void uninstallSourceWizardOpener();
+/** The layers make their settings panels through this factory: installs the panels' one. */
+void installLayerPanelFactory();
+
+/** Puts back the factory before it (tests). */
+void uninstallLayerPanelFactory();
 } // namespace PanelServices

@@ -12,7 +12,16 @@
 
 void PuzzlePieces::createPuzzleMasks()
 {
-    moveImageChecked = true;
+    // The flag belongs to the message thread, which saves and shows it; a render thread hands it over.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        moveImageChecked = true;
+    else
+        juce::MessageManager::callAsync (
+            [layer = getWeakReference()]
+            {
+                if (auto* puzzle = dynamic_cast<PuzzlePieces*> (layer.get()))
+                    puzzle->moveImageChecked = true;
+            });
     (new PuzzlePiecesAdjustMoveImageCheckboxCallback (getWeakReference()))->post();
 
     deleteAllTiles();

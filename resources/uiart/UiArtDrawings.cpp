@@ -48,6 +48,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), imageList.begin(), imageList.end());
         const auto sourceWizard = getSourceWizardDrawings();
         list.insert (list.end(), sourceWizard.begin(), sourceWizard.end());
+        const auto tilePanels = getTilePanelDrawings();
+        list.insert (list.end(), tilePanels.begin(), tilePanels.end());
         return list;
     }();
 

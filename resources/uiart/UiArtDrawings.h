@@ -63,6 +63,8 @@ std::vector<Drawing> getImageListDrawings();
 
 /** The source-image wizard's tool button, plain and pressed (UiArtSourceWizardDrawings.cpp). */
 std::vector<Drawing> getSourceWizardDrawings();
+/** The tile selection panel's button strip, divider and three icons (UiArtTilePanelDrawings.cpp). */
+std::vector<Drawing> getTilePanelDrawings();
 
 /** The pinned bold DejaVu face at that height (the framework's bold face when it is missing). */
 juce::Font placeholderFont (float height);

@@ -243,13 +243,12 @@ TEST_F (DispatchXvfb, HoldingOriginalShowsTheUneditedPhotoUntilReleased)
     ASSERT_TRUE (original.isEnabled());
     ASSERT_EQ (c.getCanvas()->getImage(), c.renderedImage);
 
+    // The button reports its state change through the message loop, which a loaded machine may delay.
     ui.press (original, centreOf (original));
-    pumpFor (50);
-    EXPECT_TRUE (c.showingOriginal);
+    EXPECT_TRUE (pumpUntil ([&] { return c.showingOriginal; }, 3000));
     EXPECT_EQ (c.getCanvas()->getImage(), c.workingImage);
 
     ui.release (original, centreOf (original));
-    pumpFor (50);
-    EXPECT_FALSE (c.showingOriginal);
+    EXPECT_TRUE (pumpUntil ([&] { return ! c.showingOriginal; }, 3000));
     EXPECT_EQ (c.getCanvas()->getImage(), c.renderedImage);
 }
