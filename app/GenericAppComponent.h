@@ -825,6 +825,35 @@ public:
     /** What the last savePreset gave; written by the save job's worker, read after it ended. */
     juce::Result lastPresetSave = juce::Result::ok();
 
+public:
+    //==============================================================================
+    // Printing (GenericAppPrint.cpp)
+    /** The same print operation as printImage, its page written to this PDF file instead of showing
+        the print dialog; paperName is a paper name as the print system knows it ("iso_a4"). */
+    void exportPrintToPdf (const juce::File& pdf, const juce::String& paperName);
+    /** True from the start of a print operation until its end (the dialog is open meanwhile). */
+    bool isPrinting() const noexcept;
+    /** The orientation the running print operation's page setup started with; false without one. */
+    bool printStartsLandscape() const noexcept;
+    /** Why the last print did not happen, as its alert said; empty after a print that went through. */
+    juce::String lastPrintError;
+
+    struct PrintSession;
+    struct PrintSessionDeleter
+    {
+        void operator() (PrintSession* session) const;
+    };
+
+private:
+    void runPrintOperation (const juce::File* exportPdf, const juce::String& paperName);
+    void printOperationDone (bool failed, const juce::String& error);
+    void showPrintFailure (const juce::String& message);
+
+    /** The running print operation; it outlives its end briefly (deleted from the message loop). */
+    std::unique_ptr<PrintSession, PrintSessionDeleter> printSession;
+    // End of printing
+
+public:
 private:
     /** A copy of the prototype with random settings, bound to this stack and this controller. */
     Layer* makeBoundCopy (Layer* prototype);
