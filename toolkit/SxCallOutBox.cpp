@@ -99,14 +99,22 @@ void SxCallOutBox::componentPeerChanged() {}
 
 void SxCallOutBox::componentVisibilityChanged()
 {
-    // Told from inside the framework's movement watcher, which still writes to this box after the
-    // call (a window taken apart removes the box's parents): the close, which lets the owner delete
-    // the box, runs once the watcher has returned.
-    if (! isShowing() && ! isDismissing)
-        juce::MessageManager::callAsync (
-            [box = juce::Component::SafePointer<SxCallOutBox> (this)]
-            {
-                if (box != nullptr && ! box->isShowing() && ! box->isDismissing)
-                    box->modalClickOutside();
-            });
+    if (isShowing() || isDismissing)
+        return;
+
+    // Hidden itself: closes now. Gone from view because a parent went (a window taken apart): the
+    // framework's movement watcher is still inside its callback and writes to this box afterwards,
+    // so the close, which lets the owner delete the box, runs once the watcher has returned.
+    if (! isVisible())
+    {
+        modalClickOutside();
+        return;
+    }
+
+    juce::MessageManager::callAsync (
+        [box = juce::Component::SafePointer<SxCallOutBox> (this)]
+        {
+            if (box != nullptr && ! box->isShowing() && ! box->isDismissing)
+                box->modalClickOutside();
+        });
 }
