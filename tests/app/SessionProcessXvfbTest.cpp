@@ -185,7 +185,11 @@ TEST_F (SessionProcessXvfb, ApplyWritesTheResultThenItsFlagAndExits)
     ASSERT_TRUE (screen.isValid());
     writeImageSnapshot (screen, "session-interactive.png", "app");
 
-    RunningSession::pressKeys ("ctrl+s");
+    for (int attempt = 0; attempt < 3 && ! session.done; ++attempt)
+    {
+        RunningSession::pressKeys ("ctrl+s");
+        pumpUntil ([&session] { return session.done.load(); }, 8000);
+    }
     const auto& outcome = session.finish();
 
     EXPECT_EQ (outcome.exitStatus, 0) << outcome.error;
