@@ -220,7 +220,11 @@ void GenericAppComponent::readHostImage (const juce::String& path, bool headerOn
 
     hostRequest = std::move (parsed.request);
     hostRequestName = hostRequest->name;
-    hostColourProfile = hostRequest->iccProfile;
+    // The framework's copy of an empty block into an empty one hands memcpy a null pointer.
+    if (hostRequest->iccProfile.isEmpty())
+        hostColourProfile.reset();
+    else
+        hostColourProfile = hostRequest->iccProfile;
 
     auto decoded = HostPixels::decode (*hostRequest);
     hostMask = decoded.mask.release();

@@ -66,8 +66,18 @@ protected:
     {
         setExitPolicyForTests ({});
         if (controller != nullptr)
+        {
+            // The layer messages held back during a render retry on short timers: they run before the end.
+            const auto idle = [this]
+            { return ! controller->isRendering() && ! controller->getLayerManager()->isRendering(); };
+            pumpUntil (idle, 120000);
+            pumpFor (60);
+            pumpUntil (idle, 120000);
+            pumpFor (60);
             deleteUnansweredAlerts (*controller);
+        }
         controller.reset();
+        pumpFor (60);
         ControllerTest::TearDown();
     }
 
