@@ -256,6 +256,23 @@ TEST_F (InfoWizardXvfb, TheFailureWindowOfTheCustomShapeOpensThroughTheSeamWithO
     EXPECT_EQ (Component::getNumCurrentlyModalComponents(), 0);
 }
 
+TEST_F (InfoWizardXvfb, AnEmptyPageListIsOneEmptyPageThatAClickCloses)
+{
+    if (! startedUp())
+        return;
+
+    Component::SafePointer<SxInfoWizardController> wizard (open ({}, "empty", true, {}, 0.0f, 5000.0f));
+    ASSERT_NE (wizard, nullptr);
+    EXPECT_EQ (wizard->getWidth(), 1) << "a page area below 1 is brought up to 1";
+    EXPECT_EQ (wizard->getHeight(), controller->getHeight()) << "and one above the main window down to it";
+    EXPECT_EQ (findNamed (*wizard, "rightButton"), nullptr);
+    EXPECT_EQ (findNamed (*wizard, "wizardPageHolderComp"), nullptr);
+    wizard->setSize (300, 235);
+    pumpFor (200);
+    ui.realClick (*wizard, { 150, 100 });
+    ASSERT_TRUE (closedAndDeleted (wizard));
+}
+
 TEST_F (InfoWizardXvfb, PaintsTheStretchedPageInsideTheRoundedFrame)
 {
     if (! startedUp())
