@@ -76,8 +76,6 @@ SxInfoWizardController::SxInfoWizardController (const std::vector<juce::Image>& 
     }
 
     pages = pagesToShow;
-    if (settings != nullptr)
-        juce::ignoreUnused (keys::infoWizardPageSignedUp.read (*settings));
     controller->addAndMakeVisible (this, -1);
     controller->addComponentListener (this);
 
@@ -222,7 +220,6 @@ void SxInfoWizardController::paintFrame()
     const auto frame = area.withSize (juce::jmax (0.0f, area.getWidth()), juce::jmax (0.0f, area.getHeight()));
     outline.clear();
     outline.addRoundedRectangle (frame, 10.0f);
-    unusedOutline = outline;
 }
 
 //==============================================================================

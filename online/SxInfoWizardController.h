@@ -107,7 +107,7 @@ private:
     std::vector<SxImageComponent*> pageDots;
     SxComponent* pageHolder = nullptr;
     EaseComponentAnimator animator;
-    juce::Path outline, unusedOutline;
+    juce::Path outline;
     juce::String moreInfoURL;
     bool closing = false;
     std::unique_ptr<SxInfoWizardControllerEmailThread> emailThread;

@@ -273,6 +273,19 @@ TEST_F (InfoWizardXvfb, AnEmptyPageListIsOneEmptyPageThatAClickCloses)
     ASSERT_TRUE (closedAndDeleted (wizard));
 }
 
+TEST_F (InfoWizardXvfb, AWindowStillOpenGoesWithTheMainWindow)
+{
+    if (! startedUp())
+        return;
+
+    Component::SafePointer<SxInfoWizardController> wizard (
+        open ({ numberedPage (1, Colours::teal), numberedPage (2, Colours::olive) }, "quit", true));
+    ASSERT_NE (wizard, nullptr);
+    window.reset();
+    controller.reset();
+    EXPECT_EQ (wizard, nullptr);
+}
+
 TEST_F (InfoWizardXvfb, PaintsTheStretchedPageInsideTheRoundedFrame)
 {
     if (! startedUp())
@@ -555,6 +568,10 @@ TEST_F (InfoWizardSignUpXvfb, TheAddressGoesOutOnTheWorkerAndRegisteredFollowsTh
     ASSERT_NE (wizard, nullptr);
     pumpFor (300);
     ui.realClick (*editor, { 20, 14 });
+    // Without a window manager the click's focus may come late; the keys need it.
+    if (! pumpUntil ([&] { return editor->hasKeyboardFocus (false); }, 2000))
+        editor->grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&] { return editor->hasKeyboardFocus (false); }, 2000));
     ui.type (*editor, "a+b@example.org");
     ASSERT_EQ (editor->getText(), "a+b@example.org");
     auto* submit = findNamed (*wizard, "submitButton");
@@ -626,6 +643,7 @@ TEST_F (InfoWizardSignUpXvfb, AFailedSignUpShowsNothing)
 
         editor->setText ("someone@example.org");
         editor->grabKeyboardFocus();
+        ASSERT_TRUE (pumpUntil ([&] { return editor->hasKeyboardFocus (false); }, 2000));
         ui.key (*editor, KeyPress (KeyPress::returnKey));
         ASSERT_TRUE (pumpUntil ([&] { return wizard->isSigningUp(); }, 2000) || ! server.getLog().empty() || c.refused);
         ASSERT_TRUE (pumpUntil ([&] { return ! wizard->isSigningUp(); }, 10000));
