@@ -171,8 +171,8 @@ TEST_F (InfoWizardXvfb, EachNameShowsOnceUnlessForced)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (String (c.name) + " stored " + (c.stored ? String ((int) *c.stored) : "none") + " forced " +
-                      String ((int) c.forceOpen));
+        SCOPED_TRACE (String::fromUTF8 (c.name) + " stored " + (c.stored ? String ((int) *c.stored) : "none") +
+                      " forced " + String ((int) c.forceOpen));
         const auto name = String::fromUTF8 (c.name);
         const auto key = SxSettingsKeys::infoWizardShouldOpen.nameFor (name);
         if (c.stored)
