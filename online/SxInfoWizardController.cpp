@@ -83,7 +83,8 @@ SxInfoWizardController::SxInfoWizardController (const std::vector<juce::Image>& 
     signUpEndpoints = signUpEndpointsFor (signUpServer);
 
     // A page area that is empty or larger than the main window is brought inside it.
-    float width = size != nullptr ? size[0] : 0.0f, height = size != nullptr ? size[1] : 0.0f;
+    float width = size != nullptr && std::isfinite (size[0]) ? size[0] : 0.0f;
+    float height = size != nullptr && std::isfinite (size[1]) ? size[1] : 0.0f;
     const float maxWidth = controller->getWidth() > 0 ? (float) controller->getWidth() : width;
     const float maxHeight =
         controller->getHeight() > barHeight ? (float) (controller->getHeight() - barHeight) : height;
