@@ -34,8 +34,15 @@ Entry entryOf (GAppInfo* info)
     if (info == nullptr || ! G_IS_DESKTOP_APP_INFO (info))
         return {};
 
+    // An entry without a readable "Name" is shown by GIO under a stand-in name: it is no application to list.
+    auto* desktop = G_DESKTOP_APP_INFO (info);
+    auto* name = g_desktop_app_info_get_string (desktop, G_KEY_FILE_DESKTOP_KEY_NAME);
+    if (name == nullptr)
+        return {};
+    g_free (name);
+
     return { utf8 (g_app_info_get_id (info)), utf8 (g_app_info_get_display_name (info)),
-             utf8 (g_desktop_app_info_get_filename (G_DESKTOP_APP_INFO (info))) };
+             utf8 (g_desktop_app_info_get_filename (desktop)) };
 }
 
 /** "48x48" or "48x48@2": the pixel size it stands for; 0 for any other folder name. */
@@ -217,11 +224,12 @@ juce::File FindKorvaLabAppsThread::findIconFile (const juce::File& desktopFile, 
 
     const auto fileName = (icon.endsWithIgnoreCase (".png") ? icon.dropLastCharacters (4) : icon) + ".png";
 
+    // The largest size of the theme in any data folder (the earlier folder where sizes tie), then a pixmap.
+    juce::File best;
+    int bestSize = 0;
+
     for (const auto& folder : folders)
     {
-        juce::File best;
-        int bestSize = 0;
-
         for (const auto& sizeFolder :
              folder.getChildFile ("icons/hicolor").findChildFiles (juce::File::findDirectories, false))
         {
@@ -234,13 +242,14 @@ juce::File FindKorvaLabAppsThread::findIconFile (const juce::File& desktopFile, 
                 bestSize = size;
             }
         }
+    }
 
-        if (best != juce::File())
-            return best;
+    if (best != juce::File())
+        return best;
 
+    for (const auto& folder : folders)
         if (const auto pixmap = folder.getChildFile ("pixmaps").getChildFile (fileName); isUsablePng (pixmap))
             return pixmap;
-    }
 
     return {};
 }
