@@ -47,7 +47,7 @@ TEST_F (Notification, ADownloadedNotificationIsShownOnceAndItsIdRecordedAsSeen)
     EXPECT_EQ (root, "KorvaNotificationMaster");
     const auto text = seenList().loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-    EXPECT_TRUE (text.contains ("<key>spring-2026_a</key>\n    <string>1</string>")) << text;
+    EXPECT_TRUE (text.removeCharacters ("\r").contains ("<key>spring-2026_a</key>\n    <string>1</string>")) << text;
 
     // Seen: the document is asked for again, its picture is not, and nothing is shown.
     const auto before = server.getLog().size();
