@@ -27,8 +27,7 @@ bool isReadableFile (const juce::File& file)
     return file.existsAsFile() && ! file.isSymbolicLink() && file.getSize() <= SxAdvertisementClass::maxFileBytes;
 }
 
-/** The reminder and picture files of an id (a link is left alone: deleting it would not remove its target,
-    and the reminder is never read through one). */
+/** The reminder and picture files of an id; links are left alone, as they are never read. */
 void deleteReminderFiles (const juce::File& folder, const juce::String& id)
 {
     for (const auto* extension : { ".korvaPicture", ".korvaNotification" })

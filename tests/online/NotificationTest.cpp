@@ -197,6 +197,28 @@ TEST_F (Notification, RemindersAreShownLastFirstBeforeAnyDownloadAndTheirFilesDe
     EXPECT_EQ (advertisement->shown, StringArray ({ "b-second", "a-first", "online" }));
 }
 
+TEST_F (Notification, AReminderWithoutAPictureHasItFetchedAndOneWhosePictureFailsIsDropped)
+{
+    serveNotification ("online", {}, 640, 320);
+    writeReminder ("a-fails", "a-fails", 0, 0, {}, url ("/pictures/missing.jpg"));
+    writeReminder ("b-fetched", "b-fetched", 0, 0, {}, url ("/pictures/online.jpg"));
+
+    auto advertisement = makeAdvertisement();
+    ASSERT_TRUE (request (*advertisement));
+    EXPECT_EQ (advertisement->shown, StringArray ({ "b-fetched" }));
+    EXPECT_EQ (advertisement->shownSizes[0], std::make_pair (640, 320));
+    EXPECT_EQ (pathsSince (0), std::vector<std::string> { "/pictures/online.jpg" }) << "no document for a reminder";
+    advertisement->closeNotification();
+
+    // Its files are gone before the picture is asked for: dropped, never shown.
+    ASSERT_TRUE (request (*advertisement));
+    EXPECT_EQ (advertisement->shown.size(), 1);
+    EXPECT_FALSE (reminderFolder().getChildFile ("a-fails.korvaNotification").exists());
+
+    ASSERT_TRUE (request (*advertisement));
+    EXPECT_EQ (advertisement->shown, StringArray ({ "b-fetched", "online" }));
+}
+
 TEST_F (Notification, UnsafeOrDamagedFilesAreSkippedAndADamagedSeenListReplacedWhole)
 {
     // A link to a reminder elsewhere, a folder with a reminder's name, and one over 8 MB.

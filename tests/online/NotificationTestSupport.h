@@ -76,7 +76,7 @@ protected:
 
     /** A reminder file "<name>.korvaNotification" for the id, its picture in base64 when given a size. */
     juce::File writeReminder (const juce::String& name, const juce::String& id, int width = 0, int height = 0,
-                              const juce::String& blacklist = {})
+                              const juce::String& blacklist = {}, const juce::String& imageUrl = {})
     {
         SxPropertySet set;
         set.setStringValue ("notificationID", id);
@@ -87,7 +87,7 @@ protected:
         }
         set.setStringValue ("blacklist", blacklist);
         set.setStringValue ("notificationURL", "");
-        set.setStringValue ("imageURL", "");
+        set.setStringValue ("imageURL", imageUrl);
         set.setStringValue ("navigateToURL", "https://example.org/" + id);
         set.setStringValue ("productID", "tessaly");
 
