@@ -65,6 +65,15 @@ protected:
 
     void TearDown() override
     {
+        if (controller != nullptr)
+        {
+            // The layer messages held back during a render retry on short timers: they run before the end.
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                waitForRender();
+                pumpFor (60);
+            }
+        }
         window.reset();
         controller.reset();
         if (! IsSkipped())
@@ -99,11 +108,16 @@ protected:
         ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr && controller->isShowing(); }, 5000));
     }
 
-    /** The photo's first render has ended and taken its busy overlay away. */
+    /** The photo's render has ended and taken its busy overlay away. */
     bool waitForRender()
     {
-        return pumpUntil ([&] { return ! controller->isRendering() && controller->getActivityOverlay() == nullptr; },
-                          30000);
+        return pumpUntil (
+            [&]
+            {
+                return ! controller->isRendering() && ! controller->getLayerManager()->isRendering() &&
+                       controller->getActivityOverlay() == nullptr;
+            },
+            60000);
     }
 
     SxAdvertisementClass* advertisement() const
@@ -250,6 +264,9 @@ TEST_F (NotificationWindowXvfb, TheSaveCounterGatesTheRequest)
     for (const int count : { 5, 6 })
     {
         SCOPED_TRACE (count);
+        if (controller != nullptr)
+            waitForRender();
+        pumpFor (60);
         window.reset();
         controller.reset();
         const auto before = server.getLog().size();
