@@ -20,14 +20,6 @@ using namespace tessaly::test;
 
 namespace
 {
-struct PackedController : public TessalyAppComponent
-{
-    std::unique_ptr<InputStream> getResourcePackStream() override
-    {
-        return std::make_unique<FileInputStream> (File (TESSALY_PRODUCT_PACK_FILE));
-    }
-};
-
 /** A promotion picture as the maker would make one: a wide banner with a headline and a frame, so a
     stretched or cut picture shows. */
 std::string bannerJpeg (int width, int height, const String& headline)
@@ -100,7 +92,7 @@ protected:
             ASSERT_TRUE (stored->saveIfNeeded());
         }
 
-        controller = std::make_unique<PackedController>();
+        controller = std::make_unique<Packed<>>();
         controller->initialise();
         controller->createUserInterface();
         controller->setSize (1280, 800);
@@ -154,7 +146,7 @@ protected:
     ScopedIconResource icon;
     FakeOpener opener; // what starts in place of the browser
     OnlineSlotFactory previousSlot;
-    std::unique_ptr<PackedController> controller;
+    std::unique_ptr<Packed<>> controller;
     std::unique_ptr<DesktopWindow> window;
 };
 } // namespace
