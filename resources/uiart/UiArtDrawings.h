@@ -66,6 +66,9 @@ std::vector<Drawing> getSourceWizardDrawings();
 /** The tile selection panel's button strip, divider and three icons (UiArtTilePanelDrawings.cpp). */
 std::vector<Drawing> getTilePanelDrawings();
 
+/** The preset list's thumbnail shadow, delete icon, hearts and layer badge (UiArtPresetListDrawings.cpp). */
+std::vector<Drawing> getPresetListDrawings();
+
 /** The pinned bold DejaVu face at that height (the framework's bold face when it is missing). */
 juce::Font placeholderFont (float height);
 
