@@ -13,6 +13,12 @@
 namespace tessaly::plugintest
 {
 
+juce::var PluginRun::run (int index) const
+{
+    const auto* runs = record["runs"].getArray();
+    return runs != nullptr && index >= 0 && index < runs->size() ? (*runs)[index] : juce::var();
+}
+
 int PluginRun::result (const char* call, int runIndex) const
 {
     if (const auto* calls = run (runIndex)["calls"].getArray())

@@ -21,7 +21,8 @@ struct PluginRun
     juce::var record;
     juce::File out, raw, records;
 
-    const juce::var& run (int index = 0) const { return record["runs"][index]; }
+    /** A run of the record; void when there is none. */
+    juce::var run (int index = 0) const;
     /** The result of the named call ("start", "continue", ...) of a run; -99999 when it was not made. */
     int result (const char* call, int runIndex = 0) const;
     /** The names of the files left in the exchange folder after a run. */
