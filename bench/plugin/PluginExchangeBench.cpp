@@ -2,7 +2,7 @@
 // with the fake editor's "apply": the request write and the result read, timed from outside by inotify
 // on the exchange folder, each beside a plain write() and read() of the same bytes in the same run
 // ("x reference"); and the host process's peak resident memory beyond its own document buffers
-// (the document, inData and outData), against a run the plug-in refuses at once.
+// (the document, inData and outData) and beyond what the host needs for a tiny document.
 
 #include "imaging/SxImageRgbaBytes.h"
 
@@ -51,18 +51,22 @@ struct Stage
         input = root.getChildFile ("in.png");
         juce::FileOutputStream out (input);
         juce::PNGImageFormat().writeImageToStream (photo.createJuceImage(), out);
+
+        tiny = root.getChildFile ("tiny.png");
+        juce::FileOutputStream tinyOut (tiny);
+        juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::ARGB, 16, 16, true), tinyOut);
     }
     ~Stage() { root.deleteRecursively(); }
 
     /** Runs the host; its exit status and the run record. */
-    std::pair<int, juce::var> runHost (const std::vector<std::string>& extra)
+    std::pair<int, juce::var> runHost (const std::vector<std::string>& extra, bool tinyDocument = false)
     {
         const auto record = root.getChildFile ("run.json");
         std::vector<std::string> argv { TESSALY_BENCH_FILTER_HOST,
                                         "--plugin",
                                         modulePath.toStdString(),
                                         "--image",
-                                        input.getFullPathName().toStdString(),
+                                        (tinyDocument ? tiny : input).getFullPathName().toStdString(),
                                         "--mode",
                                         "rgba16",
                                         "--out",
@@ -101,7 +105,7 @@ struct Stage
         return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, juce::JSON::parse (record) };
     }
 
-    juce::File root, data, exchange, input;
+    juce::File root, data, exchange, input, tiny;
     juce::String modulePath;
 };
 
@@ -209,8 +213,8 @@ std::pair<double, double> plainFileSeconds (const juce::File& folder, juce::int6
 static void BM_PluginExchangeFiles (benchmark::State& state)
 {
     Stage stage;
-    // The host alone with its document: the plug-in refuses at once, before any buffer is handed out.
-    const auto refused = stage.runHost ({ "--no-advance" });
+    // The host with the plug-in loaded and a tiny document, which the plug-in refuses at once.
+    const auto refused = stage.runHost ({ "--no-advance" }, true);
     const double baseKiB = refused.second["peakResidentKiB"];
     double write = 0, read = 0, plainWrite = 0, plainRead = 0, peakKiB = 0;
     int runs = 0;

@@ -110,7 +110,7 @@ TEST_F (PluginSessionXvfb, AnInteractiveApplyAndItsPlaybackReturnThePuzzleToTheH
     EXPECT_NE (xdotool ({ "search", "--onlyvisible", "--name", progressWindowName }).trim(), "") << listWindows();
 
     // A bare X server without a window manager sometimes drops a key typed by xdotool: typed again.
-    for (int attempt = 0; attempt < 3 && ! done; ++attempt)
+    for (int attempt = 0; attempt < 5 && ! done; ++attempt)
     {
         if (const auto window = programWindow(); window.isNotEmpty())
         {
