@@ -483,9 +483,6 @@ namespace
     // before it is overwritten; the rows' first pixels up to an aligned address and their last ones
     // go through the general row loops.
 
-    /** Outputs at least this large are streamed. */
-    constexpr size_t streamedOutputBytes = (size_t) 4 << 20;
-
     template <bool stream>
     [[gnu::target ("avx2"), gnu::always_inline]] inline void put32 (juce::uint8* p, __m256i v) noexcept
     {
