@@ -14,7 +14,9 @@
 
 // The row loops are built twice, for the baseline instruction set and for AVX2 (chosen once at run
 // time): the same source, so the same bytes, but the wider build has byte shuffles and twice the
-// lanes for the same loops. Everything a row loop calls is inlined into each build.
+// lanes for the same loops. Everything a row loop calls is inlined into each build. The AVX2 build
+// also has hand-written rows for the 8-bit layouts the compiler's loops leave slowest; tests hold
+// them to the baseline's bytes.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define HOST_PIXELS_HAVE_AVX2 1
 #include <immintrin.h>
