@@ -728,13 +728,13 @@ namespace
     }
 
     [[gnu::target ("avx2")]] void decodeAvx2 (const ExchangeRequest& request, SxImageRgbaBytes& image,
-                                              SxImageAlphaByte& mask)
+                                              SxImageAlphaByte& mask, bool mayStream)
     {
         const auto& h = request.header;
 
         if (h.getBytesPerSample() == 1 && layoutOf (h) == Layout::grey1)
         {
-            if ((size_t) h.getWidth() * (size_t) h.getHeight() * 4 >= streamedOutputBytes)
+            if (mayStream && (size_t) h.getWidth() * (size_t) h.getHeight() * 4 >= streamedOutputBytes)
                 decodeGreyRowsAvx2<true> (request, image);
             else
                 decodeGreyRowsAvx2<false> (request, image);
@@ -795,12 +795,14 @@ namespace
 #endif
     }
 
-    void decodePixels (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask, Kernels kernels)
+    void decodePixels (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask, Kernels kernels,
+                       bool mayStream)
     {
 #if HOST_PIXELS_HAVE_AVX2
         if (kernels == Kernels::avx2)
-            return decodeAvx2 (request, image, mask);
+            return decodeAvx2 (request, image, mask, mayStream);
 #endif
+        juce::ignoreUnused (mayStream);
         decodeBaseline (request, image, mask);
     }
 
@@ -836,7 +838,9 @@ namespace
         const auto& h = request.header;
         const bool maskBlock = h.haveMask == 1 && request.mask.getSize() > 0;
 
-        decodePixels (request, image, mask, kernels);
+        // Fresh images are written through the caches: their pages are zeroed as they are first
+        // touched, and streaming stores behind that were measured slower.
+        decodePixels (request, image, mask, kernels, ! maskIsZero);
 
         if (maskBlock)
             placeMaskBlock (request, mask);
