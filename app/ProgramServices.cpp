@@ -3,7 +3,7 @@
 //   2. the toolkit checkbox as the presenter of a layer checkbox's state (setCheckboxStatePresenter)
 //   3. the build's named resources, "icon_png" (setNamedResourceLookup)
 //   4. the image lists' component names for the layers (PanelServices::installImageListNameLookup)
-//   5. the news from the build's server in the online slot (setOnlineSlot)
+//   5. the news and the promotion from the build's server in the online slot (setOnlineSlot)
 //   6. the layer rows' source-image wizard (PanelServices::installSourceWizardOpener)
 //   7. the presets library's preset files as the preset slot's object (setPresetSlot)
 //   8. the layers' settings panels (PanelServices::installLayerPanelFactory)

@@ -68,6 +68,9 @@ std::vector<Drawing> getTilePanelDrawings();
 /** The information window's page arrows and page dots (UiArtInfoWizardDrawings.cpp). */
 std::vector<Drawing> getInfoWizardDrawings();
 
+/** The preset list's thumbnail shadow, delete icon, hearts and layer badge (UiArtPresetListDrawings.cpp). */
+std::vector<Drawing> getPresetListDrawings();
+
 /** The pinned bold DejaVu face at that height (the framework's bold face when it is missing). */
 juce::Font placeholderFont (float height);
 
