@@ -14,9 +14,12 @@
 
 // The row loops are built twice, for the baseline instruction set and for AVX2 (chosen once at run
 // time): the same source, so the same bytes, but the wider build has byte shuffles and twice the
-// lanes for the same loops. Everything a row loop calls is inlined into each build.
+// lanes for the same loops. Everything a row loop calls is inlined into each build. The AVX2 build
+// also has hand-written rows for the 8-bit layouts the compiler's loops leave slowest; tests hold
+// them to the baseline's bytes.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define HOST_PIXELS_HAVE_AVX2 1
+#include <immintrin.h>
 #else
 #define HOST_PIXELS_HAVE_AVX2 0
 #endif
@@ -476,16 +479,309 @@ namespace
     }
 
 #if HOST_PIXELS_HAVE_AVX2
-    [[gnu::target ("avx2")]] void decodeAvx2 (const ExchangeRequest& request, SxImageRgbaBytes& image,
-                                              SxImageAlphaByte& mask)
+    //==============================================================================
+    // Hand-written AVX2 rows for the layouts whose compiled loops stay far from the memory traffic:
+    // the same per-value arithmetic as the rows above, sixteen or thirty-two pixels a step. Outputs
+    // far larger than the caches are written with streaming stores, which skip reading each line
+    // before it is overwritten; the rows' first pixels up to an aligned address and their last ones
+    // go through the general row loops.
+
+    template <bool stream>
+    [[gnu::target ("avx2"), gnu::always_inline]] inline void put32 (juce::uint8* p, __m256i v) noexcept
     {
+        if constexpr (stream)
+            _mm256_stream_si256 (reinterpret_cast<__m256i*> (p), v);
+        else
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (p), v);
+    }
+
+    /** Each step's 128 image bytes are asked for this far ahead: without it the loads wait on memory
+        in turn with the arithmetic instead of beside it. */
+    constexpr size_t prefetchDistance = 4096;
+
+    [[gnu::target ("avx2"), gnu::always_inline]] inline void prefetchStep (const juce::uint8* p) noexcept
+    {
+        _mm_prefetch (reinterpret_cast<const char*> (p + prefetchDistance), _MM_HINT_T0);
+        _mm_prefetch (reinterpret_cast<const char*> (p + prefetchDistance + 64), _MM_HINT_T0);
+    }
+
+    /** Pixels of bytesPerPixel bytes to write before p is 32-byte aligned (none when not streaming):
+        3 x 11 = 1 modulo 32, so a three-byte layout reaches alignment too. */
+    inline int pixelsBeforeAligned (const juce::uint8* p, int bytesPerPixel, bool stream, int width) noexcept
+    {
+        if (! stream)
+            return 0;
+
+        const auto missing = (int) ((32 - ((std::uintptr_t) p & 31)) & 31);
+        const int pixels = bytesPerPixel == 4   ? (missing % 4 == 0 ? missing / 4 : width)
+                           : bytesPerPixel == 3 ? missing * 11 % 32
+                                                : missing;
+        return juce::jmin (pixels, width);
+    }
+
+    /** x / 255 in every 16-bit lane, as overBlack's divide gives it: (x x 0x8081) >> 23 is exact for
+        every 16-bit x, in two steps instead of four. */
+    [[gnu::target ("avx2"), gnu::always_inline]] inline __m256i divideBy255Lanes (__m256i x) noexcept
+    {
+        return _mm256_srli_epi16 (_mm256_mulhi_epu16 (x, _mm256_set1_epi16 ((short) 0x8081)), 7);
+    }
+
+    /** Eight ARGB pixels over black, each as the 16-bit lane pairs (red, blue) and (alpha x alpha / 255, green). */
+    [[gnu::target ("avx2"), gnu::always_inline]] inline void overBlackLanes (__m256i pixels, __m256i& redBlue,
+                                                                             __m256i& alphaGreen) noexcept
+    {
+        const auto alpha =
+            _mm256_shuffle_epi8 (pixels, _mm256_setr_epi8 (0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1, 0,
+                                                           -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1));
+        redBlue = divideBy255Lanes (_mm256_mullo_epi16 (_mm256_srli_epi16 (pixels, 8), alpha));
+        alphaGreen =
+            divideBy255Lanes (_mm256_mullo_epi16 (_mm256_and_si256 (pixels, _mm256_set1_epi16 (0x00FF)), alpha));
+    }
+
+    /** The grey of eight pixels over black, one per 32-bit lane. */
+    [[gnu::target ("avx2"), gnu::always_inline]] inline __m256i greyLanes (const juce::uint8* in) noexcept
+    {
+        __m256i redBlue, alphaGreen;
+        overBlackLanes (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in)), redBlue, alphaGreen);
+        // Red + blue, plus green, in each 32-bit lane: at most 765.
+        const auto sum =
+            _mm256_add_epi32 (_mm256_madd_epi16 (redBlue, _mm256_set1_epi16 (1)), _mm256_srli_epi32 (alphaGreen, 16));
+        // grey's (sum x 21846) >> 16; the high half's multiplier is 0, so each lane's top stays 0.
+        return _mm256_mulhi_epu16 (sum, _mm256_set1_epi32 (21846));
+    }
+
+    template <bool stream>
+    [[gnu::target ("avx2")]] void decodeGreyRowAvx2 (const juce::uint8* __restrict in, juce::uint8* __restrict out,
+                                                     int width) noexcept
+    {
+        int x = pixelsBeforeAligned (out, 4, stream, width);
+        decodeRow<Layout::grey1> (in, out, nullptr, x);
+
+        // Each grey byte four times, the first of each four then set to 255; a shuffle stays inside
+        // its lane, so lane 1 of first takes bytes 4..7.
+        const auto first = _mm256_setr_epi8 (-1, 0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1, 4, 4, 4, -1, 5, 5,
+                                             5, -1, 6, 6, 6, -1, 7, 7, 7);
+        const auto second = _mm256_add_epi8 (first, _mm256_set1_epi32 (0x08080800));
+        const auto opaque = _mm256_set1_epi32 (0xFF);
+
+        for (; x + 16 <= width; x += 16)
+        {
+            const auto g = _mm256_broadcastsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + x)));
+            put32<stream> (out + (size_t) x * 4, _mm256_or_si256 (_mm256_shuffle_epi8 (g, first), opaque));
+            put32<stream> (out + (size_t) x * 4 + 32, _mm256_or_si256 (_mm256_shuffle_epi8 (g, second), opaque));
+        }
+
+        decodeRow<Layout::grey1> (in + x, out + (size_t) x * 4, nullptr, width - x);
+    }
+
+    /** The general row loop over pixels start .. start + count - 1, unselected ones then given the host's bytes. */
+    template <Layout layout, bool flatten>
+    [[gnu::target ("avx2"), gnu::always_inline]] inline void
+    encodeStretch (const juce::uint8* __restrict in, const juce::uint8* __restrict maskRow,
+                   const juce::uint8* __restrict own, juce::uint8* __restrict out, int start, int count) noexcept
+    {
+        constexpr size_t stride = (size_t) planesOf (layout);
+
+        if (count <= 0)
+            return;
+
+        encodeRow<layout, flatten> (in + (size_t) start * 4, maskRow != nullptr ? maskRow + start : nullptr,
+                                    out + (size_t) start * stride, count);
+
+        if (maskRow != nullptr)
+            keepUnselected (out + (size_t) start * stride, own + (size_t) start * stride, maskRow + start, count,
+                            stride);
+    }
+
+    /** Whether any of the 32 mask bytes at maskRow + x is 255 (an unselected pixel). */
+    [[gnu::target ("avx2"), gnu::always_inline]] inline bool anyUnselected (const juce::uint8* maskRow, int x,
+                                                                            __m256i& unselected) noexcept
+    {
+        if (maskRow == nullptr)
+            return false;
+
+        unselected = _mm256_cmpeq_epi8 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (maskRow + x)),
+                                        _mm256_set1_epi8 (-1));
+        return ! _mm256_testz_si256 (unselected, unselected);
+    }
+
+    template <bool stream>
+    [[gnu::target ("avx2")]] void
+    encodeGreyRowAvx2 (const juce::uint8* __restrict in, const juce::uint8* __restrict maskRow,
+                       const juce::uint8* __restrict own, juce::uint8* __restrict out, int width) noexcept
+    {
+        int x = pixelsBeforeAligned (out, 1, stream, width);
+        encodeStretch<Layout::grey1, false> (in, maskRow, own, out, 0, x);
+
+        // The packs interleave the four groups of eight by lane; the permute puts them back in order.
+        const auto order = _mm256_setr_epi32 (0, 4, 1, 5, 2, 6, 3, 7);
+
+        for (; x + 32 <= width; x += 32)
+        {
+            const auto* p = in + (size_t) x * 4;
+            prefetchStep (p);
+            const auto low = _mm256_packus_epi32 (greyLanes (p), greyLanes (p + 32));
+            const auto high = _mm256_packus_epi32 (greyLanes (p + 64), greyLanes (p + 96));
+            auto greys = _mm256_permutevar8x32_epi32 (_mm256_packus_epi16 (low, high), order);
+            __m256i unselected;
+
+            if (anyUnselected (maskRow, x, unselected))
+                greys = _mm256_blendv_epi8 (greys, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (own + x)),
+                                            unselected);
+
+            put32<stream> (out + x, greys);
+        }
+
+        encodeStretch<Layout::grey1, false> (in, maskRow, own, out, x, width - x);
+    }
+
+    /** Four pixels from lo and four from hi over black, as red, green, blue in the first twelve bytes of each lane. */
+    [[gnu::target ("avx2"), gnu::always_inline]] inline __m256i overBlackTriples (const juce::uint8* lo,
+                                                                                  const juce::uint8* hi) noexcept
+    {
+        const auto pixels =
+            _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (lo))),
+                                     _mm_loadu_si128 (reinterpret_cast<const __m128i*> (hi)), 1);
+        __m256i redBlue, alphaGreen;
+        overBlackLanes (pixels, redBlue, alphaGreen);
+        // alpha x alpha / 255 is below 256, so the shift leaves only green in the second byte.
+        const auto rgb0 = _mm256_or_si256 (redBlue, _mm256_srli_epi32 (alphaGreen, 8));
+        return _mm256_shuffle_epi8 (rgb0, _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                                            1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    }
+
+    template <bool stream>
+    [[gnu::target ("avx2")]] void
+    encodeRgbRowAvx2 (const juce::uint8* __restrict in, const juce::uint8* __restrict maskRow,
+                      const juce::uint8* __restrict own, juce::uint8* __restrict out, int width) noexcept
+    {
+        int x = pixelsBeforeAligned (out, 3, stream, width);
+        encodeStretch<Layout::rgb3, true> (in, maskRow, own, out, 0, x);
+
+        for (; x + 32 <= width; x += 32)
+        {
+            __m256i unselected;
+
+            // A step with unselected pixels goes through the general loop.
+            if (anyUnselected (maskRow, x, unselected))
+            {
+                encodeStretch<Layout::rgb3, true> (in, maskRow, own, out, x, 32);
+                continue;
+            }
+
+            // Lane 0 holds pixels 0..15 of the step, lane 1 pixels 16..31, four to a register; the
+            // shifts join each lane's twelve-byte groups into 48 bytes, and the permutes the lanes.
+            const auto* p = in + (size_t) x * 4;
+            prefetchStep (p);
+            const auto p0 = overBlackTriples (p, p + 64), p1 = overBlackTriples (p + 16, p + 80);
+            const auto p2 = overBlackTriples (p + 32, p + 96), p3 = overBlackTriples (p + 48, p + 112);
+            const auto o0 = _mm256_or_si256 (p0, _mm256_bslli_epi128 (p1, 12));
+            const auto o1 = _mm256_or_si256 (_mm256_bsrli_epi128 (p1, 4), _mm256_bslli_epi128 (p2, 8));
+            const auto o2 = _mm256_or_si256 (_mm256_bsrli_epi128 (p2, 8), _mm256_bslli_epi128 (p3, 4));
+            auto* o = out + (size_t) x * 3;
+            put32<stream> (o, _mm256_permute2x128_si256 (o0, o1, 0x20));
+            put32<stream> (o + 32, _mm256_permute2x128_si256 (o2, o0, 0x30));
+            put32<stream> (o + 64, _mm256_permute2x128_si256 (o1, o2, 0x31));
+        }
+
+        encodeStretch<Layout::rgb3, true> (in, maskRow, own, out, x, width - x);
+    }
+
+    template <Layout layout, bool stream>
+    [[gnu::target ("avx2")]] void encodeRowsAvx2 (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask,
+                                                  const ExchangeRequest& request, juce::uint8* block) noexcept
+    {
+        const auto& h = request.header;
+        const int width = h.getWidth();
+        const size_t pixelBytes = (size_t) width * (size_t) planesOf (layout);
+        const auto* source = static_cast<const juce::uint8*> (request.pixels.getData());
+
+        for (int y = 0; y < h.getHeight(); ++y)
+        {
+            const size_t rowStart = (size_t) y * (size_t) h.inRowBytes;
+            const juce::uint8* maskRow = mask != nullptr ? mask->getRow (y) : nullptr;
+
+            if constexpr (layout == Layout::grey1)
+                encodeGreyRowAvx2<stream> (result.getRow (y), maskRow, source + rowStart, block + rowStart, width);
+            else
+                encodeRgbRowAvx2<stream> (result.getRow (y), maskRow, source + rowStart, block + rowStart, width);
+
+            std::memcpy (block + rowStart + pixelBytes, source + rowStart + pixelBytes,
+                         (size_t) h.inRowBytes - pixelBytes);
+        }
+
+        if constexpr (stream)
+            _mm_sfence();
+    }
+
+    template <bool stream>
+    [[gnu::target ("avx2")]] void decodeGreyRowsAvx2 (const ExchangeRequest& request, SxImageRgbaBytes& image) noexcept
+    {
+        const auto& h = request.header;
+        const auto* block = static_cast<const juce::uint8*> (request.pixels.getData());
+
+        for (int y = 0; y < h.getHeight(); ++y)
+            decodeGreyRowAvx2<stream> (block + (size_t) y * (size_t) h.inRowBytes, image.getRow (y), h.getWidth());
+
+        if constexpr (stream)
+            _mm_sfence();
+    }
+
+    [[gnu::target ("avx2")]] void decodeAvx2 (const ExchangeRequest& request, SxImageRgbaBytes& image,
+                                              SxImageAlphaByte& mask, bool mayStream)
+    {
+        const auto& h = request.header;
+
+        if (h.getBytesPerSample() == 1 && layoutOf (h) == Layout::grey1)
+        {
+            if (mayStream && (size_t) h.getWidth() * (size_t) h.getHeight() * 4 >= streamedOutputBytes)
+                decodeGreyRowsAvx2<true> (request, image);
+            else
+                decodeGreyRowsAvx2<false> (request, image);
+
+            return;
+        }
+
         decodeEveryLayout (request, image, mask);
     }
 
     [[gnu::target ("avx2")]] void encodeAvx2 (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask,
                                               const ExchangeRequest& request, juce::uint8* block)
     {
+        const auto& h = request.header;
+        const auto layout = layoutOf (h);
+        const bool stream = request.pixels.getSize() >= streamedOutputBytes;
+
+        if (h.getBytesPerSample() == 1 && layout == Layout::grey1)
+            return stream ? encodeRowsAvx2<Layout::grey1, true> (result, mask, request, block)
+                          : encodeRowsAvx2<Layout::grey1, false> (result, mask, request, block);
+
+        if (h.getBytesPerSample() == 1 && layout == Layout::rgb3)
+            return stream ? encodeRowsAvx2<Layout::rgb3, true> (result, mask, request, block)
+                          : encodeRowsAvx2<Layout::rgb3, false> (result, mask, request, block);
+
         encodeEveryLayout (result, mask, request, block);
+    }
+
+    /** count bytes of value at p, streamed when count is large. */
+    [[gnu::target ("avx2")]] void fillAvx2 (juce::uint8* p, juce::uint8 value, size_t count) noexcept
+    {
+        if (count < streamedOutputBytes)
+        {
+            std::memset (p, value, count);
+            return;
+        }
+
+        const auto head = (size_t) ((32 - ((std::uintptr_t) p & 31)) & 31);
+        std::memset (p, value, head);
+        const auto v = _mm256_set1_epi8 ((char) value);
+        size_t i = head;
+
+        for (; i + 32 <= count; i += 32)
+            put32<true> (p + i, v);
+
+        std::memset (p + i, value, count - i);
+        _mm_sfence();
     }
 #endif
 
@@ -499,13 +795,25 @@ namespace
 #endif
     }
 
-    void decodePixels (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask, Kernels kernels)
+    void decodePixels (const ExchangeRequest& request, SxImageRgbaBytes& image, SxImageAlphaByte& mask, Kernels kernels,
+                       bool mayStream)
     {
 #if HOST_PIXELS_HAVE_AVX2
         if (kernels == Kernels::avx2)
-            return decodeAvx2 (request, image, mask);
+            return decodeAvx2 (request, image, mask, mayStream);
 #endif
+        juce::ignoreUnused (mayStream);
         decodeBaseline (request, image, mask);
+    }
+
+    void fillBytes (juce::uint8* p, juce::uint8 value, size_t count, Kernels kernels) noexcept
+    {
+#if HOST_PIXELS_HAVE_AVX2
+        if (kernels == Kernels::avx2)
+            return fillAvx2 (p, value, count);
+#endif
+        juce::ignoreUnused (kernels);
+        std::memset (p, value, count);
     }
 
     void encodePixels (const SxImageRgbaBytes& result, const SxImageAlphaByte* mask, const ExchangeRequest& request,
@@ -530,12 +838,14 @@ namespace
         const auto& h = request.header;
         const bool maskBlock = h.haveMask == 1 && request.mask.getSize() > 0;
 
-        decodePixels (request, image, mask, kernels);
+        // Fresh images are written through the caches: their pages are zeroed as they are first
+        // touched, and streaming stores behind that were measured slower.
+        decodePixels (request, image, mask, kernels, ! maskIsZero);
 
         if (maskBlock)
             placeMaskBlock (request, mask);
         else if (! maskIsZero && layoutOf (h) != Layout::rgb5)
-            std::memset (mask.pixels, 0, (size_t) mask.getWidth() * (size_t) mask.getHeight());
+            fillBytes (mask.pixels, 0, (size_t) mask.getWidth() * (size_t) mask.getHeight(), kernels);
     }
 } // namespace
 

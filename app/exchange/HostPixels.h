@@ -54,6 +54,10 @@ enum class Kernels
     avx2
 };
 
+/** Outputs at least this many bytes large are written by the AVX2 build with streaming stores,
+    which skip reading each cache line before overwriting it; smaller ones stay in the caches. */
+constexpr size_t streamedOutputBytes = (size_t) 4 << 20;
+
 /** True when this processor runs the build. */
 bool haveKernels (Kernels kernels) noexcept;
 

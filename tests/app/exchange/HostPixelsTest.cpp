@@ -533,3 +533,74 @@ TEST (HostPixels, RowLoopsFollowThePerValueRulesOverRandomData)
         }
     }
 }
+
+// Outputs past the streaming threshold take the AVX2 build's other stores, whose rows begin with
+// pixels up to an aligned address: over odd widths and paddings (each row aligned differently) and
+// masks with rows all selected, all unselected and mixed, that build gives the baseline's bytes.
+TEST (HostPixels, StreamedOutputsMatchTheBaselineBuild)
+{
+    if (! HostPixels::haveKernels (HostPixels::Kernels::avx2))
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    // The layouts that build has rows of its own for.
+    for (const auto& [mode, planes] : std::vector<std::pair<int, int>> { { 1, 1 }, { 3, 3 } })
+    {
+        for (const auto& [width, padding] : std::vector<std::pair<int, int>> { { 2051, 0 }, { 2053, 5 }, { 4096, 16 } })
+        {
+            SCOPED_TRACE (juce::String (mode) + " / " + juce::String (planes) + " width " + juce::String (width) +
+                          " padding " + juce::String (padding));
+            // Tall enough that the decoded image and the encoded block each pass the threshold.
+            const auto pixelsNeeded = HostPixels::streamedOutputBytes / (size_t) juce::jmin (planes, 4) + 1;
+            const int height = (int) (pixelsNeeded / (size_t) width) + 1;
+            ASSERT_GE ((size_t) width * height * 4, HostPixels::streamedOutputBytes);
+
+            auto request = makeBlankRequest (width, height, mode, planes, padding);
+            auto* raw = static_cast<juce::uint8*> (request.pixels.getData());
+            juce::uint32 state = 47;
+            const auto next = [&state] { return (juce::uint8) ((state = state * 1664525u + 1013904223u) >> 24); };
+
+            for (size_t i = 0; i < request.pixels.getSize(); ++i)
+                raw[i] = next();
+
+            const auto pixelCount = (size_t) width * (size_t) height;
+            SxImageRgbaBytes image[2] = { SxImageRgbaBytes (width, height), SxImageRgbaBytes (width, height) };
+            SxImageAlphaByte stored[2] = { SxImageAlphaByte (width, height), SxImageAlphaByte (width, height) };
+            const HostPixels::Kernels builds[2] = { HostPixels::Kernels::baseline, HostPixels::Kernels::avx2 };
+
+            for (int i = 0; i < 2; ++i)
+            {
+                std::memset (image[i].pixels, 0xA5, pixelCount * 4);
+                std::memset (stored[i].pixels, 0x5A, pixelCount);
+                ASSERT_TRUE (HostPixels::decodeInto (request, image[i], stored[i], builds[i]));
+            }
+
+            EXPECT_EQ (std::memcmp (image[0].pixels, image[1].pixels, pixelCount * 4), 0) << "decoded image";
+            EXPECT_EQ (std::memcmp (stored[0].pixels, stored[1].pixels, pixelCount), 0) << "decoded mask";
+
+            SxImageRgbaBytes result (width, height);
+            SxImageAlphaByte mask (width, height);
+
+            for (size_t i = 0; i < pixelCount * 4; ++i)
+                result.pixels[i] = next();
+
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    mask.getRow (y)[x] = (juce::uint8) (y % 3 == 0     ? 0
+                                                        : y % 3 == 1   ? 255
+                                                        : (next() & 1) ? 255
+                                                                       : next());
+
+            for (const SxImageAlphaByte* m : { (const SxImageAlphaByte*) &mask, (const SxImageAlphaByte*) nullptr })
+            {
+                juce::MemoryBlock blocks[2];
+
+                for (int i = 0; i < 2; ++i)
+                    HostPixels::encodeInto (result, m, request, blocks[i], builds[i]);
+
+                ASSERT_EQ (blocks[0].getSize(), request.pixels.getSize());
+                EXPECT_TRUE (blocks[0] == blocks[1])
+                    << (m != nullptr ? "encoded with a mask" : "encoded without a mask");
+            }
+        }
+    }
+}
