@@ -2,6 +2,7 @@
 
 #include "imaging/SxAlphaImageOps.h"
 #include "imaging/SxColourProfile.h"
+#include "imaging/SxParallelRows.h"
 
 #include <cstdint>
 #include <cstring>
@@ -970,8 +971,24 @@ void invertMaskRect (SxImageAlphaByte& mask, const PixelRect* rect)
 
 void applyHostMask (SxImageRgbaBytes& result, const SxImageRgbaBytes& original, const SxImageAlphaByte& mask)
 {
-    result.compositeOverThroughMask (original, mask);
-    result.multiplyAlpha (original);
+    const int width = result.getWidth(), height = result.getHeight();
+
+    if (original.getWidth() != width || original.getHeight() != height || mask.getWidth() != width ||
+        mask.getHeight() != height)
+    {
+        result.compositeOverThroughMask (original, mask);
+        result.multiplyAlpha (original);
+        return;
+    }
+
+    // Both passes work pixel by pixel, so bands of rows give the same bytes on any number of threads.
+    forEachRowBand (0, height - 1, rowBandCount (0, height - 1, 16),
+                    [&] (int, int begin, int end)
+                    {
+                        const PixelRect rows (0.0f, (float) begin, (float) width - 1.0f, (float) end - 1.0f);
+                        result.compositeOverThroughMask (original, mask, &rows);
+                        result.multiplyAlpha (original, &rows);
+                    });
 }
 
 bool convertHostProfileToSrgb (SxImageRgbaBytes& image, const juce::MemoryBlock& profile)

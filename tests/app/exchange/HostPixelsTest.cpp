@@ -3,6 +3,7 @@
 #include "ExchangeTestSupport.h"
 
 #include "imaging/SxColourProfile.h"
+#include "imaging/SxParallelRows.h"
 
 #include <lcms2.h>
 
@@ -603,4 +604,36 @@ TEST (HostPixels, StreamedOutputsMatchTheBaselineBuild)
             }
         }
     }
+}
+
+TEST (HostPixels, TheMaskedWriteBackGivesTheSameBytesOnAnyNumberOfThreads)
+{
+    // Random result, original and mask: partly transparent pixels and every mask level.
+    juce::Random random (4711);
+    const int width = 301, height = 257;
+    SxImageRgbaBytes result (width, height), original (width, height);
+    SxImageAlphaByte mask (width, height);
+
+    for (auto* image : { &result, &original })
+        for (size_t i = 0; i < (size_t) width * height * 4; ++i)
+            image->pixels[i] = (juce::uint8) random.nextInt (256);
+
+    for (size_t i = 0; i < (size_t) width * height; ++i)
+        mask.pixels[i] = (juce::uint8) random.nextInt (256);
+
+    // The two whole-image passes, as one thread does them.
+    SxImageRgbaBytes expected (result);
+    expected.compositeOverThroughMask (original, mask);
+    expected.multiplyAlpha (original);
+
+    for (const int threads : { 1, 0 })
+    {
+        setParallelRowThreadLimit (threads);
+        SxImageRgbaBytes banded (result);
+        HostPixels::applyHostMask (banded, original, mask);
+        EXPECT_EQ (std::memcmp (banded.pixels, expected.pixels, (size_t) width * height * 4), 0)
+            << "thread limit " << threads;
+    }
+
+    setParallelRowThreadLimit (0);
 }
