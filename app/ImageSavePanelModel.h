@@ -45,6 +45,8 @@ public:
         JPEG 2000, "png" PNG, "tif" or "tiff" TIFF; any other (also "jpeg") leaves the format. */
     void setNameFieldStringValue (const juce::String& name);
     juce::String getNameFieldStringValue() const { return nameField; }
+    /** The user edited the name field: the text is kept, the format stays. */
+    void nameFieldEdited (const juce::String& text) { nameField = text; }
 
     void setDirectory (const juce::File& folder) { directory = folder; }
     juce::File getDirectory() const { return directory; }

@@ -589,7 +589,9 @@ TEST_F (PhotoWriterTest, AnUnreadableExifBlockIsLeftOutAndTheNameTableDecidesHos
         EXPECT_EQ (PhotoWriter::formatForHostPath (n.path, format), n.format.has_value()) << n.path;
 
         if (n.format)
+        {
             EXPECT_EQ (format, *n.format) << n.path;
+        }
     }
 }
 
@@ -618,7 +620,9 @@ TEST_F (PhotoWriterTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
     EXPECT_TRUE (failed.failed());
 
     if (geteuid() != 0)
+    {
         EXPECT_EQ (target.loadFileAsString(), "old photo");
+    }
 
     EXPECT_EQ (folder.getNumberOfChildFiles (File::findFiles), 1);
 }
