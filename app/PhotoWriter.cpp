@@ -32,6 +32,50 @@ const juce::uint8* rowOf (const PlatformBitmap& bitmap, int y)
     return bitmap.getPixels() + (size_t) y * (size_t) bitmap.getLineStride();
 }
 
+/** Row y as red, green, blue seen over white; an opaque row is a plain copy. */
+void rgbRowOverWhite (const PlatformBitmap& bitmap, int y, juce::uint8* rgb)
+{
+    const auto* in = rowOf (bitmap, y);
+    const int width = bitmap.getWidth();
+    bool opaque = true;
+
+    for (int x = 0; x < width; ++x)
+        opaque &= in[x * 4] == 255;
+
+    if (opaque)
+    {
+        for (int x = 0; x < width; ++x, in += 4, rgb += 3)
+            rgb[0] = in[1], rgb[1] = in[2], rgb[2] = in[3];
+
+        return;
+    }
+
+    for (int x = 0; x < width; ++x, in += 4, rgb += 3)
+    {
+        rgb[0] = overWhite (in[1], in[0]);
+        rgb[1] = overWhite (in[2], in[0]);
+        rgb[2] = overWhite (in[3], in[0]);
+    }
+}
+
+/** Row y as red, green, blue (and alpha), straight. */
+void rowOfSamples (const PlatformBitmap& bitmap, int y, bool alpha, juce::uint8* out)
+{
+    const auto* in = rowOf (bitmap, y);
+    const int width = bitmap.getWidth();
+
+    if (alpha)
+    {
+        for (int x = 0; x < width; ++x, in += 4, out += 4)
+            out[0] = in[1], out[1] = in[2], out[2] = in[3], out[3] = in[0];
+    }
+    else
+    {
+        for (int x = 0; x < width; ++x, in += 4, out += 3)
+            out[0] = in[1], out[1] = in[2], out[2] = in[3];
+    }
+}
+
 bool hasTransparency (const PlatformBitmap& bitmap)
 {
     for (int y = 0; y < bitmap.getHeight(); ++y)
@@ -155,18 +199,9 @@ juce::Result encodeJpeg (const PlatformBitmap& bitmap, const PhotoWriter::Option
     }
 
     juce::MemoryOutputStream out (bytes, false);
-    const bool ok = SxJPEGImageFormat::writeRows (out, bitmap.getWidth(), bitmap.getHeight(), settings,
-                                                  [&bitmap] (int y, juce::uint8* rgb)
-                                                  {
-                                                      const auto* in = rowOf (bitmap, y);
-
-                                                      for (int x = 0; x < bitmap.getWidth(); ++x, in += 4)
-                                                      {
-                                                          *rgb++ = overWhite (in[1], in[0]);
-                                                          *rgb++ = overWhite (in[2], in[0]);
-                                                          *rgb++ = overWhite (in[3], in[0]);
-                                                      }
-                                                  });
+    const bool ok =
+        SxJPEGImageFormat::writeRows (out, bitmap.getWidth(), bitmap.getHeight(), settings,
+                                      [&bitmap] (int y, juce::uint8* rgb) { rgbRowOverWhite (bitmap, y, rgb); });
     out.flush();
     return ok ? juce::Result::ok() : juce::Result::fail ("the JPEG encoder failed");
 }
@@ -182,19 +217,7 @@ juce::Result encodePng (const PlatformBitmap& bitmap, const PhotoWriter::Options
     juce::MemoryOutputStream out (bytes, false);
     const bool ok = SxPNGImageFormat::writeRows (out, bitmap.getWidth(), bitmap.getHeight(), settings,
                                                  [&bitmap, alpha] (int y, juce::uint8* row)
-                                                 {
-                                                     const auto* in = rowOf (bitmap, y);
-
-                                                     for (int x = 0; x < bitmap.getWidth(); ++x, in += 4)
-                                                     {
-                                                         *row++ = in[1];
-                                                         *row++ = in[2];
-                                                         *row++ = in[3];
-
-                                                         if (alpha)
-                                                             *row++ = in[0];
-                                                     }
-                                                 });
+                                                 { rowOfSamples (bitmap, y, alpha, row); });
     out.flush();
     return ok ? juce::Result::ok() : juce::Result::fail ("the PNG encoder failed");
 }
@@ -222,8 +245,15 @@ struct TiffMemory
     {
         auto& m = of (handle);
 
-        if (m.position + (toff_t) size > m.bytes.size())
-            m.bytes.resize ((size_t) (m.position + (toff_t) size));
+        const auto end = (size_t) (m.position + (toff_t) size);
+
+        if (end > m.bytes.size())
+        {
+            if (end > m.bytes.capacity())
+                m.bytes.reserve (std::max (end, m.bytes.capacity() * 2));
+
+            m.bytes.resize (end);
+        }
 
         std::memcpy (m.bytes.data() + m.position, buffer, (size_t) size);
         m.position += (toff_t) size;
@@ -387,18 +417,7 @@ bool writeTiff (TIFF* tiff, const PlatformBitmap& bitmap, const PhotoWriter::Opt
 
     for (juce::uint32 y = 0; y < height; ++y)
     {
-        const auto* in = rowOf (bitmap, (int) y);
-        auto* out = row.data();
-
-        for (juce::uint32 x = 0; x < width; ++x, in += 4)
-        {
-            *out++ = in[1];
-            *out++ = in[2];
-            *out++ = in[3];
-
-            if (alpha)
-                *out++ = in[0];
-        }
+        rowOfSamples (bitmap, (int) y, alpha, row.data());
 
         if (TIFFWriteScanline (tiff, row.data(), y, 0) < 0)
             return false;
@@ -415,6 +434,8 @@ juce::Result encodeTiff (const PlatformBitmap& bitmap, const PhotoWriter::Option
         fixForWrittenImage (exif.get(), bitmap.getWidth(), bitmap.getHeight());
 
     TiffMemory memory;
+    // LZW keeps photos at about half their raw size: most files fit without growing.
+    memory.bytes.reserve ((size_t) bitmap.getWidth() * (size_t) bitmap.getHeight() * 2);
     auto* openOptions = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR (openOptions, ignoreTiffMessage, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR (openOptions, ignoreTiffMessage, nullptr);
