@@ -58,10 +58,11 @@ namespace
         SxImageRgbaBytes* renderFullResolution() override
         {
             ++fullRenders;
-            return OpenTestController::renderFullResolution();
+            return failRender ? nullptr : OpenTestController::renderFullResolution();
         }
 
         int fullRenders = 0;
+        bool failRender = false;
     };
 
     class SavePanel : public OpenTest
@@ -471,6 +472,30 @@ TEST_F (SavePanel, LibraryHostsGetTheirPhotoBackByItsExtension)
             EXPECT_FALSE (settingsFile.exists());
         }
     }
+}
+
+TEST_F (SavePanel, ARenderThatGaveNothingWritesNothingAndShowsNoPanel)
+{
+    const auto photo = copyAs ("rocket.jpg", "host.jpg");
+    auto& controller = startWith (photo);
+    controller.failRender = true;
+    controller.createTooltipWindow();
+    juce::MemoryBlock before;
+    photo.loadFileAsData (before);
+
+    controller.savePhoto();
+    EXPECT_EQ (controller.fullRenders, 1);
+    EXPECT_EQ (presenter->shows, 0);
+    EXPECT_NE (controller.tooltipWindow, nullptr);
+
+    // A library host stays open with its photo as it was.
+    controller.hostType = 4;
+    EXPECT_NO_THROW (controller.savePhoto());
+    EXPECT_EQ (controller.fullRenders, 2);
+    juce::MemoryBlock after;
+    photo.loadFileAsData (after);
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 
 TEST_F (SavePanel, FailedWritesKeepTheOldFileAndSayWhy)
