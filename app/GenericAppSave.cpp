@@ -252,7 +252,12 @@ void GenericAppComponent::savePanelFinished (ImageSavePanelModel& panel, int ans
             auto options = panel.getWriterOptions();
             options.resolutionX = documentResolutionX;
             options.resolutionY = documentResolutionY;
-            options.exif = photoMetadata.exifBlock;
+
+            // The framework's assignment from an empty block hands memcpy a null pointer.
+            if (photoMetadata.hasCameraMetadata())
+
+                if (photoMetadata.hasCameraMetadata())
+                    options.exif = photoMetadata.exifBlock;
 
             // The message thread only copies the pixels; the encode runs on the worker.
             auto bitmap = std::make_shared<PlatformBitmap> (PlatformBitmap::copyOf (*fullSizeRenderResult));
@@ -308,7 +313,9 @@ bool GenericAppComponent::writeLibraryHostPhoto()
     options.format = format;
     options.resolutionX = documentResolutionX;
     options.resolutionY = documentResolutionY;
-    options.exif = photoMetadata.exifBlock;
+
+    if (photoMetadata.hasCameraMetadata())
+        options.exif = photoMetadata.exifBlock;
 
     const auto bitmap = PlatformBitmap::copyOf (*fullSizeRenderResult);
     Layer::releaseImage (fullSizeRenderResult);

@@ -100,6 +100,8 @@ TEST_F (SavePanelXvfb, TheRealDialogSavesThePuzzleAndCancelWritesNothing)
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->width, 868);
     EXPECT_EQ (saved->height, 600);
+    // The JPEG as its decoder gives it, for a person to compare with the PNG.
+    writeImageSnapshot (saved->createJuceImage(), "saved-building-jpg-decoded.png", "app");
     EXPECT_NE (c.tooltipWindow, nullptr);
     EXPECT_EQ (c.fullSizeRenderResult, nullptr);
     EXPECT_TRUE (c.getControlsEnabled());
