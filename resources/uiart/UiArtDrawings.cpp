@@ -50,6 +50,10 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), sourceWizard.begin(), sourceWizard.end());
         const auto tilePanels = getTilePanelDrawings();
         list.insert (list.end(), tilePanels.begin(), tilePanels.end());
+        const auto infoWizard = getInfoWizardDrawings();
+        list.insert (list.end(), infoWizard.begin(), infoWizard.end());
+        const auto presetList = getPresetListDrawings();
+        list.insert (list.end(), presetList.begin(), presetList.end());
         return list;
     }();
 

@@ -65,6 +65,11 @@ std::vector<Drawing> getImageListDrawings();
 std::vector<Drawing> getSourceWizardDrawings();
 /** The tile selection panel's button strip, divider and three icons (UiArtTilePanelDrawings.cpp). */
 std::vector<Drawing> getTilePanelDrawings();
+/** The information window's page arrows and page dots (UiArtInfoWizardDrawings.cpp). */
+std::vector<Drawing> getInfoWizardDrawings();
+
+/** The preset list's thumbnail shadow, delete icon, hearts and layer badge (UiArtPresetListDrawings.cpp). */
+std::vector<Drawing> getPresetListDrawings();
 
 /** The pinned bold DejaVu face at that height (the framework's bold face when it is missing). */
 juce::Font placeholderFont (float height);
