@@ -3,6 +3,7 @@
 #include "app/ColorHistoryAddon.h"
 #include "app/MessageBoxPresenter.h"
 #include "app/OnlineSlot.h"
+#include "app/PhotoWriter.h"
 #include "app/PresetSlot.h"
 #include "app/RenderThread.h"
 #include "app/SettingsFile.h"
@@ -38,6 +39,8 @@
 #include <vector>
 
 class GenericAppDocument;
+class ImageSavePanelModel;
+class SavePanelPresenter;
 class Layer;
 class LayerController;
 class LayerManager;
@@ -852,6 +855,42 @@ private:
     /** The running print operation; it outlives its end briefly (deleted from the message loop). */
     std::unique_ptr<PrintSession, PrintSessionDeleter> printSession;
     // End of printing
+
+public:
+    //==============================================================================
+    // Photo output (GenericAppSave.cpp)
+    /** The save panel's completion: answer 1 stores the chosen folder as "LastDirectoryForSave" and
+        hands a copy of the full-size result to the encode thread, which writes the chosen file; every
+        answer deletes the result and brings the tooltip window back. */
+    virtual void savePanelFinished (ImageSavePanelModel& panel, int answer, const juce::File& chosen);
+    /** The standalone save: render, then the save panel (no panel without a result). */
+    void saveStandalonePhoto();
+    /** A library host's write-back over its photo path, then the end of the process; false (the
+        session stays open, an alert says why) when nothing rendered or the photo was not written. */
+    bool writeLibraryHostPhoto();
+    /** Waits until every photo handed to the encode thread is written (the process end waits too). */
+    static void waitForPhotoEncodes();
+    /** Shows the save panel: the real dialog unless a test puts in another. */
+    void setSavePanelPresenter (std::unique_ptr<SavePanelPresenter> presenter);
+    SavePanelPresenter& getSavePanelPresenter();
+    /** The panel while it is shown; none otherwise. */
+    ImageSavePanelModel* getActiveSavePanel() const noexcept;
+    /** Stores an encoded photo: the atomic file writer unless a test puts in another. */
+    PhotoWriter::FileStore photoFileStore;
+    /** Why the last photo output failed, as its alert said; empty after a photo was written. */
+    juce::String lastPhotoWriteError;
+
+    struct PhotoOutput;
+    struct PhotoOutputDeleter
+    {
+        void operator() (PhotoOutput* output) const;
+    };
+
+private:
+    void showPhotoWriteFailure (const juce::String& message);
+    std::unique_ptr<PhotoOutput, PhotoOutputDeleter> photoOutput;
+    PhotoOutput& getPhotoOutput();
+    // End of photo output
 
 public:
 private:

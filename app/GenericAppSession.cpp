@@ -386,7 +386,14 @@ void GenericAppComponent::savePhoto()
         return;
     }
 
-    // The library hosts and the standalone save panel are the photo output's.
+    // Lightroom, Aperture and Photos get their photo file back; everything else saves standalone.
+    if (isHost (1) && (hostType == 3 || hostType == 4 || hostType == 8))
+    {
+        writeLibraryHostPhoto();
+        return;
+    }
+
+    saveStandalonePhoto();
 }
 
 bool GenericAppComponent::applyToPhotoshopHost()

@@ -32,6 +32,13 @@ public:
     /** A background layer under the generic default style. */
     void addDefaultLayers() override;
 
+    // Photo output
+    /** Saves only with a visible effect layer; otherwise the "NoLayerAlert" and nothing rendered. */
+    void savePhoto() override;
+    /** True when a visible layer other than the photo and the background layers is in the stack
+        (by the layers' class names; the user's own names play no part). */
+    bool hasVisibleEffectLayer();
+
     // Product information page
     /** Opens getProductInfoUrl in the browser. */
     void showProductInfo() override;

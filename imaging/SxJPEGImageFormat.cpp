@@ -80,13 +80,7 @@ bool decompress (jpeg_decompress_struct& info, ErrorHandler& handler, const juce
 }
 
 //==============================================================================
-/** What the writer takes from the image's properties, read before compression starts. */
-struct WriteSettings
-{
-    int quality = 85;
-    int xDensity = 72, yDensity = 72;
-    std::vector<std::pair<int, juce::MemoryBlock>> markers;
-};
+using WriteSettings = SxJPEGImageFormat::WriteSettings;
 
 /** The output stream behind libjpeg's destination manager; a failed write leaves the library. */
 struct Destination
@@ -151,10 +145,7 @@ void readImageProperties (const juce::Image& image, WriteSettings& settings)
     float resX = 72.0f, resY = 72.0f;
     readFloatProperty (properties, "resX", resX);
     readFloatProperty (properties, "resY", resY);
-    const int x = densityOf (resX), y = densityOf (resY);
-
-    if (x >= 1 && x <= 65535 && y >= 1 && y <= 65535)
-        settings.xDensity = x, settings.yDensity = y;
+    settings.setResolution (resX, resY);
 
     const int count = properties.getWithDefault ("markerCount", 0);
 
@@ -182,8 +173,9 @@ void readImageProperties (const juce::Image& image, WriteSettings& settings)
 
 /** Everything between setjmp and the library's return is reached through the arguments, which live
     in the caller's frame, so a longjmp skips no destructor. */
-bool compress (jpeg_compress_struct& info, ErrorHandler& handler, Destination& destination,
-               const juce::Image::BitmapData& source, const WriteSettings& settings, std::vector<unsigned char>& row)
+bool compress (jpeg_compress_struct& info, ErrorHandler& handler, Destination& destination, int width, int height,
+               const WriteSettings& settings, const SxJPEGImageFormat::RowSource& fillRow,
+               std::vector<unsigned char>& row)
 {
     if (setjmp (handler.jump) != 0)
         return false;
@@ -194,8 +186,8 @@ bool compress (jpeg_compress_struct& info, ErrorHandler& handler, Destination& d
     destination.manager.term_destination = Destination::terminate;
     info.dest = &destination.manager;
 
-    info.image_width = (JDIMENSION) source.width;
-    info.image_height = (JDIMENSION) source.height;
+    info.image_width = (JDIMENSION) width;
+    info.image_height = (JDIMENSION) height;
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults (&info);
@@ -208,7 +200,7 @@ bool compress (jpeg_compress_struct& info, ErrorHandler& handler, Destination& d
 
     info.dct_method = JDCT_FLOAT;
     info.optimize_coding = TRUE;
-    jpeg_set_quality (&info, settings.quality, TRUE);
+    jpeg_set_quality (&info, juce::jlimit (1, 100, settings.quality), TRUE);
     jpeg_start_compress (&info, TRUE);
 
     for (auto& [code, data] : settings.markers)
@@ -216,38 +208,40 @@ bool compress (jpeg_compress_struct& info, ErrorHandler& handler, Destination& d
 
     while (info.next_scanline < info.image_height)
     {
-        const auto y = (int) info.next_scanline;
-        auto* out = row.data();
-
-        if (source.pixelFormat == juce::Image::RGB)
-        {
-            const auto* in = source.getLinePointer (y);
-
-            for (int x = 0; x < source.width; ++x, in += source.pixelStride)
-            {
-                const auto* pixel = reinterpret_cast<const juce::PixelRGB*> (in);
-                *out++ = pixel->getRed();
-                *out++ = pixel->getGreen();
-                *out++ = pixel->getBlue();
-            }
-        }
-        else
-        {
-            for (int x = 0; x < source.width; ++x)
-            {
-                const auto colour = source.getPixelColour (x, y);
-                *out++ = colour.getRed();
-                *out++ = colour.getGreen();
-                *out++ = colour.getBlue();
-            }
-        }
-
+        fillRow ((int) info.next_scanline, row.data());
         JSAMPROW rows[] = { row.data() };
         jpeg_write_scanlines (&info, rows, 1);
     }
 
     jpeg_finish_compress (&info);
     return true;
+}
+
+/** Row y of a framework image as red, green, blue. */
+void fillImageRow (const juce::Image::BitmapData& source, int y, juce::uint8* out)
+{
+    if (source.pixelFormat == juce::Image::RGB)
+    {
+        const auto* in = source.getLinePointer (y);
+
+        for (int x = 0; x < source.width; ++x, in += source.pixelStride)
+        {
+            const auto* pixel = reinterpret_cast<const juce::PixelRGB*> (in);
+            *out++ = pixel->getRed();
+            *out++ = pixel->getGreen();
+            *out++ = pixel->getBlue();
+        }
+    }
+    else
+    {
+        for (int x = 0; x < source.width; ++x)
+        {
+            const auto colour = source.getPixelColour (x, y);
+            *out++ = colour.getRed();
+            *out++ = colour.getGreen();
+            *out++ = colour.getBlue();
+        }
+    }
 }
 } // namespace
 
@@ -295,7 +289,27 @@ bool SxJPEGImageFormat::writeImageToStream (const juce::Image& sourceImage, juce
     readImageProperties (sourceImage, settings);
 
     const juce::Image::BitmapData source (sourceImage, juce::Image::BitmapData::readOnly);
-    std::vector<unsigned char> row ((size_t) sourceImage.getWidth() * 3);
+    return writeRows (destStream, source.width, source.height, settings,
+                      [&source] (int y, juce::uint8* rgb) { fillImageRow (source, y, rgb); });
+}
+
+void SxJPEGImageFormat::WriteSettings::setResolution (float resX, float resY)
+{
+    const int x = densityOf (resX), y = densityOf (resY);
+
+    if (x >= 1 && x <= 65535 && y >= 1 && y <= 65535)
+        xDensity = x, yDensity = y;
+    else
+        xDensity = yDensity = 72;
+}
+
+bool SxJPEGImageFormat::writeRows (juce::OutputStream& destStream, int width, int height, const WriteSettings& settings,
+                                   const RowSource& fillRow)
+{
+    if (width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION || ! fillRow)
+        return false;
+
+    std::vector<unsigned char> row ((size_t) width * 3);
     Destination destination;
     destination.output = &destStream;
 
@@ -304,7 +318,7 @@ bool SxJPEGImageFormat::writeImageToStream (const juce::Image& sourceImage, juce
     installHandler (handler);
     info.err = &handler.manager;
 
-    const bool ok = compress (info, handler, destination, source, settings, row);
+    const bool ok = compress (info, handler, destination, width, height, settings, fillRow, row);
     jpeg_destroy_compress (&info);
     return ok;
 }

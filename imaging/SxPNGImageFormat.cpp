@@ -115,92 +115,87 @@ void writeToStream (png_structp png, png_bytep data, png_size_t length)
 
 void flushNothing (png_structp) {}
 
-/** The pHYs values: trunc(res x 39.3701 + 0.5) in double with res read as float (72 when absent);
-    2835 for both when either resolution is not above 0, not finite, or beyond the chunk's range. */
-void pixelsPerMetre (const juce::Image& image, png_uint_32& x, png_uint_32& y)
-{
-    const auto& properties = *image.getProperties();
-    const auto resX = (float) properties.getWithDefault ("resX", 72.0f);
-    const auto resY = (float) properties.getWithDefault ("resY", 72.0f);
-    const auto toMetre = [] (float res) { return std::trunc ((double) res * 39.3701 + 0.5); };
-    const double mx = toMetre (resX), my = toMetre (resY);
-    const bool usable = resX > 0.0f && resY > 0.0f && mx <= 2147483647.0 && my <= 2147483647.0;
-
-    x = usable ? (png_uint_32) mx : 2835;
-    y = usable ? (png_uint_32) my : 2835;
-}
-
 /** Everything that must survive a longjmp lives in the caller's frame. */
-bool encode (png_structp png, png_infop info, juce::OutputStream& output, const juce::Image::BitmapData& source,
-             bool hasAlpha, png_uint_32 xPerMetre, png_uint_32 yPerMetre, std::vector<png_byte>& row)
+bool encode (png_structp png, png_infop info, juce::OutputStream& output, int width, int height,
+             const SxPNGImageFormat::WriteSettings& settings, const SxPNGImageFormat::RowSource& fillRow,
+             std::vector<png_byte>& row)
 {
     if (setjmp (png_jmpbuf (png)) != 0)
         return false;
 
     png_set_write_fn (png, &output, writeToStream, flushNothing);
-    png_set_IHDR (png, info, (png_uint_32) source.width, (png_uint_32) source.height, 8,
-                  hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) height, 8,
+                  settings.hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                   PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
 
     png_color_8 significantBits {};
     significantBits.red = significantBits.green = significantBits.blue = significantBits.alpha = 8;
     png_set_sBIT (png, info, &significantBits);
-    png_set_pHYs (png, info, xPerMetre, yPerMetre, PNG_RESOLUTION_METER);
+    png_set_pHYs (png, info, settings.xPixelsPerMetre, settings.yPixelsPerMetre, PNG_RESOLUTION_METER);
 
-    // Chosen for speed: one cheap filter and fast deflate; the pixels are the same.
+    if (settings.exif.getSize() > 0)
+        png_set_eXIf_1 (png, info, (png_uint_32) settings.exif.getSize(),
+                        static_cast<png_bytep> (const_cast<void*> (settings.exif.getData())));
+
+    // Chosen for speed: one cheap filter and fast deflate by default; the pixels are the same.
     png_set_filter (png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_compression_level (png, 1);
+    png_set_compression_level (png, juce::jlimit (0, 9, settings.compressionLevel));
 
     png_write_info (png, info);
 
-    for (int y = 0; y < source.height; ++y)
+    for (int y = 0; y < height; ++y)
     {
-        auto* out = row.data();
-        const auto* in = source.getLinePointer (y);
-
-        if (source.pixelFormat == juce::Image::ARGB)
-        {
-            for (int x = 0; x < source.width; ++x, in += source.pixelStride)
-            {
-                auto pixel = *reinterpret_cast<const juce::PixelARGB*> (in);
-                pixel.unpremultiply();
-                *out++ = pixel.getRed();
-                *out++ = pixel.getGreen();
-                *out++ = pixel.getBlue();
-                *out++ = pixel.getAlpha();
-            }
-        }
-        else if (source.pixelFormat == juce::Image::RGB)
-        {
-            for (int x = 0; x < source.width; ++x, in += source.pixelStride)
-            {
-                const auto* pixel = reinterpret_cast<const juce::PixelRGB*> (in);
-                *out++ = pixel->getRed();
-                *out++ = pixel->getGreen();
-                *out++ = pixel->getBlue();
-            }
-        }
-        else
-        {
-            // Single channel: JUCE's writer reads these rows as four bytes a pixel; here each pixel
-            // is its colour as the framework gives it.
-            for (int x = 0; x < source.width; ++x)
-            {
-                const auto colour = source.getPixelColour (x, y);
-                *out++ = colour.getRed();
-                *out++ = colour.getGreen();
-                *out++ = colour.getBlue();
-
-                if (hasAlpha)
-                    *out++ = colour.getAlpha();
-            }
-        }
-
+        fillRow (y, row.data());
         png_write_row (png, row.data());
     }
 
-    png_write_end (png, info);
+    // Without the info: what it holds went out before the pixels and must not be written twice.
+    png_write_end (png, nullptr);
     return true;
+}
+
+/** Row y of a framework image as RGB, or RGBA with alpha (unpremultiplied). */
+void fillImageRow (const juce::Image::BitmapData& source, bool hasAlpha, int y, png_byte* out)
+{
+    const auto* in = source.getLinePointer (y);
+
+    if (source.pixelFormat == juce::Image::ARGB)
+    {
+        for (int x = 0; x < source.width; ++x, in += source.pixelStride)
+        {
+            auto pixel = *reinterpret_cast<const juce::PixelARGB*> (in);
+            pixel.unpremultiply();
+            *out++ = pixel.getRed();
+            *out++ = pixel.getGreen();
+            *out++ = pixel.getBlue();
+            *out++ = pixel.getAlpha();
+        }
+    }
+    else if (source.pixelFormat == juce::Image::RGB)
+    {
+        for (int x = 0; x < source.width; ++x, in += source.pixelStride)
+        {
+            const auto* pixel = reinterpret_cast<const juce::PixelRGB*> (in);
+            *out++ = pixel->getRed();
+            *out++ = pixel->getGreen();
+            *out++ = pixel->getBlue();
+        }
+    }
+    else
+    {
+        // Single channel: JUCE's writer reads these rows as four bytes a pixel; here each pixel
+        // is its colour as the framework gives it.
+        for (int x = 0; x < source.width; ++x)
+        {
+            const auto colour = source.getPixelColour (x, y);
+            *out++ = colour.getRed();
+            *out++ = colour.getGreen();
+            *out++ = colour.getBlue();
+
+            if (hasAlpha)
+                *out++ = colour.getAlpha();
+        }
+    }
 }
 } // namespace
 
@@ -235,19 +230,43 @@ bool SxPNGImageFormat::writeImageToStream (const juce::Image& sourceImage, juce:
     if (! sourceImage.isValid())
         return false;
 
+    const auto& properties = *sourceImage.getProperties();
+    WriteSettings settings;
+    settings.hasAlpha = sourceImage.hasAlphaChannel();
+    settings.setResolution ((float) properties.getWithDefault ("resX", 72.0f),
+                            (float) properties.getWithDefault ("resY", 72.0f));
+
+    const juce::Image::BitmapData source (sourceImage, juce::Image::BitmapData::readOnly);
+    return writeRows (destStream, source.width, source.height, settings,
+                      [&source, &settings] (int y, juce::uint8* row)
+                      { fillImageRow (source, settings.hasAlpha, y, row); });
+}
+
+void SxPNGImageFormat::WriteSettings::setResolution (float resX, float resY)
+{
+    const auto toMetre = [] (float res) { return std::trunc ((double) res * 39.3701 + 0.5); };
+    const double mx = toMetre (resX), my = toMetre (resY);
+    const bool usable = resX > 0.0f && resY > 0.0f && mx <= 2147483647.0 && my <= 2147483647.0;
+
+    xPixelsPerMetre = usable ? (juce::uint32) mx : 2835;
+    yPixelsPerMetre = usable ? (juce::uint32) my : 2835;
+}
+
+bool SxPNGImageFormat::writeRows (juce::OutputStream& destStream, int width, int height, const WriteSettings& settings,
+                                  const RowSource& fillRow)
+{
+    if (width <= 0 || height <= 0 || ! fillRow)
+        return false;
+
     auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, leaveLibrary, ignoreWarning);
 
     if (png == nullptr)
         return false;
 
     auto* info = png_create_info_struct (png);
-    const juce::Image::BitmapData source (sourceImage, juce::Image::BitmapData::readOnly);
-    std::vector<png_byte> row ((size_t) sourceImage.getWidth() * 4);
-    png_uint_32 xPerMetre = 0, yPerMetre = 0;
-    pixelsPerMetre (sourceImage, xPerMetre, yPerMetre);
+    std::vector<png_byte> row ((size_t) width * (settings.hasAlpha ? 4 : 3));
 
-    const bool ok = info != nullptr &&
-                    encode (png, info, destStream, source, sourceImage.hasAlphaChannel(), xPerMetre, yPerMetre, row);
+    const bool ok = info != nullptr && encode (png, info, destStream, width, height, settings, fillRow, row);
     png_destroy_write_struct (&png, info != nullptr ? &info : nullptr);
     return ok;
 }
