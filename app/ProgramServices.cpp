@@ -7,6 +7,7 @@
 //   6. the layer rows' source-image wizard (PanelServices::installSourceWizardOpener)
 //   7. the presets library's preset files as the preset slot's object (setPresetSlot)
 //   8. the layers' settings panels (PanelServices::installLayerPanelFactory)
+//   9. the collage layers' wizards (PanelServices::installWizardFactory)
 // Later parts of the program add their factories here (wizards, the info opener). The named
 // pictures go into the image table before main.
 
@@ -64,6 +65,7 @@ void installProgramServices()
     PanelServices::installSourceWizardOpener();
     previousPresetSlot = setPresetSlot ([] { return std::make_unique<PresetLibrary>(); });
     PanelServices::installLayerPanelFactory();
+    PanelServices::installWizardFactory();
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
     juce::ignoreUnused (atExit);
@@ -75,6 +77,7 @@ void uninstallProgramServices()
         return;
 
     installed = false;
+    PanelServices::uninstallWizardFactory();
     PanelServices::uninstallLayerPanelFactory();
     setPresetSlot (std::exchange (previousPresetSlot, {}));
     PanelServices::uninstallSourceWizardOpener();

@@ -14,6 +14,7 @@
 #include "layers/LayerColorValueTarget.h"
 #include "layers/LayerPanelFactory.h"
 #include "layers/LayerLoadReport.h"
+#include "layers/PhotoJoinerWizardFactory.h"
 #include "toolkit/SxCheckbox.h"
 
 #include <algorithm>
@@ -73,6 +74,7 @@ PhotoJoiner::PhotoJoiner()
 
 PhotoJoiner::~PhotoJoiner()
 {
+    releaseTileWizard();
     releaseImage (workImage);
     deleteAllTiles();
 }
@@ -397,7 +399,16 @@ PhotoJoinerPlacement* PhotoJoiner::createPlacement() { return new PhotoJoinerPla
 void PhotoJoiner::generateFromWizard (bool apply)
 {
     juce::ignoreUnused (apply);
-    // tileShape is not read from the wizard's "shapeImageList": the layers know the wizard class only by name.
+
+    if (tileWizard != nullptr)
+        if (auto* factory = getPhotoJoinerWizardFactory())
+        {
+            const int index = factory->getSelectedListIndex (*tileWizard, "shapeImageList");
+            const auto names = getResourceItemNames ("Shapes", false);
+            if (juce::isPositiveAndBelow (index, names.size()))
+                settings->tileShape = names[index];
+        }
+
     generateTiles();
     tileSelectionChanged (nullptr);
     pushUndoState();
@@ -423,6 +434,17 @@ void PhotoJoiner::lightSelectionChanged (SxLight* light)
 void PhotoJoiner::slideInClosed (SxSlideInComponent* slideIn)
 {
     juce::ignoreUnused (slideIn);
+    tileWizard = nullptr;
+}
+
+void PhotoJoiner::slideInDismissed (SxSlideInComponent* slideIn) { slideInClosed (slideIn); }
+
+void PhotoJoiner::releaseTileWizard()
+{
+    if (tileWizard != nullptr)
+        if (auto* factory = getPhotoJoinerWizardFactory())
+            factory->releaseTileWizard (*tileWizard);
+
     tileWizard = nullptr;
 }
 
