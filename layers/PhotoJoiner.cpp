@@ -437,7 +437,11 @@ void PhotoJoiner::slideInClosed (SxSlideInComponent* slideIn)
     tileWizard = nullptr;
 }
 
-void PhotoJoiner::slideInDismissed (SxSlideInComponent* slideIn) { slideInClosed (slideIn); }
+void PhotoJoiner::slideInDismissed (SxSlideInComponent* slideIn)
+{
+    juce::ignoreUnused (slideIn);
+    tileWizard = nullptr;
+}
 
 void PhotoJoiner::releaseTileWizard()
 {

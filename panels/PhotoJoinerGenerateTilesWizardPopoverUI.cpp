@@ -217,7 +217,12 @@ void PhotoJoinerGenerateTilesWizardPopoverUI::colorChanged (juce::Component* pic
         ownerCallback->controlChanged (picker);
 }
 
-void PhotoJoinerGenerateTilesWizardPopoverUI::updateFromModel() { LayerPanelParts::refreshDescendants (*this); }
+void PhotoJoinerGenerateTilesWizardPopoverUI::updateFromModel()
+{
+    LayerPanelParts::refreshDescendants (*this);
+    // The scrolled content is a bound component of its own, so the walk above stops at it.
+    LayerPanelParts::refreshDescendants (*scrollerInsideComponent);
+}
 
 SxSlider* PhotoJoinerGenerateTilesWizardPopoverUI::findSlider (const juce::String& name) const
 {
