@@ -118,24 +118,28 @@ private:
 } // namespace
 
 //==============================================================================
-juce::Result SxAtomicFile::write (const juce::File& target, const void* data, size_t numBytes, Access access)
+juce::Result SxAtomicFile::write (const juce::File& target, const void* data, size_t numBytes, Access access,
+                                  Durability durability)
 {
     return writeWithDescriptor (
-        target, [data, numBytes] (int fd) { return writeAll (fd, data, numBytes); }, access);
+        target, [data, numBytes] (int fd) { return writeAll (fd, data, numBytes); }, access, durability);
 }
 
-juce::Result SxAtomicFile::write (const juce::File& target, const juce::MemoryBlock& data, Access access)
+juce::Result SxAtomicFile::write (const juce::File& target, const juce::MemoryBlock& data, Access access,
+                                  Durability durability)
 {
-    return write (target, data.getData(), data.getSize(), access);
+    return write (target, data.getData(), data.getSize(), access, durability);
 }
 
-juce::Result SxAtomicFile::writeText (const juce::File& target, const juce::String& text, Access access)
+juce::Result SxAtomicFile::writeText (const juce::File& target, const juce::String& text, Access access,
+                                      Durability durability)
 {
     const auto utf8 = text.toUTF8();
-    return write (target, utf8.getAddress(), utf8.sizeInBytes() - 1, access);
+    return write (target, utf8.getAddress(), utf8.sizeInBytes() - 1, access, durability);
 }
 
-juce::Result SxAtomicFile::writeWithStream (const juce::File& target, const StreamWriter& writer, Access access)
+juce::Result SxAtomicFile::writeWithStream (const juce::File& target, const StreamWriter& writer, Access access,
+                                            Durability durability)
 {
     int streamError = 0;
 
@@ -149,7 +153,7 @@ juce::Result SxAtomicFile::writeWithStream (const juce::File& target, const Stre
             streamError = stream.getError();
             return produced && streamError == 0;
         },
-        access);
+        access, durability);
 
     // A stream failure says more than the callback's plain false.
     if (result.failed() && streamError != 0)
@@ -158,7 +162,8 @@ juce::Result SxAtomicFile::writeWithStream (const juce::File& target, const Stre
     return result;
 }
 
-juce::Result SxAtomicFile::writeWithDescriptor (const juce::File& target, const DescriptorWriter& writer, Access access)
+juce::Result SxAtomicFile::writeWithDescriptor (const juce::File& target, const DescriptorWriter& writer, Access access,
+                                                Durability durability)
 {
     if (target == juce::File())
         return juce::Result::fail ("Cannot write a file without a name");
@@ -193,7 +198,9 @@ juce::Result SxAtomicFile::writeWithDescriptor (const juce::File& target, const 
     const bool written = writer (fd);
     int error = written ? 0 : errno;
 
-    if (written && ::fsync (fd) != 0)
+    const bool sync = durability == Durability::lastsPowerCut;
+
+    if (written && sync && ::fsync (fd) != 0)
         error = errno != 0 ? errno : EIO;
 
     if (::close (fd) != 0 && written && error == 0)
@@ -212,6 +219,9 @@ juce::Result SxAtomicFile::writeWithDescriptor (const juce::File& target, const 
         return failure (target, "the content could not be written" +
                                     (error != 0 ? " (" + describeError (error) + ")" : juce::String()));
     }
+
+    if (! sync)
+        return juce::Result::ok();
 
     // The rename itself lasts through a power cut only once the folder is on the disk too.
     const int folderFd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

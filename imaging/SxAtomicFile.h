@@ -28,6 +28,16 @@ public:
         ownerOnly
     };
 
+    /** Whether the new file must outlast a power cut. */
+    enum class Durability
+    {
+        /** Content and rename flushed with fsync: documents, settings, anything kept. */
+        lastsPowerCut,
+        /** No fsync: a hand-off read at once by a running peer, which a power cut ends as well.
+            The rename still shows readers the old file or the whole new one. */
+        handOff
+    };
+
     /** Writes the content into the stream; false when it could not produce it. A failed write on the
         stream is seen even when the callback ignores the stream's answer. */
     using StreamWriter = std::function<bool (juce::OutputStream&)>;
@@ -39,23 +49,26 @@ public:
     //==============================================================================
     /** Replaces target by exactly these bytes. */
     static juce::Result write (const juce::File& target, const void* data, size_t numBytes,
-                               Access access = Access::userDefault);
+                               Access access = Access::userDefault, Durability durability = Durability::lastsPowerCut);
 
     /** Replaces target by the block's bytes. */
     static juce::Result write (const juce::File& target, const juce::MemoryBlock& data,
-                               Access access = Access::userDefault);
+                               Access access = Access::userDefault, Durability durability = Durability::lastsPowerCut);
 
     /** Replaces target by the text in UTF-8, with no byte-order mark. */
     static juce::Result writeText (const juce::File& target, const juce::String& text,
-                                   Access access = Access::userDefault);
+                                   Access access = Access::userDefault,
+                                   Durability durability = Durability::lastsPowerCut);
 
     /** Replaces target by what the callback writes to a buffered stream over the temporary file. */
     static juce::Result writeWithStream (const juce::File& target, const StreamWriter& writer,
-                                         Access access = Access::userDefault);
+                                         Access access = Access::userDefault,
+                                         Durability durability = Durability::lastsPowerCut);
 
     /** Replaces target by what the callback writes to the temporary file's descriptor. */
     static juce::Result writeWithDescriptor (const juce::File& target, const DescriptorWriter& writer,
-                                             Access access = Access::userDefault);
+                                             Access access = Access::userDefault,
+                                             Durability durability = Durability::lastsPowerCut);
 
     //==============================================================================
     /** Writes all the bytes to the descriptor, retrying short writes and interrupted calls. */

@@ -108,7 +108,8 @@ juce::Result writeExchangeFlag (const juce::File& file)
         return checked;
 
     const juce::uint8 bytes[4] = { (juce::uint8) exchangeFlagValue, 0, 0, 0 };
-    return SxAtomicFile::write (file, bytes, sizeof (bytes), SxAtomicFile::Access::ownerOnly);
+    return SxAtomicFile::write (file, bytes, sizeof (bytes), SxAtomicFile::Access::ownerOnly,
+                                SxAtomicFile::Durability::handOff);
 }
 
 juce::Result writeExchangeResult (const ExchangeSessionFiles& files, const ExchangeResult& result,
@@ -146,7 +147,8 @@ juce::Result writeExchangeResult (const ExchangeSessionFiles& files, const Excha
             // The size check before the rename: a short write never replaces the request.
             return file.getPosition() == expectedSize;
         },
-        SxAtomicFile::Access::ownerOnly);
+        // The waiting plug-in reads it at once; a power cut ends its session too.
+        SxAtomicFile::Access::ownerOnly, SxAtomicFile::Durability::handOff);
 
     if (written.failed())
         return written;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #if JUCE_LINUX
@@ -680,13 +681,18 @@ bool convertSrgbToHostProfile (SxImageRgbaBytes& image, const juce::MemoryBlock&
 juce::MemoryBlock writeHostPixels (SxImageRgbaBytes& result, const SxImageRgbaBytes& original,
                                    const SxImageAlphaByte& mask, const ExchangeRequest& request)
 {
-    SxImageAlphaByte maskCopy (mask);
+    // A mask of the image's own size, the usual case, is used as it is: a copy costs a pass over it.
+    std::optional<SxImageAlphaByte> resized;
 
-    if (maskCopy.getWidth() != original.getWidth() || maskCopy.getHeight() != original.getHeight())
-        resizeAlphaImage (maskCopy, original.getWidth(), original.getHeight(), 1);
+    if (mask.getWidth() != original.getWidth() || mask.getHeight() != original.getHeight())
+    {
+        resized.emplace (mask);
+        resizeAlphaImage (*resized, original.getWidth(), original.getHeight(), 1);
+    }
 
-    applyHostMask (result, original, maskCopy);
+    const auto& fitted = resized ? *resized : mask;
+    applyHostMask (result, original, fitted);
     convertSrgbToHostProfile (result, request.iccProfile);
-    return encode (result, &maskCopy, request);
+    return encode (result, &fitted, request);
 }
 } // namespace HostPixels

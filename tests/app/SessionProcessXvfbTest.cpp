@@ -99,6 +99,17 @@ struct RunningSession
         xdotool ({ "key", keys });
     }
 
+    /** Types the apply until the session ends: a bare X server without a window manager sometimes drops
+        a key typed by xdotool, and a key that arrives while the program is still busy is refused. */
+    void applyUntilDone()
+    {
+        for (int attempt = 0; attempt < 5 && ! done; ++attempt)
+        {
+            pressKeys ("ctrl+s");
+            pumpUntil ([this] { return done.load(); }, 8000);
+        }
+    }
+
     ExchangeRequest request;
     ExchangeHostSimulator::Options options;
     ExchangeHostSimulator::Outcome outcome;
@@ -134,12 +145,7 @@ struct SessionProcessXvfb : public testing::Test
         EXPECT_TRUE (session.waitUntilShown());
         // Nothing is applied before the user asks.
         EXPECT_FALSE (session.folder().getChildFile (".KorvaData.dat").exists());
-        // A bare X server without a window manager sometimes drops a key typed by xdotool: typed again.
-        for (int attempt = 0; attempt < 3 && ! session.done; ++attempt)
-        {
-            RunningSession::pressKeys ("ctrl+s");
-            pumpUntil ([&session] { return session.done.load(); }, 8000);
-        }
+        session.applyUntilDone();
         return session.finish();
     }
 
@@ -185,11 +191,7 @@ TEST_F (SessionProcessXvfb, ApplyWritesTheResultThenItsFlagAndExits)
     ASSERT_TRUE (screen.isValid());
     writeImageSnapshot (screen, "session-interactive.png", "app");
 
-    for (int attempt = 0; attempt < 3 && ! session.done; ++attempt)
-    {
-        RunningSession::pressKeys ("ctrl+s");
-        pumpUntil ([&session] { return session.done.load(); }, 8000);
-    }
+    session.applyUntilDone();
     const auto& outcome = session.finish();
 
     EXPECT_EQ (outcome.exitStatus, 0) << outcome.error;
@@ -241,9 +243,7 @@ TEST_F (SessionProcessXvfb, ARecordedActionIsAppliedWithoutTheUser)
     EXPECT_GT (countDifferent (*outcome.image, *loadCoffee()), 600 * 400 / 4);
 }
 
-// Disabled: on this machine the user's apply never arrives in the fallen-back session (the simulator's
-// 60 s time-out ends it); to be found before the session issue is closed.
-TEST_F (SessionProcessXvfb, DISABLED_AnActionThatLoadsNoLayerLeavesTheUserToEdit)
+TEST_F (SessionProcessXvfb, AnActionThatLoadsNoLayerLeavesTheUserToEdit)
 {
     const std::pair<const char*, const char*> cases[] = {
         { "unparsable document", "this is no action document" },
@@ -428,11 +428,7 @@ TEST_F (SessionProcessXvfb, ASecondSessionIsRefusedWhileOneRuns)
     EXPECT_TRUE (second.getOutput().contains ("another plug-in session is running")) << second.getOutput();
 
     // The first still takes its apply (typed again should the refused launch have taken the focus).
-    for (int attempt = 0; attempt < 3 && ! first.done; ++attempt)
-    {
-        RunningSession::pressKeys ("ctrl+s");
-        pumpUntil ([&first] { return first.done.load(); }, 4000);
-    }
+    first.applyUntilDone();
 
     const auto& outcome = first.finish();
     EXPECT_EQ (outcome.exitStatus, 0) << outcome.error;
