@@ -14,6 +14,7 @@
 #include "layers/LayerColorValueTarget.h"
 #include "layers/LayerPanelFactory.h"
 #include "layers/LayerLoadReport.h"
+#include "layers/LayerMessageRetry.h"
 #include "layers/PhotoJoinerWizardFactory.h"
 #include "toolkit/SxCheckbox.h"
 
@@ -398,7 +399,16 @@ PhotoJoinerPlacement* PhotoJoiner::createPlacement() { return new PhotoJoinerPla
 
 void PhotoJoiner::generateFromWizard (bool apply)
 {
-    juce::ignoreUnused (apply);
+    // Replacing the tiles would pull them from under a render of the stack on another thread: the
+    // regeneration waits for it instead of being dropped.
+    const juce::WeakReference<Layer> self (this);
+    if (retryAfterRender (*this,
+                          [self, apply]
+                          {
+                              if (auto* layer = dynamic_cast<PhotoJoiner*> (self.get()))
+                                  layer->generateFromWizard (apply);
+                          }))
+        return;
 
     if (tileWizard != nullptr)
         if (auto* factory = getPhotoJoinerWizardFactory())

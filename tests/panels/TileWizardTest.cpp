@@ -576,3 +576,21 @@ TEST (TileWizard, ALayerThatGoesAwayIsNeverReachedByItsOpenWizard)
     slideIn->modalClickOutside();
     EXPECT_TRUE (pumpUntil ([&] { return slideIn == nullptr; }, 3000));
 }
+
+TEST (TileWizard, ARegenerationAskedForDuringARenderRunsOnceTheRenderHasEnded)
+{
+    WizardOnCollage w;
+    ASSERT_NE (w.open(), nullptr);
+    const auto tiles = tileLayout (*w.layer);
+    const int undos = w.undos();
+    {
+        LayerManager::RenderHold rendering (w.manager);
+        w.popover().gridImageButton->triggerClick();
+        pumpFor (40);
+        EXPECT_EQ (tileLayout (*w.layer), tiles) << "the tiles stay while the stack renders";
+        EXPECT_EQ (w.undos(), undos);
+    }
+    pumpFor (40);
+    EXPECT_NE (tileLayout (*w.layer), tiles);
+    EXPECT_EQ (w.undos(), undos + 1);
+}
