@@ -415,6 +415,15 @@ TEST (TileWizard, AspectPickSetsTheRatioAndBadIndicesAreIgnored)
     ASSERT_FALSE (w.layer->tiles.empty());
     EXPECT_GT (w.layer->tiles.front()->scale.y, w.layer->tiles.front()->scale.x) << "tall tiles";
 
+    // Opened and closed without a pick: nothing.
+    const int undos = w.undos();
+    openAndSettle (*w.popover().aspectImageList);
+    w.popover().aspectImageList->closeList();
+    finishClosing (*w.popover().aspectImageList);
+    pumpFor (30);
+    EXPECT_EQ (w.layer->generations, 1);
+    EXPECT_EQ (w.undos(), undos);
+
     const auto before = fieldsOf (s);
     const int shapes = getResourceItemNames ("Shapes", false).size();
     for (int bad : { -1, 3, 99 })
