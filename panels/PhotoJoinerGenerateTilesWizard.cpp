@@ -175,6 +175,12 @@ void PhotoJoinerGenerateTilesWizard::imageListSelectionChanged (GenericImageList
 void PhotoJoinerGenerateTilesWizard::forgetDelegate()
 {
     delegate = nullptr;
+    // The record belongs to the layer, which may be about to go: no control may write it afterwards.
+    settings = nullptr;
+    if (popover != nullptr)
+        for (const auto& name : PhotoJoinerGenerateTilesWizardPopoverUI::sliderNames())
+            if (auto* row = popover->findSlider (name))
+                row->setValuePointer (nullptr);
     if (auto* panel = slideIn.getComponent())
         panel->callback = nullptr;
 }

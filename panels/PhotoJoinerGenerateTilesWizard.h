@@ -39,7 +39,8 @@ public:
     /** No control of the wizard takes drops. */
     void imageFileDropped (const juce::String&) override {}
 
-    /** Forgets the delegate and clears the slide-in's callback: nothing reaches the layer afterwards. */
+    /** Forgets the delegate and the settings, unbinds the sliders and clears the slide-in's callback:
+        nothing reaches the layer or its record afterwards. */
     void forgetDelegate();
 
     /** The slide-in that shows the wizard (set by whoever shows it), or none. */

@@ -580,7 +580,11 @@ TEST (TileWizard, ALayerThatGoesAwayIsNeverReachedByItsOpenWizard)
     delete doomed;
     EXPECT_EQ (wizard->delegate, nullptr);
     EXPECT_EQ (slideIn->callback, nullptr);
+    EXPECT_EQ (wizard->settings, nullptr);
     wizard->popover->resetImageButton->triggerClick();
+    auto* curl = wizard->popover->findSlider ("curlSlider");
+    curl->slider->setValue (0.9, juce::sendNotificationSync); // writes nothing now
+    dynamic_cast<SxLabelSliderPro*> (curl)->sliderDragEnded (curl->slider);
     pumpFor (30);
     slideIn->modalClickOutside();
     EXPECT_TRUE (pumpUntil ([&] { return slideIn == nullptr; }, 3000));
