@@ -144,24 +144,31 @@ void endProcess (int status)
 
     const auto finalStatus = state.status;
     const auto policy = state.exitPolicy;
-
-    if (policy)
-    {
-        // Only a policy lets the caller go on, so only then is the end over for the next caller.
-        state.ending = false;
-        state.finishedGeneration = generation;
-        guard.unlock();
-        state.endIsOver.notify_all();
-    }
-    else
-    {
-        guard.unlock();
-    }
-
+    guard.unlock();
     flushStandardStreams();
 
     if (policy)
+    {
+        // Only a policy lets the caller go on, so only then is the end over for the next caller, and
+        // only once the policy has had this end's status (it returns or throws).
+        struct EndIsOver
+        {
+            EndState& state;
+            unsigned generation;
+
+            ~EndIsOver()
+            {
+                {
+                    const std::lock_guard<std::mutex> relock (state.lock);
+                    state.ending = false;
+                    state.finishedGeneration = generation;
+                }
+                state.endIsOver.notify_all();
+            }
+        } endIsOver { state, generation };
+
         policy (finalStatus);
+    }
 
     ::_exit (finalStatus);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/GenericAppComponent.h"
+#include "app/ProgramServices.h"
 #include "app/TessalyAppComponent.h"
 #include "canvas/GenericAppDocument.h"
 #include "imaging/SxImageLoading.h"
@@ -118,6 +119,77 @@ inline void deleteUnansweredAlerts (juce::Component& controller)
         if (auto* alert = dynamic_cast<SxAlertComponent*> (controller.getChildComponent (i)))
             delete alert;
 }
+
+#ifdef TESSALY_PRODUCT_PACK_FILE
+//==============================================================================
+/** A controller that serves the product pack, as the program does from its installation. */
+template <typename Controller = TessalyAppComponent>
+struct Packed : public Controller
+{
+    std::unique_ptr<juce::InputStream> getResourcePackStream() override
+    {
+        return std::make_unique<juce::FileInputStream> (juce::File (TESSALY_PRODUCT_PACK_FILE));
+    }
+};
+
+/** A packed controller with the program's services and its whole user interface, in a real 1280 x 800
+    window. At the end it waits until no render runs, so no held-back layer message outlives it. */
+template <typename Controller = TessalyAppComponent>
+class WindowControllerTest : public ControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        if (! hasDisplay())
+            GTEST_SKIP() << "no X display";
+
+        installProgramServices();
+        controller = std::make_unique<Packed<Controller>>();
+        controller->initialise();
+        controller->createUserInterface();
+        controller->setSize (1280, 800);
+        window = std::make_unique<DesktopWindow> (*controller);
+        ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr && controller->isShowing(); }, 5000));
+    }
+
+    void TearDown() override
+    {
+        if (controller != nullptr)
+        {
+            settle();
+            deleteUnansweredAlerts (*controller);
+            window.reset();
+            controller.reset();
+            uninstallProgramServices();
+        }
+
+        ControllerTest::TearDown();
+    }
+
+    /** Waits until no render runs; the layer messages held back meanwhile run too. */
+    void settle()
+    {
+        const auto idle = [this]
+        { return ! controller->isRendering() && ! controller->getLayerManager()->isRendering(); };
+        EXPECT_TRUE (pumpUntil (idle, 120000));
+        pumpFor (50);
+        EXPECT_TRUE (pumpUntil (idle, 120000));
+    }
+
+    /** The effect panel put where its slide-in leaves it, without the slide. */
+    void placeEffectPanel()
+    {
+        sx::setBounds (*controller->effectControlComponent,
+                       "parent.width - 256, topBar.height, left + 256, presetControlComponent.top");
+        controller->resized();
+        pumpFor (100);
+    }
+
+    std::unique_ptr<Packed<Controller>> controller;
+    std::unique_ptr<DesktopWindow> window;
+};
+#endif
 
 /** Counts the menu-bar model's change notices (they arrive through the message loop). */
 struct MenuChangeCounter : public juce::MenuBarModel::Listener

@@ -13,53 +13,8 @@ using namespace tessaly::test;
 
 namespace
 {
-struct PackedRecorder : public DispatchRecorder
+struct DispatchXvfb : public WindowControllerTest<DispatchRecorder>
 {
-    std::unique_ptr<juce::InputStream> getResourcePackStream() override
-    {
-        return std::make_unique<juce::FileInputStream> (juce::File (TESSALY_PRODUCT_PACK_FILE));
-    }
-};
-
-struct DispatchXvfb : public ControllerTest
-{
-    void SetUp() override
-    {
-        ControllerTest::SetUp();
-        if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
-
-        installProgramServices();
-        controller = std::make_unique<PackedRecorder>();
-        controller->initialise();
-        controller->createUserInterface();
-        controller->setSize (1280, 800);
-        window = std::make_unique<DesktopWindow> (*controller);
-        ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr && controller->isShowing(); }, 5000));
-    }
-
-    void TearDown() override
-    {
-        if (controller != nullptr)
-        {
-            settle();
-            deleteUnansweredAlerts (*controller);
-        }
-        window.reset();
-        controller.reset();
-        uninstallProgramServices();
-        ControllerTest::TearDown();
-    }
-
-    void settle()
-    {
-        const auto idle = [this]
-        { return ! controller->isRendering() && ! controller->getLayerManager()->isRendering(); };
-        EXPECT_TRUE (pumpUntil (idle, 120000));
-        pumpFor (50);
-        EXPECT_TRUE (pumpUntil (idle, 120000));
-    }
-
     void openCoffee()
     {
         ASSERT_TRUE (controller->openImage (getPhoto ("coffee.png"), false));
@@ -86,8 +41,6 @@ struct DispatchXvfb : public ControllerTest
 
     juce::Point<int> centreOf (juce::Component& c) { return c.getLocalBounds().getCentre(); }
 
-    std::unique_ptr<PackedRecorder> controller;
-    std::unique_ptr<DesktopWindow> window;
     UiDriver ui;
 };
 } // namespace

@@ -21,57 +21,8 @@ using namespace tessaly::test;
 
 namespace
 {
-/** The product's controller with the product pack, which the program serves from its installation. */
-struct PackedController : public TessalyAppComponent
+struct EffectControlsXvfb : public WindowControllerTest<>
 {
-    std::unique_ptr<juce::InputStream> getResourcePackStream() override
-    {
-        return std::make_unique<juce::FileInputStream> (juce::File (TESSALY_PRODUCT_PACK_FILE));
-    }
-};
-
-struct EffectControlsXvfb : public ControllerTest
-{
-    void SetUp() override
-    {
-        ControllerTest::SetUp();
-        installProgramServices();
-        controller = std::make_unique<PackedController>();
-        controller->initialise();
-        controller->createUserInterface();
-        controller->setSize (1280, 800);
-        window = std::make_unique<DesktopWindow> (*controller);
-        ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr && controller->isShowing(); }, 5000));
-    }
-
-    void TearDown() override
-    {
-        settle();
-        window.reset();
-        controller.reset();
-        uninstallProgramServices();
-        ControllerTest::TearDown();
-    }
-
-    /** Waits until no render runs; the layer messages held back meanwhile run too. */
-    void settle()
-    {
-        auto* stack = controller->getLayerManager();
-        const auto idle = [&] { return ! controller->isRendering() && ! stack->isRendering(); };
-        EXPECT_TRUE (pumpUntil (idle, 120000));
-        pumpFor (50);
-        EXPECT_TRUE (pumpUntil (idle, 120000));
-    }
-
-    /** The effect panel where the slide-in leaves it. */
-    void showEffectPanel()
-    {
-        sx::setBounds (*controller->effectControlComponent,
-                       "parent.width - 256, topBar.height, left + 256, presetControlComponent.top");
-        controller->resized();
-        pumpFor (100);
-    }
-
     /** A copy of the stack rendered now (the caller owns it). */
     juce::Image renderStack()
     {
@@ -91,8 +42,6 @@ struct EffectControlsXvfb : public ControllerTest
     EffectLog log;
     // One page, as every layer of the product has: the tab bar then stays out of the title's way.
     PagedTestLayer style { { "Test Pages", { "Adjust" }, { "Size", "Angle", "Depth", "Softness" } }, log };
-    std::unique_ptr<PackedController> controller;
-    std::unique_ptr<DesktopWindow> window;
     UiDriver ui;
 };
 } // namespace
@@ -108,7 +57,7 @@ TEST_F (EffectControlsXvfb, ThePanelTheListAndAPickFromIt)
     settle();
     c.buildStyleControls (&style, true);
     settle();
-    showEffectPanel();
+    placeEffectPanel();
 
     // The title reads fully, and the strip's options sit beside the tools.
     auto* title = c.findEffectTitleLabel();

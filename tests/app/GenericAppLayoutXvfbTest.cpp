@@ -21,48 +21,8 @@ namespace keys = SxSettingsKeys;
 
 namespace
 {
-/** The product's controller with the product pack, which the program serves from its installation. */
-struct PackedController : public TessalyAppComponent
+struct LayoutXvfb : public WindowControllerTest<>
 {
-    std::unique_ptr<juce::InputStream> getResourcePackStream() override
-    {
-        return std::make_unique<juce::FileInputStream> (juce::File (TESSALY_PRODUCT_PACK_FILE));
-    }
-};
-
-struct LayoutXvfb : public ControllerTest
-{
-    void SetUp() override
-    {
-        ControllerTest::SetUp();
-        installProgramServices();
-        controller = std::make_unique<PackedController>();
-        controller->initialise();
-        controller->createUserInterface();
-        controller->setSize (1280, 800);
-        window = std::make_unique<DesktopWindow> (*controller);
-        ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr && controller->isShowing(); }, 5000));
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        controller.reset();
-        uninstallProgramServices();
-        ControllerTest::TearDown();
-    }
-
-    /** The effect panel where the slide-in leaves it. */
-    void showEffectPanel()
-    {
-        sx::setBounds (*controller->effectControlComponent,
-                       "parent.width - 256, topBar.height, left + 256, presetControlComponent.top");
-        controller->resized();
-        pumpFor (100);
-    }
-
-    std::unique_ptr<PackedController> controller;
-    std::unique_ptr<DesktopWindow> window;
     UiDriver ui;
 };
 } // namespace
@@ -134,7 +94,7 @@ TEST_F (LayoutXvfb, TheWindowBeforeAndAfterAPhoto)
     c.getCanvas()->setImage (rendered);
     c.getCanvas()->fitToView (false);
     c.enableControls();
-    showEffectPanel();
+    placeEffectPanel();
     pumpFor (300);
 
     EXPECT_EQ (c.layerController->rows.size(), 2u) << "background and puzzle rows above the photo";
@@ -155,7 +115,7 @@ TEST_F (LayoutXvfb, DraggingTheSplitterKeepsBothPartsWithinTheirLimits)
 {
     TESSALY_REQUIRE_DISPLAY();
     auto& c = *controller;
-    showEffectPanel();
+    placeEffectPanel();
     const int panelHeight = c.effectControlComponent->getHeight();
     ASSERT_GT (panelHeight, 300);
 

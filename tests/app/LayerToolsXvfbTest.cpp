@@ -26,46 +26,8 @@ using namespace tessaly::test;
 
 namespace
 {
-struct PackedController : public TessalyAppComponent
+struct LayerToolsXvfb : public WindowControllerTest<>
 {
-    std::unique_ptr<juce::InputStream> getResourcePackStream() override
-    {
-        return std::make_unique<juce::FileInputStream> (juce::File (TESSALY_PRODUCT_PACK_FILE));
-    }
-};
-
-struct LayerToolsXvfb : public ControllerTest
-{
-    void SetUp() override
-    {
-        ControllerTest::SetUp();
-        installProgramServices();
-        controller = std::make_unique<PackedController>();
-        controller->initialise();
-        controller->createUserInterface();
-        controller->setSize (1280, 800);
-        window = std::make_unique<DesktopWindow> (*controller);
-        ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr && controller->isShowing(); }, 5000));
-    }
-
-    void TearDown() override
-    {
-        settle();
-        window.reset();
-        controller.reset();
-        uninstallProgramServices();
-        ControllerTest::TearDown();
-    }
-
-    void settle()
-    {
-        auto* stack = controller->getLayerManager();
-        const auto idle = [&] { return ! controller->isRendering() && ! stack->isRendering(); };
-        EXPECT_TRUE (pumpUntil (idle, 120000));
-        pumpFor (50);
-        EXPECT_TRUE (pumpUntil (idle, 120000));
-    }
-
     PuzzlePiecesPro* puzzleLayer()
     {
         for (auto* layer : controller->getLayerManager()->layers)
@@ -82,8 +44,6 @@ struct LayerToolsXvfb : public ControllerTest
         return { juce::roundToInt (v.x), juce::roundToInt (v.y) };
     }
 
-    std::unique_ptr<PackedController> controller;
-    std::unique_ptr<DesktopWindow> window;
     UiDriver ui;
 };
 } // namespace
