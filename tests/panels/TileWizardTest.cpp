@@ -249,6 +249,8 @@ TEST (TileWizard, ATypedNumberRegeneratesOnceAndIsReadAsPercent)
     ASSERT_NE (w.open(), nullptr);
     auto* volume = dynamic_cast<SxLabelSliderPro*> (w.slider ("extraTilesSlider"));
     ASSERT_NE (volume, nullptr);
+    w.layer->settings->extraTiles = 0.0f;
+    w.layer->generateTiles();
     const auto cellsBefore = w.layer->tiles.size();
 
     auto& field = *volume->numberField;

@@ -73,7 +73,7 @@ TEST_F (TileWizardXvfb, DragsRegenerateOnceAtTheirEndAndOnlyWhenAPlainSliderChan
     ui.press (*rotation, { rotation->getWidth() / 4, ry });
     for (int step = 1; step <= 6; ++step)
         ui.drag (*rotation, { rotation->getWidth() / 4 + step * 10, ry });
-    pumpFor (40);
+    // No message loop here: the X server's own pointer, with no button down, would end the drag.
     EXPECT_NE (layer.settings->tileRotation, before) << "written during the drag";
     EXPECT_EQ (layer.generations, 2);
     ui.release (*rotation, { rotation->getWidth() / 4 + 60, ry });
