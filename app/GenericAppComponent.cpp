@@ -423,7 +423,6 @@ void GenericAppComponent::saveCurrentSettingsAsDefaults() {}
 void GenericAppComponent::namingDialogFinished (const juce::String&, SxNamingDialog*) {}
 bool GenericAppComponent::isPluginSession() { return isHost (1); }
 void GenericAppComponent::convertSrgbToHostProfile() {}
-void GenericAppComponent::showAdvertisement() {}
 void GenericAppComponent::showSavePresetDialog() {}
 void GenericAppComponent::showSaveLayerPresetDialog() {}
 void GenericAppComponent::showPluginInstaller() {}

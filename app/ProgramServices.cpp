@@ -3,11 +3,12 @@
 //   2. the toolkit checkbox as the presenter of a layer checkbox's state (setCheckboxStatePresenter)
 //   3. the build's named resources, "icon_png" (setNamedResourceLookup)
 //   4. the image lists' component names for the layers (PanelServices::installImageListNameLookup)
-//   5. the news from the build's server in the online slot (setOnlineSlot)
+//   5. the news and the promotion from the build's server in the online slot (setOnlineSlot)
 //   6. the layer rows' source-image wizard (PanelServices::installSourceWizardOpener)
 //   7. the presets library's preset files as the preset slot's object (setPresetSlot)
 //   8. the layers' settings panels (PanelServices::installLayerPanelFactory)
-//   9. the collage layers' wizards (PanelServices::installWizardFactory)
+//   9. the information window as the layers' info opener (setSxInfoWizardOpener)
+//  10. the collage layers' wizards (PanelServices::installWizardFactory)
 // Later parts of the program add their factories here (wizards, the info opener). The named
 // pictures go into the image table before main.
 
@@ -19,6 +20,7 @@
 #include "layers/LayerUIFactory.h"
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
 #include "online/OnlineContent.h"
+#include "online/SxInfoWizardController.h"
 #include "panels/PanelServices.h"
 #include "presets/PresetLibrary.h"
 #include "toolkit/SxCheckbox.h"
@@ -38,6 +40,7 @@ bool installed = false;
 LayerUIFactory* previousLayerUIFactory = nullptr;
 OnlineSlotFactory previousOnlineSlot;
 PresetSlotFactory previousPresetSlot;
+SxInfoWizardOpener* previousInfoWizardOpener = nullptr;
 
 void presentCheckbox (juce::Component& control, bool checked)
 {
@@ -65,6 +68,7 @@ void installProgramServices()
     PanelServices::installSourceWizardOpener();
     previousPresetSlot = setPresetSlot ([] { return std::make_unique<PresetLibrary>(); });
     PanelServices::installLayerPanelFactory();
+    previousInfoWizardOpener = setSxInfoWizardOpener (&SxInfoWizardControllerOpener::getInstance());
     PanelServices::installWizardFactory();
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
@@ -78,6 +82,7 @@ void uninstallProgramServices()
 
     installed = false;
     PanelServices::uninstallWizardFactory();
+    setSxInfoWizardOpener (std::exchange (previousInfoWizardOpener, nullptr));
     PanelServices::uninstallLayerPanelFactory();
     setPresetSlot (std::exchange (previousPresetSlot, {}));
     PanelServices::uninstallSourceWizardOpener();

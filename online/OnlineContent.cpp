@@ -1,27 +1,35 @@
 #include "online/OnlineContent.h"
 
+#include "online/SxAdvertisementClass.h"
 #include "online/SxNewsController.h"
 
 #include "app/GenericAppComponent.h"
 
-OnlineContent::OnlineContent (SxNewsControllerCallback& newsCallback, const juce::String& productName,
-                              const juce::String& bundleIdentifier, const OnlineEndpoints& endpoints)
-    : news (std::make_unique<SxNewsController> (SxNewsProduct { productName, bundleIdentifier }, endpoints))
+OnlineContent::OnlineContent (SxNewsControllerCallback& newsCallback, SxAdvertisementCallback& advertisementCallback,
+                              const juce::String& productName, const juce::String& bundleIdentifier,
+                              const OnlineEndpoints& endpoints)
+    : news (std::make_unique<SxNewsController> (SxNewsProduct { productName, bundleIdentifier }, endpoints)),
+      advertisement (std::make_unique<SxAdvertisementClass> (bundleIdentifier, endpoints))
 {
     news->callback = &newsCallback;
+    advertisement->callback = &advertisementCallback;
 }
 
 OnlineContent::~OnlineContent() = default;
 
 juce::Component* OnlineContent::getNewsController() { return news.get(); }
 
+juce::Component* OnlineContent::getAdvertisementController() { return advertisement.get(); }
+
 void OnlineContent::startNewsDownload() { news->startNewsDownload(); }
+
+void OnlineContent::checkForNotification() { advertisement->checkForNotification(); }
 
 void OnlineContent::newsControlChanged (juce::Component* sender) { news->controlChanged (sender); }
 
 OnlineSlotFactory makeOnlineSlot (const OnlineEndpoints& endpoints)
 {
-    return [endpoints] (SxNewsControllerCallback& newsCallback, SxAdvertisementCallback&)
+    return [endpoints] (SxNewsControllerCallback& newsCallback, SxAdvertisementCallback& advertisementCallback)
     {
         juce::String name, identifier;
 
@@ -33,6 +41,6 @@ OnlineSlotFactory makeOnlineSlot (const OnlineEndpoints& endpoints)
         }
 
         return std::unique_ptr<OnlineControllers> (
-            std::make_unique<OnlineContent> (newsCallback, name, identifier, endpoints));
+            std::make_unique<OnlineContent> (newsCallback, advertisementCallback, name, identifier, endpoints));
     };
 }

@@ -80,6 +80,8 @@ OnlineEndpoints OnlineEndpoints::fromBuildSettings()
 
     OnlineEndpoints endpoints;
     endpoints.newsListUrl = juce::String ("https://") + TESSALY_ONLINE_SERVER + newsListPath;
+    endpoints.notificationUrl =
+        juce::String (TESSALY_ONLINE_NOTIFICATION_SCHEME) + "://" + TESSALY_ONLINE_SERVER + notificationPath;
     endpoints.connectTimeoutMs = TESSALY_ONLINE_CONNECT_TIMEOUT_MS;
     endpoints.deadlineMs = TESSALY_ONLINE_DEADLINE_MS;
 
@@ -88,8 +90,9 @@ OnlineEndpoints OnlineEndpoints::fromBuildSettings()
             endpoints.allowedOrigins.push_back (*origin);
 
     if (endpoints.allowedOrigins.empty())
-        if (const auto server = OnlineOrigin::ofUrl (endpoints.newsListUrl))
-            endpoints.allowedOrigins.push_back (*server);
+        for (const auto& url : { endpoints.newsListUrl, endpoints.notificationUrl })
+            if (const auto server = OnlineOrigin::ofUrl (url); server && ! endpoints.isAllowed (url))
+                endpoints.allowedOrigins.push_back (*server);
 
     return endpoints;
 }
@@ -98,6 +101,7 @@ OnlineEndpoints OnlineEndpoints::forServer (const juce::String& schemeHostAndPor
 {
     OnlineEndpoints endpoints;
     endpoints.newsListUrl = schemeHostAndPort + newsListPath;
+    endpoints.notificationUrl = schemeHostAndPort + notificationPath;
 
     if (const auto origin = OnlineOrigin::ofUrl (schemeHostAndPort + "/"))
         endpoints.allowedOrigins.push_back (*origin);

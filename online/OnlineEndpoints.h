@@ -36,6 +36,9 @@ struct OnlineEndpoints
     /** The news list's address. */
     juce::String newsListUrl;
 
+    /** The promotion's notification document (its scheme a build setting, https unless set). */
+    juce::String notificationUrl;
+
     /** Only these origins are ever requested, redirects included. */
     std::vector<OnlineOrigin> allowedOrigins;
 
@@ -55,10 +58,13 @@ struct OnlineEndpoints
 
     static constexpr const char* serverOverrideVariable = "TESSALY_ONLINE_SERVER_URL";
 
-    /** Everything from one server, e.g. "http://127.0.0.1:40123": the news list on it and only it
-        allowed. */
+    /** Everything from one server, e.g. "http://127.0.0.1:40123": the news list and the notification
+        on it and only it allowed. */
     static OnlineEndpoints forServer (const juce::String& schemeHostAndPort);
 
     /** The path of the news list on the server. */
     static constexpr const char* newsListPath = "/news_inapp/desktop.newslist";
+
+    /** The path of the notification document on the server. */
+    static constexpr const char* notificationPath = "/notify/MacOS.korvaNotification";
 };

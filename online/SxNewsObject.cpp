@@ -15,8 +15,9 @@ namespace
 {
 constexpr float cacheJpegQuality = 0.8f;
 constexpr int maxNameLength = 64;
+} // namespace
 
-juce::Image decodePicture (const void* data, size_t size)
+juce::Image SxNewsObject::decodePicture (const void* data, size_t size)
 {
     if (size == 0 || size > (size_t) std::numeric_limits<int>::max())
         return {};
@@ -27,7 +28,6 @@ juce::Image decodePicture (const void* data, size_t size)
 
     return decoded->createJuceImage();
 }
-} // namespace
 
 SxNewsObject::SxNewsObject (const juce::String& newsDocumentUrl) : newsURL (newsDocumentUrl) {}
 

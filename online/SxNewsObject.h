@@ -81,9 +81,14 @@ public:
     /** The integer value of a name's leading digits (0 when none, capped at the int32 range). */
     static juce::int32 idOfName (const juce::String& name);
 
-private:
+    /** The trimmed, lower-cased entries of a comma list (an empty entry where two commas meet). */
     static juce::StringArray splitList (const juce::String& text);
+    /** Whether the identifier contains any of the entries. */
     static bool anyContainedIn (const juce::StringArray& entries, const juce::String& identifier);
+    /** A picture in any format the program decodes; a null image when none recognises the bytes. */
+    static juce::Image decodePicture (const void* data, size_t size);
+
+private:
     juce::String getIdentifier() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxNewsObject)

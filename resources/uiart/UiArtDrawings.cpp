@@ -50,6 +50,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), sourceWizard.begin(), sourceWizard.end());
         const auto tilePanels = getTilePanelDrawings();
         list.insert (list.end(), tilePanels.begin(), tilePanels.end());
+        const auto infoWizard = getInfoWizardDrawings();
+        list.insert (list.end(), infoWizard.begin(), infoWizard.end());
         const auto tileWizard = getTileWizardDrawings();
         list.insert (list.end(), tileWizard.begin(), tileWizard.end());
         return list;

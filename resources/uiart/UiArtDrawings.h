@@ -65,6 +65,8 @@ std::vector<Drawing> getImageListDrawings();
 std::vector<Drawing> getSourceWizardDrawings();
 /** The tile selection panel's button strip, divider and three icons (UiArtTilePanelDrawings.cpp). */
 std::vector<Drawing> getTilePanelDrawings();
+/** The information window's page arrows and page dots (UiArtInfoWizardDrawings.cpp). */
+std::vector<Drawing> getInfoWizardDrawings();
 /** The tile wizard's title strip, reset and grid icons and divider (UiArtTileWizardDrawings.cpp). */
 std::vector<Drawing> getTileWizardDrawings();
 
