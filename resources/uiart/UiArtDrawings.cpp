@@ -52,6 +52,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), tilePanels.begin(), tilePanels.end());
         const auto infoWizard = getInfoWizardDrawings();
         list.insert (list.end(), infoWizard.begin(), infoWizard.end());
+        const auto presetList = getPresetListDrawings();
+        list.insert (list.end(), presetList.begin(), presetList.end());
         const auto tileWizard = getTileWizardDrawings();
         list.insert (list.end(), tileWizard.begin(), tileWizard.end());
         return list;

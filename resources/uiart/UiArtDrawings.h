@@ -70,6 +70,9 @@ std::vector<Drawing> getInfoWizardDrawings();
 /** The tile wizard's title strip, reset and grid icons and divider (UiArtTileWizardDrawings.cpp). */
 std::vector<Drawing> getTileWizardDrawings();
 
+/** The preset list's thumbnail shadow, delete icon, hearts and layer badge (UiArtPresetListDrawings.cpp). */
+std::vector<Drawing> getPresetListDrawings();
+
 /** The pinned bold DejaVu face at that height (the framework's bold face when it is missing). */
 juce::Font placeholderFont (float height);
 

@@ -91,8 +91,17 @@ struct RunningSession
     /** The program's window, focused, gets the key (XTest, as a keyboard types it). */
     static void pressKeys (const juce::String& keys)
     {
-        const auto window =
-            xdotool ({ "search", "--name", "Tessaly" }).trim().upToFirstOccurrenceOf ("\n", false, false);
+        // Under the sanitizers the window can be mapped well after the request was read.
+        juce::String window;
+        pumpUntil (
+            [&window]
+            {
+                window = xdotool ({ "search", "--name", "Tessaly" }).trim().upToFirstOccurrenceOf ("\n", false, false);
+                if (window.isEmpty())
+                    juce::Thread::sleep (200);
+                return window.isNotEmpty();
+            },
+            20000);
         ASSERT_TRUE (window.isNotEmpty()) << listWindows();
         xdotool ({ "windowfocus", window });
         juce::Thread::sleep (200);
