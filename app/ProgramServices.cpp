@@ -8,6 +8,7 @@
 //   7. the presets library's preset files as the preset slot's object (setPresetSlot)
 //   8. the layers' settings panels (PanelServices::installLayerPanelFactory)
 //   9. the information window as the layers' info opener (setSxInfoWizardOpener)
+//  10. the collage layers' wizards (PanelServices::installWizardFactory)
 // Later parts of the program add their factories here (wizards, the info opener). The named
 // pictures go into the image table before main.
 
@@ -68,6 +69,7 @@ void installProgramServices()
     previousPresetSlot = setPresetSlot ([] { return std::make_unique<PresetLibrary>(); });
     PanelServices::installLayerPanelFactory();
     previousInfoWizardOpener = setSxInfoWizardOpener (&SxInfoWizardControllerOpener::getInstance());
+    PanelServices::installWizardFactory();
 
     static const bool atExit = std::atexit (uninstallProgramServices) == 0;
     juce::ignoreUnused (atExit);
@@ -79,6 +81,7 @@ void uninstallProgramServices()
         return;
 
     installed = false;
+    PanelServices::uninstallWizardFactory();
     setSxInfoWizardOpener (std::exchange (previousInfoWizardOpener, nullptr));
     PanelServices::uninstallLayerPanelFactory();
     setPresetSlot (std::exchange (previousPresetSlot, {}));

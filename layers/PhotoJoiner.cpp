@@ -14,6 +14,8 @@
 #include "layers/LayerColorValueTarget.h"
 #include "layers/LayerPanelFactory.h"
 #include "layers/LayerLoadReport.h"
+#include "layers/LayerMessageRetry.h"
+#include "layers/PhotoJoinerWizardFactory.h"
 #include "toolkit/SxCheckbox.h"
 
 #include <algorithm>
@@ -73,6 +75,7 @@ PhotoJoiner::PhotoJoiner()
 
 PhotoJoiner::~PhotoJoiner()
 {
+    releaseTileWizard();
     releaseImage (workImage);
     deleteAllTiles();
 }
@@ -396,8 +399,26 @@ PhotoJoinerPlacement* PhotoJoiner::createPlacement() { return new PhotoJoinerPla
 
 void PhotoJoiner::generateFromWizard (bool apply)
 {
-    juce::ignoreUnused (apply);
-    // tileShape is not read from the wizard's "shapeImageList": the layers know the wizard class only by name.
+    // Replacing the tiles would pull them from under a render of the stack on another thread: the
+    // regeneration waits for it instead of being dropped.
+    const juce::WeakReference<Layer> self (this);
+    if (retryAfterRender (*this,
+                          [self, apply]
+                          {
+                              if (auto* layer = dynamic_cast<PhotoJoiner*> (self.get()))
+                                  layer->generateFromWizard (apply);
+                          }))
+        return;
+
+    if (tileWizard != nullptr)
+        if (auto* factory = getPhotoJoinerWizardFactory())
+        {
+            const int index = factory->getSelectedListIndex (*tileWizard, "shapeImageList");
+            const auto names = getResourceItemNames ("Shapes", false);
+            if (juce::isPositiveAndBelow (index, names.size()))
+                settings->tileShape = names[index];
+        }
+
     generateTiles();
     tileSelectionChanged (nullptr);
     pushUndoState();
@@ -423,6 +444,21 @@ void PhotoJoiner::lightSelectionChanged (SxLight* light)
 void PhotoJoiner::slideInClosed (SxSlideInComponent* slideIn)
 {
     juce::ignoreUnused (slideIn);
+    tileWizard = nullptr;
+}
+
+void PhotoJoiner::slideInDismissed (SxSlideInComponent* slideIn)
+{
+    juce::ignoreUnused (slideIn);
+    tileWizard = nullptr;
+}
+
+void PhotoJoiner::releaseTileWizard()
+{
+    if (tileWizard != nullptr)
+        if (auto* factory = getPhotoJoinerWizardFactory())
+            factory->releaseTileWizard (*tileWizard);
+
     tileWizard = nullptr;
 }
 

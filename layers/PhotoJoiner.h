@@ -17,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-class PhotoJoinerGenerateTilesWizard;
 class SxCheckbox;
 class SxShading;
 
@@ -86,6 +85,7 @@ public:
     void lightToolLightChanged (SxLight* light) override;
     void lightSelectionChanged (SxLight* light) override;
     void slideInClosed (SxSlideInComponent* slideIn) override;
+    void slideInDismissed (SxSlideInComponent* slideIn) override;
     std::vector<SxPlacement*> getPlacementsForTool (SxPlacementTool* tool) override;
     virtual std::vector<PhotoJoinerPlacement*> getSelectedTiles();
     void placementChanged (SxPlacementTool* tool, SxPlacement* placement, const SxPlacement& before,
@@ -172,7 +172,8 @@ public:
     juce::Component* deleteImageButton = nullptr;
     std::vector<PhotoJoinerPlacement*> tiles;
     bool moveImageChecked = false;
-    PhotoJoinerGenerateTilesWizard* tileWizard = nullptr;
+    /** The open tile wizard; its slide-in deletes it, which this reads as closed. */
+    juce::Component::SafePointer<juce::Component> tileWizard;
     std::unique_ptr<AutoTileData> settings;
     bool generateTilesPending = true;
     float tileSizeShiftAmount = 0.1f;
@@ -193,6 +194,8 @@ protected:
 
 private:
     void forgetTools();
+    /** Cuts an open tile wizard off from this layer and forgets it. */
+    void releaseTileWizard();
 
     template <typename Tool>
     static bool isTool (const Tool* asked, const Tool* held)

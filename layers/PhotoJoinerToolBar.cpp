@@ -120,6 +120,7 @@ void PhotoJoiner::releaseUI()
 {
     Layer::releaseUI();
     forgetTools();
+    releaseTileWizard();
     mainPanel = backgroundPanel = multiSelectPanel = selectPanel = nullptr;
 }
 

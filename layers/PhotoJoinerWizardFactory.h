@@ -12,7 +12,6 @@ class Component;
 struct AutoTileData;
 struct PuzzleAutoTileData;
 class PhotoJoinerGenerateTilesDelegate;
-class PhotoJoinerGenerateTilesWizard;
 class PuzzlePiecesWizardDelegate;
 class SxPlacementToolCallback;
 class SxSlideInComponentCallback;
@@ -28,10 +27,14 @@ public:
 
     /** A new wizard that edits settings in place and reports to the delegate, shown as the content of a
         new slide-in named "textSxSlideInComponent" (title "Auto Generate", button "Apply", flag 0) that
-        reports its closing to slideInCallback and owns the wizard. Returns the wizard, or none. */
-    virtual PhotoJoinerGenerateTilesWizard* openTileWizard (PhotoJoinerGenerateTilesDelegate& delegate,
-                                                            AutoTileData& settings,
-                                                            SxSlideInComponentCallback& slideInCallback) = 0;
+        reports its closing to slideInCallback and owns the wizard. Returns the wizard, or none; the slide-in
+        deletes it when it closes, so callers hold it by a SafePointer. */
+    virtual juce::Component* openTileWizard (PhotoJoinerGenerateTilesDelegate& delegate, AutoTileData& settings,
+                                             SxSlideInComponentCallback& slideInCallback) = 0;
+
+    /** Makes a tile wizard this factory opened forget its delegate and its slide-in's callback, so a layer
+        that goes away while it is open is never reached again. */
+    virtual void releaseTileWizard (juce::Component& wizard) { juce::ignoreUnused (wizard); }
 
     /** The puzzle's wizard over settings (edited in place), reporting to the delegate, shown titled
         "Auto Generate" in a new slide-in named "puzzleSlideInComponent" that owns it and deletes it when

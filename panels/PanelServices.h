@@ -19,4 +19,10 @@ void installLayerPanelFactory();
 
 /** Puts back the factory before it (tests). */
 void uninstallLayerPanelFactory();
+
+/** The collage's "Auto Generate" opens the panels' tile wizard: installs the wizard factory. */
+void installWizardFactory();
+
+/** Puts back the factory before it (tests). */
+void uninstallWizardFactory();
 } // namespace PanelServices

@@ -13,7 +13,8 @@ class PhotoJoinerGenerateTilesDelegate
 public:
     virtual void controlChanged (juce::Component* control) {}
     virtual void imageListSelectionChanged (GenericImageList* list, int index) {}
-    /** Lay the tiles out again from the settings; apply is set by the wizard's "Apply" button. */
+    /** Lay the tiles out again from the settings. The wizard always passes false: its "Apply" button only
+        closes it, the tiles already showing the last change. */
     virtual void generateFromWizard (bool apply) = 0;
 
 protected:

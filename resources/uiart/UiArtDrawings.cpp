@@ -54,6 +54,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), infoWizard.begin(), infoWizard.end());
         const auto presetList = getPresetListDrawings();
         list.insert (list.end(), presetList.begin(), presetList.end());
+        const auto tileWizard = getTileWizardDrawings();
+        list.insert (list.end(), tileWizard.begin(), tileWizard.end());
         return list;
     }();
 

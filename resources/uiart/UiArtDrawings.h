@@ -67,6 +67,8 @@ std::vector<Drawing> getSourceWizardDrawings();
 std::vector<Drawing> getTilePanelDrawings();
 /** The information window's page arrows and page dots (UiArtInfoWizardDrawings.cpp). */
 std::vector<Drawing> getInfoWizardDrawings();
+/** The tile wizard's title strip, reset and grid icons and divider (UiArtTileWizardDrawings.cpp). */
+std::vector<Drawing> getTileWizardDrawings();
 
 /** The preset list's thumbnail shadow, delete icon, hearts and layer badge (UiArtPresetListDrawings.cpp). */
 std::vector<Drawing> getPresetListDrawings();

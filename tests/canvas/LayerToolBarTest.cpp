@@ -399,8 +399,8 @@ struct ForwardingWizardFactory : public PhotoJoinerWizardFactory
     ForwardingWizardFactory() : previous (setPhotoJoinerWizardFactory (this)) {}
     ~ForwardingWizardFactory() override { setPhotoJoinerWizardFactory (previous); }
 
-    PhotoJoinerGenerateTilesWizard* openTileWizard (PhotoJoinerGenerateTilesDelegate&, AutoTileData&,
-                                                    SxSlideInComponentCallback&) override
+    juce::Component* openTileWizard (PhotoJoinerGenerateTilesDelegate&, AutoTileData&,
+                                     SxSlideInComponentCallback&) override
     {
         return nullptr;
     }

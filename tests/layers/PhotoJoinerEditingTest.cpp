@@ -146,20 +146,20 @@ struct FakeWizards : public PhotoJoinerWizardFactory
     FakeWizards() : previous (setPhotoJoinerWizardFactory (this)) {}
     ~FakeWizards() override { setPhotoJoinerWizardFactory (previous); }
 
-    PhotoJoinerGenerateTilesWizard* openTileWizard (PhotoJoinerGenerateTilesDelegate& delegate, AutoTileData& settings,
-                                                    SxSlideInComponentCallback& callback) override
+    juce::Component* openTileWizard (PhotoJoinerGenerateTilesDelegate& delegate, AutoTileData& settings,
+                                     SxSlideInComponentCallback& callback) override
     {
         delegates.push_back (&delegate);
         edited.push_back (&settings);
         callbacks.push_back (&callback);
-        // Opaque handles: the wizards themselves are made by the panels.
-        return reinterpret_cast<PhotoJoinerGenerateTilesWizard*> (&handles[delegates.size() % 2]);
+        // Stand-ins: the wizards themselves are made by the panels.
+        return &handles[delegates.size() % 2];
     }
 
     std::vector<PhotoJoinerGenerateTilesDelegate*> delegates;
     std::vector<AutoTileData*> edited;
     std::vector<SxSlideInComponentCallback*> callbacks;
-    char handles[2] {};
+    juce::Component handles[2];
     PhotoJoinerWizardFactory* previous;
 };
 
@@ -758,7 +758,7 @@ TEST (PhotoJoinerControls, MoveImageCheckboxAndWizard)
 
     FakeWizards wizards;
     e.layer.controlChanged (&open);
-    auto* first = e.layer.tileWizard;
+    auto* first = e.layer.tileWizard.getComponent();
     e.layer.controlChanged (&open);
     ASSERT_EQ (wizards.delegates.size(), 2u);
     EXPECT_NE (e.layer.tileWizard, first);
@@ -875,8 +875,8 @@ TEST (PhotoJoinerControls, ImageLists)
     EXPECT_EQ (e.undos(), 1);
     EXPECT_TRUE (e.layer.tiles.empty());
 
-    char wizard = 0;
-    e.layer.tileWizard = reinterpret_cast<PhotoJoinerGenerateTilesWizard*> (&wizard);
+    juce::Component wizard;
+    e.layer.tileWizard = &wizard;
     e.layer.settings->tileShape = {};
     e.layer.imageListSelectionChanged (wizardHandle, 0);
     EXPECT_FALSE (e.layer.tiles.empty());

@@ -15,8 +15,8 @@ struct FakePuzzleWizardFactory : public PhotoJoinerWizardFactory
     FakePuzzleWizardFactory() : previous (setPhotoJoinerWizardFactory (this)) {}
     ~FakePuzzleWizardFactory() override { setPhotoJoinerWizardFactory (previous); }
 
-    PhotoJoinerGenerateTilesWizard* openTileWizard (PhotoJoinerGenerateTilesDelegate&, AutoTileData&,
-                                                    SxSlideInComponentCallback&) override
+    juce::Component* openTileWizard (PhotoJoinerGenerateTilesDelegate&, AutoTileData&,
+                                     SxSlideInComponentCallback&) override
     {
         return nullptr;
     }
