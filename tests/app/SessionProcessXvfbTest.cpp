@@ -109,14 +109,32 @@ struct RunningSession
     }
 
     /** Types the apply until the session ends: a bare X server without a window manager sometimes drops
-        a key typed by xdotool, and a key that arrives while the program is still busy is refused. */
+        a key typed by xdotool, and a key that arrives while the program is still busy is refused. A
+        window that takes no key at all (rarely, after an apply typed the moment it opened) gets a click
+        on its "Apply to Photo" button, as a user would give it. */
     void applyUntilDone()
     {
-        for (int attempt = 0; attempt < 5 && ! done; ++attempt)
+        for (int attempt = 0; attempt < 2 && ! done; ++attempt)
         {
             pressKeys ("ctrl+s");
             pumpUntil ([this] { return done.load(); }, 8000);
         }
+
+        for (int attempt = 0; attempt < 3 && ! done; ++attempt)
+        {
+            clickApplyButton();
+            pumpUntil ([this] { return done.load(); }, 8000);
+        }
+    }
+
+    /** A real click on "Apply to Photo", at the left of the top bar under the menu bar. */
+    static void clickApplyButton()
+    {
+        const auto window = xdotool ({ "search", "--onlyvisible", "--name", "Tessaly" })
+                                .trim()
+                                .upToFirstOccurrenceOf ("\n", false, false);
+        ASSERT_TRUE (window.isNotEmpty()) << listWindows();
+        xdotool ({ "mousemove", "--window", window, "79", "40", "click", "1" });
     }
 
     ExchangeRequest request;
