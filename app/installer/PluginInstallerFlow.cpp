@@ -201,7 +201,7 @@ PluginInstallReport buildPluginInstallReport (const juce::StringArray& installed
     if (! installed.isEmpty())
         text << installed.joinIntoString ("\n\n") << "\n\nRestart these hosts before using the plugin.";
     if (! installed.isEmpty() && targetCount > 1)
-        text << juce::String (juce::CharPointer_UTF8 (
+        text << juce::String::fromUTF8 ((
             "\n\nIn Affinity\xe2\x80\x99s Settings > Photoshop Plugins, enable \xe2\x80\x98"
             "Allow Unknown plugins to be used\xe2\x80\x99 if the filter is listed as Unknown, then restart Affinity."));
     if (targetCount == 1)
@@ -211,9 +211,9 @@ PluginInstallReport buildPluginInstallReport (const juce::StringArray& installed
     if (! failed.isEmpty())
         text << "\n\nCould not install:\n"
              << failed.joinIntoString ("\n\n")
-             << juce::String (juce::CharPointer_UTF8 (
-                    "\n\nFor Affinity, use Choose Folder and select its default Plugins folder, or a custom "
-                    "folder added in Affinity\xe2\x80\x99s Photoshop Plugins settings."));
+             << juce::String::fromUTF8 (
+                    ("\n\nFor Affinity, use Choose Folder and select its default Plugins folder, or a custom "
+                     "folder added in Affinity\xe2\x80\x99s Photoshop Plugins settings."));
     if (! retained.isEmpty())
         text << "\n\nOlder copies could not be deleted and were kept in hidden backup folders:\n"
              << retained.joinIntoString ("\n");
@@ -257,12 +257,13 @@ void showPluginInstallPrompt (PluginInstallerInfo info, PluginInstallerUi ui)
     if (reportMissingSource (info, ui))
         return;
     alert (ui, info.productName + " Photoshop/Affinity Plugin",
-           juce::CharPointer_UTF8 (
+           juce::String::fromUTF8 (
                "Install / Update copies the included plugin into Photoshop\xe2\x80\x99s shared CC folder and detected "
                "Affinity plugin folders. The system may request an administrator password for Photoshop. "
                "Restart the hosts after installation. Choose Folder supports other versions and custom "
                "locations. Run Install / Update again after updating this app."),
-           { "Install / Update", juce::CharPointer_UTF8 ("Choose Folder\xe2\x80\xa6"), "Done" },
+           { juce::String ("Install / Update"), juce::String::fromUTF8 ("Choose Folder\xe2\x80\xa6"),
+             juce::String ("Done") },
            [info, ui] (int answer)
            {
                if (answer == 1000)
@@ -294,7 +295,7 @@ void installPluginIntoChosenFolder (PluginInstallerInfo info, PluginInstallerUi 
         return;
     PluginInstallerUi::FolderPanel panel;
     panel.title = "Install " + info.productName + " Plugin";
-    panel.message = juce::CharPointer_UTF8 (
+    panel.message = juce::String::fromUTF8 (
         "Choose Photoshop\xe2\x80\x99s Plug-ins folder, or a folder you will add in Affinity\xe2\x80\x99s "
         "Photoshop Plugins settings. Restart the host after installing.");
     panel.prompt = "Install Here";
@@ -324,12 +325,12 @@ void installPluginIntoChosenFolder (PluginInstallerInfo info, PluginInstallerUi 
                         SxUserDefaults::setString (installFolderDefaultsKey, record);
                     juce::String text;
                     text << target
-                         << juce::String (juce::CharPointer_UTF8 (
-                                "\n\nRestart Photoshop. In Affinity, add this folder under Settings (or "
-                                "Preferences) > Photoshop Plugins, enable \xe2\x80\x98"
-                                "Allow Unknown plugins to be used\xe2\x80\x99 if the filter is listed as "
-                                "Unknown, authorize supporting folders if requested, then restart Affinity. "
-                                "Choose the filter under the KorvaLab filter menu."));
+                         << juce::String::fromUTF8 (
+                                ("\n\nRestart Photoshop. In Affinity, add this folder under Settings (or "
+                                 "Preferences) > Photoshop Plugins, enable \xe2\x80\x98"
+                                 "Allow Unknown plugins to be used\xe2\x80\x99 if the filter is listed as "
+                                 "Unknown, authorize supporting folders if requested, then restart Affinity. "
+                                 "Choose the filter under the KorvaLab filter menu."));
                     if (shared->retainedBackupPath.has_value())
                         text << "\n\nThe older copy was retained at " << *shared->retainedBackupPath << ".";
                     alert (ui, "Plugin installed", text);
@@ -373,9 +374,9 @@ void authorizeHostFolder (
         return done (false, error, folder);
 
     PluginInstallerUi::FolderPanel panel;
-    panel.title = juce::CharPointer_UTF8 ("Allow Access to Affinity\xe2\x80\x99s Plugin Folder");
-    panel.message = juce::String (juce::CharPointer_UTF8 ("Affinity\xe2\x80\x99s plugin folder was detected at ")) +
-                    detectedFolder + ". Select this folder to allow " + info.productName +
+    panel.title = juce::String::fromUTF8 ("Allow Access to Affinity\xe2\x80\x99s Plugin Folder");
+    panel.message = juce::String::fromUTF8 (("Affinity\xe2\x80\x99s plugin folder was detected at ")) + detectedFolder +
+                    ". Select this folder to allow " + info.productName +
                     " to install its plugin. No administrator access is requested.";
     panel.prompt = "Install Here";
     panel.startFolder = juce::File (detectedFolder);

@@ -127,11 +127,11 @@ TEST (PluginInstallReport, GoldenTextsPerScenario)
     const juce::String noAffinity =
         "\n\nNo initialized Affinity V3 or Affinity Photo 1/2 installation was found. Open Affinity once, "
         "then run Install / Update again, or choose a custom folder.";
-    const juce::String allowUnknown = juce::CharPointer_UTF8 (
+    const juce::String allowUnknown = juce::String::fromUTF8 (
         "\n\nIn Affinity\xe2\x80\x99s Settings > Photoshop Plugins, enable \xe2\x80\x98"
         "Allow Unknown plugins to be used\xe2\x80\x99 if the filter is listed as Unknown, then restart Affinity.");
     const juce::String forAffinity =
-        juce::CharPointer_UTF8 ("\n\nFor Affinity, use Choose Folder and select its default Plugins folder, "
+        juce::String::fromUTF8 ("\n\nFor Affinity, use Choose Folder and select its default Plugins folder, "
                                 "or a custom folder added in Affinity\xe2\x80\x99s Photoshop Plugins settings.");
     struct Case
     {
@@ -183,10 +183,9 @@ TEST_F (PluginInstallerFlowTest, PromptOffersThreeButtonsAndDoneChangesNothing)
     EXPECT_EQ (alerts.shown[0].title, "Tessaly Pro Photoshop/Affinity Plugin");
     EXPECT_TRUE (alerts.shown[0].text.contains ("The system may request an administrator password for Photoshop."));
     EXPECT_TRUE (alerts.shown[0].text.startsWith (
-        juce::CharPointer_UTF8 ("Install / Update copies the included plugin into Photoshop\xe2\x80\x99s")));
-    EXPECT_EQ (
-        alerts.shown[0].buttons,
-        juce::StringArray ({ "Install / Update", juce::CharPointer_UTF8 ("Choose Folder\xe2\x80\xa6"), "Done" }));
+        juce::String::fromUTF8 ("Install / Update copies the included plugin into Photoshop\xe2\x80\x99s")));
+    EXPECT_EQ (alerts.shown[0].buttons.joinIntoString ("|"),
+               juce::String::fromUTF8 ("Install / Update|Choose Folder\xe2\x80\xa6|Done"));
     alerts.shown[0].answer (2);
     EXPECT_EQ (alerts.shown.size(), 1u);
     EXPECT_TRUE (panels.shown.empty());
@@ -384,8 +383,7 @@ TEST_F (PluginInstallerFlowTest, AuthorizeHostFolderAsksOnAPermissionErrorAndRem
     };
     authorizeHostFolder (info, ui, detected, done);
     ASSERT_EQ (panels.shown.size(), 1u);
-    EXPECT_EQ (panels.shown[0].title,
-               juce::String (juce::CharPointer_UTF8 ("Allow Access to Affinity\xe2\x80\x99s Plugin Folder")));
+    EXPECT_EQ (panels.shown[0].title, juce::String::fromUTF8 (("Allow Access to Affinity\xe2\x80\x99s Plugin Folder")));
     EXPECT_TRUE (panels.shown[0].message.contains (detected));
     EXPECT_EQ (panels.shown[0].startFolder.getFullPathName(), detected);
     EXPECT_FALSE (ok);
