@@ -338,6 +338,12 @@ void installPluginIntoChosenFolder (PluginInstallerInfo info, PluginInstallerUi 
                 else if (copyError.description.isNotEmpty())
                     alert (ui, "Plugin installation failed", copyError.description);
             };
+            // A linked folder could lead the copy anywhere the link points later.
+            if (chosen.isSymbolicLink())
+            {
+                alert (ui, "Plugin installation failed", "Choose a folder, not an alias: " + folder + ".");
+                return;
+            }
             if (! checkInstalledPluginIdentity (info, target, &error))
             {
                 alert (ui, "Plugin installation failed", error.description);

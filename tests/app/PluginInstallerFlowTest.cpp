@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -355,7 +356,11 @@ TEST_F (PluginInstallerFlowTest, AChosenFileOrUnrelatedItemGivesTheErrorAlert)
     const auto foreign = root.getChildFile ("foreign");
     foreign.createDirectory();
     foreign.getChildFile ("TessalyProPlugin.plugin").replaceWithText ("not a bundle");
-    for (const auto& folder : { file, foreign })
+    const auto link = root.getChildFile ("link");
+    ASSERT_TRUE (root.getChildFile ("real").createDirectory());
+    ASSERT_EQ (::symlink (root.getChildFile ("real").getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()),
+               0);
+    for (const auto& folder : { file, foreign, link })
     {
         alerts.shown.clear();
         panels.answers = { folder };
@@ -364,6 +369,8 @@ TEST_F (PluginInstallerFlowTest, AChosenFileOrUnrelatedItemGivesTheErrorAlert)
         EXPECT_EQ (alerts.shown[0].title, "Plugin installation failed");
         EXPECT_TRUE (alerts.shown[0].text.isNotEmpty());
     }
+    EXPECT_EQ (alerts.shown[0].text, "Choose a folder, not an alias: " + link.getFullPathName() + ".");
+    EXPECT_FALSE (root.getChildFile ("real/TessalyProPlugin.plugin").exists());
     EXPECT_EQ (file.loadFileAsString(), "x");
     EXPECT_EQ (foreign.getChildFile ("TessalyProPlugin.plugin").loadFileAsString(), "not a bundle");
 }
