@@ -53,13 +53,20 @@ protected:
         return true;
     }
 
+    // One test runs every case: they share the one folder the helper's test build serves.
+    void InstallsReadableByAllIntoTheFolderOrTheMakersSubfolder();
+    void RefusesWhatItWasNotBuiltFor();
+    void ALinkOnTheFolderPathIsRefused();
+    void ADestinationSwappedForALinkIsNeverFollowed();
+
     const juce::String folder { TESSALY_PLUGIN_HELPER_TEST_FOLDER };
     const juce::File testRoot = juce::File (folder).getParentDirectory();
     juce::File scratch, source;
 };
 
-TEST_F (PluginInstallerHelperTest, InstallsReadableByAllIntoTheFolderOrTheMakersSubfolder)
+void PluginInstallerHelperTest::InstallsReadableByAllIntoTheFolderOrTheMakersSubfolder()
 {
+    SCOPED_TRACE ("InstallsReadableByAllIntoTheFolderOrTheMakersSubfolder");
     for (const auto& target : { folder, folder + "/KorvaLab_Plugins" })
     {
         const auto [status, output] = run (target);
@@ -82,8 +89,9 @@ TEST_F (PluginInstallerHelperTest, InstallsReadableByAllIntoTheFolderOrTheMakers
     }
 }
 
-TEST_F (PluginInstallerHelperTest, RefusesWhatItWasNotBuiltFor)
+void PluginInstallerHelperTest::RefusesWhatItWasNotBuiltFor()
 {
+    SCOPED_TRACE ("RefusesWhatItWasNotBuiltFor");
     struct Case
     {
         const char* label;
@@ -142,8 +150,9 @@ TEST_F (PluginInstallerHelperTest, RefusesWhatItWasNotBuiltFor)
     }
 }
 
-TEST_F (PluginInstallerHelperTest, ALinkOnTheFolderPathIsRefused)
+void PluginInstallerHelperTest::ALinkOnTheFolderPathIsRefused()
 {
+    SCOPED_TRACE ("ALinkOnTheFolderPathIsRefused");
     testRoot.deleteRecursively();
     const auto elsewhere = scratch.getChildFile ("elsewhere");
     elsewhere.getChildFile ("CC").createDirectory();
@@ -154,8 +163,9 @@ TEST_F (PluginInstallerHelperTest, ALinkOnTheFolderPathIsRefused)
     EXPECT_FALSE (elsewhere.getChildFile ("CC/TessalyProPlugin.plugin").exists());
 }
 
-TEST_F (PluginInstallerHelperTest, ADestinationSwappedForALinkIsNeverFollowed)
+void PluginInstallerHelperTest::ADestinationSwappedForALinkIsNeverFollowed()
 {
+    SCOPED_TRACE ("ADestinationSwappedForALinkIsNeverFollowed");
     ASSERT_EQ (run (folder).first, 0);
     const auto [status, output] = run (folder, TESSALY_PLUGIN_HELPER_SWAP_TEST);
     EXPECT_EQ (status, 1);
@@ -163,6 +173,21 @@ TEST_F (PluginInstallerHelperTest, ADestinationSwappedForALinkIsNeverFollowed)
     const juce::File destination (folder + "/TessalyProPlugin.plugin");
     EXPECT_TRUE (destination.isSymbolicLink()) << "the planted link is put back, not followed";
     EXPECT_TRUE (noStagingLeft (juce::File (folder)));
+}
+TEST_F (PluginInstallerHelperTest, RunDirectlyItInstallsOnlyWhatItWasBuiltForAndNeverFollowsALink)
+{
+    InstallsReadableByAllIntoTheFolderOrTheMakersSubfolder();
+    TearDown();
+    SetUp();
+    RefusesWhatItWasNotBuiltFor();
+    TearDown();
+    SetUp();
+    ALinkOnTheFolderPathIsRefused();
+    TearDown();
+    SetUp();
+    ADestinationSwappedForALinkIsNeverFollowed();
+    TearDown();
+    SetUp();
 }
 } // namespace
 #endif
