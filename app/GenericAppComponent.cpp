@@ -425,7 +425,6 @@ bool GenericAppComponent::isPluginSession() { return isHost (1); }
 void GenericAppComponent::convertSrgbToHostProfile() {}
 void GenericAppComponent::showSavePresetDialog() {}
 void GenericAppComponent::showSaveLayerPresetDialog() {}
-void GenericAppComponent::showPluginInstaller() {}
 void GenericAppComponent::selectCategoryByName (const juce::String&, int, bool) {}
 void GenericAppComponent::selectCategory (int, int, bool) {}
 void GenericAppComponent::refreshPresetPreviews() {}

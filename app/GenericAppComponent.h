@@ -8,6 +8,7 @@
 #include "app/RenderThread.h"
 #include "app/SettingsFile.h"
 #include "app/SxUndo.h"
+#include "app/installer/PluginInstallerFlow.h"
 #include "app/StyleCategory.h"
 #include "app/ProcessInspector.h"
 #include "app/exchange/ExchangeSession.h"
@@ -679,6 +680,14 @@ private:
 
 public:
     // end h-host block
+
+    // Host plug-in installer (GenericAppPluginInstaller.cpp) -- begin h-installer block
+    /** Shows the installer's folder panels; the program's folder dialog unless a test puts in another. */
+    std::function<void (const PluginInstallerUi::FolderPanel&, std::function<void (bool ok, const juce::File& folder)>)>
+        pluginInstallerFolderChooser;
+    /** The installer's record; this program's bundle and folders unless a test points it at a fixture. */
+    std::function<PluginInstallerInfo()> pluginInstallerInfo;
+    // end h-installer block
 
     //==============================================================================
     // Framework objects
