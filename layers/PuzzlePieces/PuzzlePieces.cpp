@@ -105,8 +105,6 @@ bool PuzzlePieces::usesAlternatePanelLayout() { return true; }
 
 int PuzzlePieces::getPanelTabCount() { return 0; }
 
-void PuzzlePieces::refreshPanels() { PhotoJoiner::refreshPanels(); }
-
 void PuzzlePieces::rebuildDefaultPresets() {}
 
 void PuzzlePieces::resetForNewSourceImage (SxImageRgbaBytes* newSourceImage, bool flag)
@@ -115,8 +113,6 @@ void PuzzlePieces::resetForNewSourceImage (SxImageRgbaBytes* newSourceImage, boo
     deleteAllCutouts();
     getPuzzleSettings().setConformShape (nullptr);
 }
-
-void PuzzlePieces::setVisible (bool shouldBeVisible) { Layer::setVisible (shouldBeVisible); }
 
 bool PuzzlePieces::needsOverlayPass() { return wizardPreviewActive; }
 
