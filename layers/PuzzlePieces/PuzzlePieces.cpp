@@ -57,6 +57,10 @@ PuzzlePieces::PuzzlePieces() : weakSelf (this) { initDefaults(); }
 
 PuzzlePieces::~PuzzlePieces()
 {
+    // While this part still exists: an open wizard's pending load or generation never reaches it.
+    if (puzzleWizard != nullptr)
+        if (auto* factory = getPhotoJoinerWizardFactory())
+            factory->releaseTileWizard (*puzzleWizard);
     releaseImage (workImage);
 
     if (layoutPlacementTool != nullptr)
@@ -174,6 +178,8 @@ void PuzzlePieces::controlChanged (juce::Component* control)
         puzzleWizard = factory->openPuzzleWizard (*this, puzzle);
         if (puzzleWizard == nullptr)
             return;
+        // Kept where releaseUI and the destructor make the factory forget this layer in it.
+        tileWizard = puzzleWizard.getComponent();
 
         setInvertShapeControlsVisible (! layoutTiles.isEmpty() || puzzle.conformShape != nullptr);
         setActiveTool (layoutPlacementTool.get());
