@@ -11,22 +11,27 @@
 namespace tessaly::test
 {
 /** A puzzle layer on building.jpg (scaled to 480 wide) in a stack, with its panels made. */
-struct PuzzleOnPhoto : public PanelServicesInstalled
+template <typename L = PuzzlePiecesPro>
+struct PuzzleLayerOnPhoto : public PanelServicesInstalled
 {
-    PuzzleOnPhoto()
+    PuzzleLayerOnPhoto()
     {
         const auto file = juce::ImageFileFormat::loadFrom (getPhoto ("building.jpg"));
         photo = makeSxImage<SxImageRgbaBytes> (file);
         photo->resizeImage (480, juce::jmax (1, file.getHeight() * 480 / juce::jmax (1, file.getWidth())), 1);
         host.photo = photo.get();
         manager.callback = &host;
-        layer = new PuzzlePiecesPro();
+        layer = new L();
         layer->layerCallback = &host;
         manager.appendLayer (layer);
         layer->createPanels();
     }
 
-    ~PuzzleOnPhoto() { layer->releaseUI(); }
+    ~PuzzleLayerOnPhoto()
+    {
+        if (layer != nullptr)
+            layer->releaseUI();
+    }
 
     void render()
     {
@@ -50,6 +55,8 @@ struct PuzzleOnPhoto : public PanelServicesInstalled
     TestLayerHost host;
     SxImageRef<SxImageRgbaBytes> photo;
     LayerManager manager;
-    PuzzlePiecesPro* layer = nullptr;
+    L* layer = nullptr;
 };
+
+using PuzzleOnPhoto = PuzzleLayerOnPhoto<>;
 } // namespace tessaly::test
