@@ -77,7 +77,7 @@ TEST_F (PuzzlePanelsXvfb, ATextureScaleDragWritesAtEveryStepAndReportsOnceAtTheE
         seen.push_back (p.layer->paperTextureScale);
         EXPECT_NEAR (p.layer->paperTextureScale, slider->getValue(), 1e-6);
     }
-    EXPECT_TRUE (owner.reports.isEmpty());
+    EXPECT_TRUE (owner.reports.isEmpty()) << owner.reports.joinIntoString (",");
     ui.release (*slider, { w / 4 + 4 * w / 10, y });
     pumpFor (30);
     EXPECT_LT (seen.front(), seen.back());
