@@ -14,11 +14,15 @@ class SxUIComponentCallback;
 /** The settings panels the effect layers place in their "Adjust" tab. */
 enum class LayerPanelKind
 {
-    tileMain,           // the "Auto Generate" button (also the puzzle's main panel)
-    tileBackground,     // the collage's background and tile-background controls
-    tileSelect,         // the look of the selected tiles
-    tileMultiSelect,    // the variations of a multiple selection
-    backgroundLayerMain // the background layer's style, paper and colour controls
+    tileMain,            // the "Auto Generate" button (also the puzzle's main panel)
+    tileBackground,      // the collage's background and tile-background controls
+    tileSelect,          // the look of the selected tiles
+    tileMultiSelect,     // the variations of a multiple selection
+    backgroundLayerMain, // the background layer's style, paper and colour controls
+    // Puzzle layer panels
+    puzzleMultiSelect, // the rotation, location and image shifts of a multiple selection
+    puzzleSelect,      // the look of the selected pieces and their front, back and grid buttons
+    puzzleBackground   // texture, bevel and the pieces' background colour
 };
 
 /** Makes the layers' settings panels and does what only the panels' own types can do. This library

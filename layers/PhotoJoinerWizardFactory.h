@@ -32,8 +32,8 @@ public:
     virtual juce::Component* openTileWizard (PhotoJoinerGenerateTilesDelegate& delegate, AutoTileData& settings,
                                              SxSlideInComponentCallback& slideInCallback) = 0;
 
-    /** Makes a tile wizard this factory opened forget its delegate and its slide-in's callback, so a layer
-        that goes away while it is open is never reached again. */
+    /** Makes a tile or puzzle wizard this factory opened forget its delegate (and a tile wizard its
+        slide-in's callback), so a layer that goes away while it is open is never reached again. */
     virtual void releaseTileWizard (juce::Component& wizard) { juce::ignoreUnused (wizard); }
 
     /** The puzzle's wizard over settings (edited in place), reporting to the delegate, shown titled

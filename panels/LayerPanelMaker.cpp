@@ -9,6 +9,9 @@
 #include "panels/PhotoJoinerMainUI2.h"
 #include "panels/PhotoJoinerMultiSelectUI.h"
 #include "panels/PhotoJoinerSelectUI.h"
+#include "panels/PuzzlePiecesMainUI2.h"
+#include "panels/PuzzlePiecesMultiSelectUI.h"
+#include "panels/PuzzlePiecesSelectUI.h"
 
 namespace
 {
@@ -34,6 +37,15 @@ public:
                 break;
             case LayerPanelKind::backgroundLayerMain:
                 panel = new BackgroundLayerMainUI();
+                break;
+            case LayerPanelKind::puzzleMultiSelect:
+                panel = new PuzzlePiecesMultiSelectUI();
+                break;
+            case LayerPanelKind::puzzleSelect:
+                panel = new PuzzlePiecesSelectUI();
+                break;
+            case LayerPanelKind::puzzleBackground:
+                panel = new PuzzlePiecesMainUI2();
                 break;
         }
         if (panel != nullptr)

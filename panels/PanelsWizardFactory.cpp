@@ -1,9 +1,13 @@
 #include "panels/PanelsWizardFactory.h"
 
+#include "canvas/LayerToolMakers.h"
 #include "canvas/SxPlacementTool.h"
+#include "layers/PuzzlePieces/PuzzleAutoTileData.h"
 #include "panels/GenericImageList.h"
 #include "panels/PanelServices.h"
 #include "panels/PhotoJoinerGenerateTilesWizard.h"
+#include "panels/PuzzlePiecesWizard.h"
+#include "panels/PuzzleSlideInComponent.h"
 #include "toolkit/SxSlideIn.h"
 
 namespace
@@ -43,6 +47,25 @@ void PanelsWizardFactory::releaseTileWizard (juce::Component& wizard)
 {
     if (auto* tileWizard = dynamic_cast<PhotoJoinerGenerateTilesWizard*> (&wizard))
         tileWizard->forgetDelegate();
+    else if (auto* puzzleWizard = dynamic_cast<PuzzlePiecesWizard*> (&wizard))
+        puzzleWizard->forgetDelegate();
+}
+
+juce::Component* PanelsWizardFactory::openPuzzleWizard (PuzzlePiecesWizardDelegate& delegate,
+                                                        PuzzleAutoTileData& settings)
+{
+    auto* wizard = new PuzzlePiecesWizard (&delegate);
+    // The slide-in deletes itself, and the wizard with it, 1000 ms after it starts sliding out.
+    auto* slideIn = new PuzzleSlideInComponent ("puzzleSlideInComponent", wizard);
+    slideIn->showPanel ("Auto Generate", wizard);
+    wizard->attachSettings (&settings);
+    return wizard;
+}
+
+std::unique_ptr<SxPlacementTool> PanelsWizardFactory::createLayoutPlacementTool (SxPlacementToolCallback& callback)
+{
+    return LayerToolMakers::makePlacementTool (LayerPlacementToolKind::layoutPlacement, "layoutPlacementTool",
+                                               callback);
 }
 
 int PanelsWizardFactory::getSelectedListIndex (juce::Component& wizard, const juce::String& listName)

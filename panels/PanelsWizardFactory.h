@@ -11,4 +11,8 @@ public:
                                      SxSlideInComponentCallback& slideInCallback) override;
     void releaseTileWizard (juce::Component& wizard) override;
     int getSelectedListIndex (juce::Component& wizard, const juce::String& listName) override;
+
+    // Puzzle wizard
+    juce::Component* openPuzzleWizard (PuzzlePiecesWizardDelegate& delegate, PuzzleAutoTileData& settings) override;
+    std::unique_ptr<SxPlacementTool> createLayoutPlacementTool (SxPlacementToolCallback& callback) override;
 };

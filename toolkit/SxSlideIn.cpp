@@ -35,6 +35,15 @@ SxSlideInComponent::~SxSlideInComponent()
 void SxSlideInComponent::showPanel (const juce::String& title, juce::Component* content,
                                     const juce::String& buttonCaption, bool inTabController)
 {
+    buildAndSlideIn (title, content, buttonCaption, inTabController);
+
+    if (auto* host = SxToolkitHost::getInstance())
+        host->beginModalPanel (this, 0);
+}
+
+void SxSlideInComponent::buildAndSlideIn (const juce::String& title, juce::Component* content,
+                                          const juce::String& buttonCaption, bool inTabController)
+{
     auto* host = SxToolkitHost::getInstance();
 
     if (host != nullptr)
@@ -62,9 +71,6 @@ void SxSlideInComponent::showPanel (const juce::String& title, juce::Component* 
     closeButton->addListener (this);
 
     startTimer (slideInTimer, 100);
-
-    if (host != nullptr)
-        host->beginModalPanel (this, 0);
 }
 
 void SxSlideInComponent::timerCallback (int timerId)
@@ -141,7 +147,7 @@ void SxSlideInComponent::closePanel() { slideOut (closedTimer); }
 
 void SxSlideInComponent::modalClickOutside() { slideOut (dismissedTimer); }
 
-void SxSlideInComponent::slideOut (int timerId)
+void SxSlideInComponent::slideOut (int timerId, int reportDelayMs)
 {
     // A second close while sliding out restarts the slide but keeps the first report.
     if (reportTimerId == 0)
@@ -154,7 +160,7 @@ void SxSlideInComponent::slideOut (int timerId)
     const auto destination = animator.getComponentDestination (this);
     animator.animateComponent (this, { getWidth() + 1, 0, destination.getWidth(), destination.getHeight() }, 500, false,
                                SxEaseType::backOut, 1.0f, 0.5, 0.5);
-    startTimer (reportTimerId, 550);
+    startTimer (reportTimerId, reportDelayMs);
 }
 
 //==============================================================================

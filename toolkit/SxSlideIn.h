@@ -37,14 +37,21 @@ public:
     EaseComponentAnimator animator;
     SxSlideInComponentCallback* callback;
 
-private:
-    void slideOut (int reportTimerId);
+protected:
+    /** Adds the panel to the settings column (or the tab page holder), builds its frame, content
+        holder and button, and starts the slide in; showPanel then makes it modal. */
+    void buildAndSlideIn (const juce::String& title, juce::Component* content, const juce::String& buttonCaption,
+                          bool inTabController);
+    /** Slides out in 500 ms; the report (timer 200 dismissed, 201 closed) and deletion follow after
+        reportDelayMs. */
+    void slideOut (int reportTimerId, int reportDelayMs = 550);
 
     SxPanelComponent* panel = nullptr;
     SxComponent* contentHolder = nullptr;
     juce::Button* closeButton = nullptr;
     int reportTimerId = 0;
 
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxSlideInComponent)
 };
 

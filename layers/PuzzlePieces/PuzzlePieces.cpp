@@ -57,6 +57,10 @@ PuzzlePieces::PuzzlePieces() : weakSelf (this) { initDefaults(); }
 
 PuzzlePieces::~PuzzlePieces()
 {
+    // While this part still exists: an open wizard's pending load or generation never reaches it.
+    if (puzzleWizard != nullptr)
+        if (auto* factory = getPhotoJoinerWizardFactory())
+            factory->releaseTileWizard (*puzzleWizard);
     releaseImage (workImage);
 
     if (layoutPlacementTool != nullptr)
@@ -105,8 +109,6 @@ bool PuzzlePieces::usesAlternatePanelLayout() { return true; }
 
 int PuzzlePieces::getPanelTabCount() { return 0; }
 
-void PuzzlePieces::refreshPanels() { PhotoJoiner::refreshPanels(); }
-
 void PuzzlePieces::rebuildDefaultPresets() {}
 
 void PuzzlePieces::resetForNewSourceImage (SxImageRgbaBytes* newSourceImage, bool flag)
@@ -115,8 +117,6 @@ void PuzzlePieces::resetForNewSourceImage (SxImageRgbaBytes* newSourceImage, boo
     deleteAllCutouts();
     getPuzzleSettings().setConformShape (nullptr);
 }
-
-void PuzzlePieces::setVisible (bool shouldBeVisible) { Layer::setVisible (shouldBeVisible); }
 
 bool PuzzlePieces::needsOverlayPass() { return wizardPreviewActive; }
 
@@ -178,6 +178,8 @@ void PuzzlePieces::controlChanged (juce::Component* control)
         puzzleWizard = factory->openPuzzleWizard (*this, puzzle);
         if (puzzleWizard == nullptr)
             return;
+        // Kept where releaseUI and the destructor make the factory forget this layer in it.
+        tileWizard = puzzleWizard.getComponent();
 
         setInvertShapeControlsVisible (! layoutTiles.isEmpty() || puzzle.conformShape != nullptr);
         setActiveTool (layoutPlacementTool.get());

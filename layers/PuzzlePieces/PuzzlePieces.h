@@ -42,6 +42,8 @@ public:
     bool usesAlternatePanelLayout() override;
     int getPanelTabCount() override;
     void controlChanged (juce::Component* control) override;
+    /** The collage's main panel, then the puzzle's multi-selection, selection and whole-puzzle panels. */
+    void createPanels() override;
     void refreshPanels() override;
     void rebuildDefaultPresets() override;
     void saveProperties (SxPropertySet& set, const LayerSaveOptions& options) override;

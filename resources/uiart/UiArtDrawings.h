@@ -69,6 +69,8 @@ std::vector<Drawing> getTilePanelDrawings();
 std::vector<Drawing> getInfoWizardDrawings();
 /** The tile wizard's title strip, reset and grid icons and divider (UiArtTileWizardDrawings.cpp). */
 std::vector<Drawing> getTileWizardDrawings();
+/** The puzzle wizard's separator, custom-shape and invert icons (UiArtPuzzleWizardDrawings.cpp). */
+std::vector<Drawing> getPuzzleWizardDrawings();
 
 /** The preset list's thumbnail shadow, delete icon, hearts and layer badge (UiArtPresetListDrawings.cpp). */
 std::vector<Drawing> getPresetListDrawings();

@@ -40,6 +40,7 @@ public:
     bool usesToolTabBar() override;
     int getMaxLayerCount() override;
     bool showsOverlayOnLayerLoad() override;
+    void beginWizard (juce::Component* wizard) override { beginWizardCalls.push_back (wizard); }
     void endWizard (juce::Component* panelTab) override { endWizardCalls.push_back (panelTab); }
 
     // LayerCallback
@@ -65,6 +66,7 @@ public:
     bool overlayOnLayerLoad = true;
 
     std::vector<SxTool*> setCurrentToolCalls;
+    std::vector<juce::Component*> beginWizardCalls;
     std::vector<juce::Component*> endWizardCalls;
     std::vector<RenderRegionCall> renderRegionCalls;
     std::vector<StartRenderCall> startRenderCalls;

@@ -1,0 +1,339 @@
+// The puzzle wizard opened by the real PuzzlePiecesPro's "autoGenerateButton" on building.jpg, with the
+// panels' wizard factory installed: its slide-in, previews, custom shapes and closing.
+
+#include "PuzzlePanelsSupport.h"
+
+#include "imaging/SxImageLoading.h"
+#include "layers/PhotoJoinerWizardFactory.h"
+#include "panels/PuzzlePiecesWizard.h"
+#include "panels/PuzzlePiecesWizardPopoverUI.h"
+#include "panels/PuzzleSlideInComponent.h"
+#include "toolkit/SxPanelComponent.h"
+#include "toolkit/SxScaleToFillImageButton.h"
+#include "toolkit/SxThreeImageButton.h"
+
+using namespace tessaly::test;
+
+namespace
+{
+/** The real puzzle layer, recording what the wizard tells it. */
+struct RecordingPuzzle : public PuzzlePiecesPro
+{
+    void generateFromWizard (bool apply) override
+    {
+        events.add (apply ? "final" : "preview");
+        PuzzlePiecesPro::generateFromWizard (apply);
+    }
+    void puzzleWizardClosed() override
+    {
+        events.add ("closed");
+        PuzzlePiecesPro::puzzleWizardClosed();
+    }
+    void customShapeLoaded (SxImageAlphaByte* mask, juce::Component* button) override
+    {
+        events.add ("shape:" + (button != nullptr ? button->getName() : juce::String()));
+        if (mask != nullptr)
+            lastMaskReferences = mask->getReferenceCount();
+        PuzzlePiecesPro::customShapeLoaded (mask, button);
+    }
+    juce::StringArray events;
+    int lastMaskReferences = 0;
+};
+
+struct AnsweringChooser : public ImageFileChooser
+{
+    juce::File chooseFile (const juce::File&, const juce::String&) override
+    {
+        ++asked;
+        return answer;
+    }
+    juce::File answer;
+    int asked = 0;
+};
+
+struct WizardOnPuzzle : public PuzzleLayerOnPhoto<RecordingPuzzle>
+{
+    WizardOnPuzzle()
+    {
+        PanelServices::installWizardFactory();
+        previousChooser = setImageFileChooser (&chooser);
+        render();
+        pumpFor (50);
+    }
+    ~WizardOnPuzzle()
+    {
+        if (layer != nullptr)
+            layer->releaseUI();
+        delete slideIn.getComponent();
+        setImageFileChooser (previousChooser);
+        PanelServices::uninstallWizardFactory();
+    }
+
+    PuzzlePiecesWizard* open()
+    {
+        auto* button = find<juce::Button> (layer->mainPanel, "autoGenerateButton");
+        if (button == nullptr)
+            return nullptr;
+        button->triggerClick();
+        pumpUntil ([this] { return layer->puzzleWizard != nullptr; }, 2000);
+        wizard = dynamic_cast<PuzzlePiecesWizard*> (layer->puzzleWizard.getComponent());
+        slideIn = wizard != nullptr ? wizard->findParentComponentOfClass<PuzzleSlideInComponent>() : nullptr;
+        return wizard;
+    }
+
+    template <typename T>
+    T* control (const char* name)
+    {
+        return find<T> (wizard, name);
+    }
+
+    AnsweringChooser chooser;
+    ImageFileChooser* previousChooser = nullptr;
+    PuzzlePiecesWizard* wizard = nullptr;
+    juce::Component::SafePointer<PuzzleSlideInComponent> slideIn;
+};
+
+juce::File writePng (const juce::String& name, const juce::Image& image)
+{
+    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return file;
+}
+} // namespace
+
+//==============================================================================
+TEST (PuzzleWizard, AutoGenerateOpensANonModalSlideInOnTheRecord)
+{
+    WizardOnPuzzle w;
+    auto& record = w.layer->getPuzzleSettings();
+    record.tileRatio = 3;
+    record.tileShape = "no such conform item";
+    ASSERT_NE (w.open(), nullptr);
+    ASSERT_NE (w.slideIn, nullptr);
+    EXPECT_EQ (w.slideIn->getName(), "puzzleSlideInComponent");
+    EXPECT_EQ (w.slideIn->getParentComponent(), w.toolkitHost->getEffectControlComponent());
+    EXPECT_EQ (w.slideIn->getPanel()->getTitle(), "Auto Generate");
+    EXPECT_EQ (dynamic_cast<SxThreeImageButton*> (w.slideIn->getCloseButton())->caption, "Close");
+    EXPECT_EQ (w.slideIn->callback, static_cast<SxSlideInComponentCallback*> (w.wizard));
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    ASSERT_EQ (w.host.beginWizardCalls.size(), 1u);
+    EXPECT_EQ (w.host.beginWizardCalls[0], w.slideIn.getComponent());
+    EXPECT_TRUE (w.layer->wizardPreviewActive);
+
+    EXPECT_EQ (w.control<GenericImageList> ("puzzleShapeImageList")->getSelectedIndex(), 3);
+    EXPECT_EQ (w.control<GenericImageList> ("conformShapeImageList")->getSelectedIndex(), 0);
+    EXPECT_EQ (juce::Point<int> (w.wizard->popover->getWidth(), w.wizard->popover->getHeight()).x, 253);
+
+    // In at 100 + 300 ms.
+    EXPECT_GT (w.slideIn->getX(), 0);
+    pumpFor (500);
+    EXPECT_EQ (w.slideIn->getX(), 0);
+}
+
+TEST (PuzzleWizard, PopoverControlsSitWhereTheyShould)
+{
+    PuzzlePiecesWizardPopoverUI popover;
+    EXPECT_EQ (popover.getWidth(), 253);
+    EXPECT_EQ (popover.getHeight(), 368);
+    const std::pair<const char*, juce::Rectangle<int>> expected[] = {
+        { "label6", { 15, 158, 83, 24 } },
+        { "addShapeImageList", { 102, 153, 24, 24 } },
+        { "addCustomShapeButton", { 189, 153, 24, 24 } },
+        { "label4", { 136, 158, 53, 24 } },
+        { "puzzleSizeSlider", { 0, 96, 235, 24 } },
+        { "puzzleShapeImageList", { 180, 34, 50, 50 } },
+        { "sxImageComponent", { 0, 132, 243, 2 } },
+        { "label3", { 89, 54, 83, 24 } },
+        { "sxImageComponent2", { 0, 197, 243, 2 } },
+        { "conformToShapeLabel", { 15, 219, 91, 24 } },
+        { "conformShapeImageList", { 102, 218, 24, 24 } },
+        { "addCustomShapeButton2", { 189, 218, 24, 24 } },
+        { "label7", { 140, 223, 49, 24 } },
+        { "sxImageComponent3", { 0, 261, 243, 2 } },
+        { "inverseButton", { 151, 278, 24, 24 } },
+        { "inverseLabel", { 64, 284, 85, 24 } },
+        { "applyButton", { 50, 333, 150, 24 } },
+    };
+    auto* content = popover.scrollerInsideComponent;
+    ASSERT_EQ (content->getNumChildComponents(), (int) std::size (expected));
+    for (int i = 0; i < content->getNumChildComponents(); ++i)
+    {
+        auto* child = content->getChildComponent (i);
+        SCOPED_TRACE (expected[i].first);
+        EXPECT_EQ (child->getName(), expected[i].first);
+        EXPECT_EQ (child->getBounds(), expected[i].second);
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+        {
+            EXPECT_EQ (label->getFont().getHeight(), 12.0f);
+            EXPECT_EQ (label->findColour (juce::Label::textColourId), juce::Colours::white);
+            EXPECT_FALSE (label->isEditable());
+        }
+        if (auto* button = dynamic_cast<SxScaleToFillImageButton*> (child))
+            EXPECT_EQ (button->dropCallback, nullptr);
+    }
+}
+
+TEST (PuzzleWizard, StylePicksAndSizeChangesPreviewOnce)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    w.layer->events.clear();
+
+    w.wizard->imageListSelectionChanged (w.control<GenericImageList> ("puzzleShapeImageList"), 4);
+    EXPECT_EQ (w.layer->getPuzzleSettings().tileRatio, 4);
+    EXPECT_EQ (w.layer->events, juce::StringArray ("preview"));
+
+    // Outside "Puzzle_Shapes": ignored.
+    for (int bad : { -1, 6, 99 })
+        w.wizard->imageListSelectionChanged (w.control<GenericImageList> ("puzzleShapeImageList"), bad);
+    EXPECT_EQ (w.layer->getPuzzleSettings().tileRatio, 4);
+    EXPECT_EQ (w.layer->events.size(), 1);
+
+    auto* size = w.control<SxLabelSliderPro> ("puzzleSizeSlider");
+    ASSERT_NE (size, nullptr);
+    size->numberEditingFinished ("35", 35);
+    EXPECT_FLOAT_EQ (w.layer->getPuzzleSettings().tileSize, 0.35f);
+    EXPECT_EQ (w.layer->events, juce::StringArray ({ "preview", "preview" }));
+}
+
+TEST (PuzzleWizard, ApplyGeneratesOnceAt400AndClosesAt1000)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    pumpFor (450);
+    w.layer->events.clear();
+    juce::Component::SafePointer<juce::Component> wizard (w.wizard);
+
+    w.control<juce::Button> ("applyButton")->triggerClick();
+    pumpFor (300);
+    EXPECT_TRUE (w.layer->events.isEmpty());
+    EXPECT_FALSE (w.host.endWizardCalls.empty()); // the slide-out ended wizard mode at once
+    pumpFor (250);
+    EXPECT_EQ (w.layer->events, juce::StringArray ("final"));
+    EXPECT_NE (wizard, nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return wizard == nullptr; }, 1500));
+    EXPECT_EQ (w.layer->events, juce::StringArray ({ "final", "closed" }));
+    EXPECT_EQ (w.layer->puzzleWizard, nullptr);
+}
+
+TEST (PuzzleWizard, CloseAndEscapeTellTheLayerAtOnceAndAgainAtTheEnd)
+{
+    for (const bool escape : { false, true })
+    {
+        SCOPED_TRACE (escape ? "Escape" : "Close");
+        WizardOnPuzzle w;
+        ASSERT_NE (w.open(), nullptr);
+        w.layer->events.clear();
+        juce::Component::SafePointer<juce::Component> wizard (w.wizard);
+        EXPECT_FALSE (w.wizard->keyPressed (juce::KeyPress ('a')));
+        if (escape)
+            EXPECT_TRUE (w.wizard->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        else
+            w.slideIn->getCloseButton()->triggerClick();
+        pumpFor (20);
+        EXPECT_EQ (w.layer->events, juce::StringArray ("closed"));
+        EXPECT_TRUE (pumpUntil ([&] { return wizard == nullptr; }, 1500));
+        EXPECT_EQ (w.layer->events, juce::StringArray ({ "closed", "closed" }));
+        EXPECT_FALSE (w.layer->wizardPreviewActive);
+    }
+}
+
+//==============================================================================
+TEST (PuzzleWizard, TheMaskIsTheMeanOfTheColourBytesAndIgnoresAlpha)
+{
+    auto picture = makeSxImage<SxImageRgbaBytes> (3, 2);
+    const juce::uint8 rgb[6][3] = { { 255, 255, 255 }, { 255, 0, 0 }, { 0, 0, 0 },
+                                    { 10, 10, 11 },    { 1, 1, 1 },   { 2, 2, 1 } };
+    for (int i = 0; i < 6; ++i)
+    {
+        juce::uint8* px = picture->getRow (i / 3) + (i % 3) * 4;
+        px[0] = (juce::uint8) (i == 0 ? 0 : 255); // a fully transparent white pixel still counts as white
+        px[1] = rgb[i][0];
+        px[2] = rgb[i][1];
+        px[3] = rgb[i][2];
+    }
+    const auto mask = SxImageRef<SxImageAlphaByte>::adopt (PuzzlePiecesWizard::makeShapeMask (*picture));
+    ASSERT_NE (mask, nullptr);
+    const std::vector<int> expected { 255, 85, 0, 10, 1, 1 };
+    std::vector<int> got (mask->pixels, mask->pixels + 6);
+    EXPECT_EQ (got, expected);
+
+    SxImageRgbaBytes empty;
+    EXPECT_EQ (PuzzlePiecesWizard::makeShapeMask (empty), nullptr);
+}
+
+TEST (PuzzleWizard, ACustomShapeLoadsFromTimer1001AndBadFilesChangeNothing)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    w.layer->events.clear();
+    const auto cutoutsBefore = w.layer->layoutTiles.size();
+
+    // Cancelled.
+    w.chooser.answer = juce::File();
+    w.control<juce::Button> ("addCustomShapeButton")->triggerClick();
+    pumpFor (200);
+    EXPECT_EQ (w.chooser.asked, 1);
+    EXPECT_TRUE (w.layer->events.isEmpty());
+
+    // Unreadable files: nothing changes and nothing is reported.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    for (const auto& bad : { getPhoto ("truncated.jpg"), folder })
+    {
+        w.chooser.answer = bad;
+        w.control<juce::Button> ("addCustomShapeButton")->triggerClick();
+        pumpFor (200);
+    }
+    EXPECT_TRUE (w.layer->events.isEmpty());
+    EXPECT_EQ (w.layer->layoutTiles.size(), cutoutsBefore);
+
+    // A heart picture: loaded 100 ms later, not inside the click.
+    juce::Image heart (juce::Image::ARGB, 120, 110, true);
+    {
+        juce::Graphics g (heart);
+        g.fillAll (juce::Colours::black);
+        juce::Path path;
+        path.addEllipse (10, 10, 55, 55);
+        path.addEllipse (55, 10, 55, 55);
+        path.addTriangle (14, 50, 106, 50, 60, 105);
+        g.setColour (juce::Colours::white);
+        g.fillPath (path);
+    }
+    w.chooser.answer = writePng ("puzzle-wizard-heart.png", heart);
+    w.control<juce::Button> ("addCustomShapeButton")->triggerClick();
+    EXPECT_TRUE (w.layer->events.isEmpty());
+    pumpFor (250);
+    EXPECT_EQ (w.layer->events, juce::StringArray ("shape:addCustomShapeButton"));
+    EXPECT_EQ (w.layer->lastMaskReferences, 1);
+    EXPECT_EQ (w.layer->layoutTiles.size(), cutoutsBefore + 1);
+
+    w.control<juce::Button> ("addCustomShapeButton2")->triggerClick();
+    pumpFor (250);
+    EXPECT_EQ (w.layer->events[1], "shape:addCustomShapeButton2");
+    EXPECT_NE (w.layer->getPuzzleSettings().conformShape, nullptr);
+
+    // Dropped files reach nothing.
+    w.wizard->imageFileDropped (w.chooser.answer.getFullPathName());
+    EXPECT_EQ (w.layer->events.size(), 2);
+    w.chooser.answer.deleteFile();
+}
+
+TEST (PuzzleWizard, ALayerReleasedWithALoadAndTheFinalGenerationPendingIsNeverReached)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    juce::Image white (juce::Image::ARGB, 20, 20, true);
+    white.clear (white.getBounds(), juce::Colours::white);
+    w.chooser.answer = writePng ("puzzle-wizard-white.png", white);
+    juce::Component::SafePointer<juce::Component> wizard (w.wizard);
+    w.control<juce::Button> ("addCustomShapeButton")->triggerClick();
+    w.control<juce::Button> ("applyButton")->triggerClick();
+
+    // The layer goes with the load and the final generation both pending.
+    w.manager.removeLayer (w.layer);
+    w.layer = nullptr;
+    EXPECT_TRUE (pumpUntil ([&] { return wizard == nullptr; }, 2000));
+    w.chooser.answer.deleteFile();
+}
