@@ -56,6 +56,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), presetList.begin(), presetList.end());
         const auto tileWizard = getTileWizardDrawings();
         list.insert (list.end(), tileWizard.begin(), tileWizard.end());
+        const auto presetBar = getPresetBarDrawings();
+        list.insert (list.end(), presetBar.begin(), presetBar.end());
         return list;
     }();
 

@@ -69,6 +69,8 @@ std::vector<Drawing> getTilePanelDrawings();
 std::vector<Drawing> getInfoWizardDrawings();
 /** The tile wizard's title strip, reset and grid icons and divider (UiArtTileWizardDrawings.cpp). */
 std::vector<Drawing> getTileWizardDrawings();
+/** The preset bar's tab bars, style and category segments, arrows and buttons (UiArtPresetBarDrawings.cpp). */
+std::vector<Drawing> getPresetBarDrawings();
 
 /** The preset list's thumbnail shadow, delete icon, hearts and layer badge (UiArtPresetListDrawings.cpp). */
 std::vector<Drawing> getPresetListDrawings();
