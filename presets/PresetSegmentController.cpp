@@ -13,8 +13,7 @@ PresetSegmentController::~PresetSegmentController()
 {
     // The captions leave their buttons first; the background owns the built buttons.
     captions.clear();
-    delete background;
-    background = nullptr;
+    delete background.getComponent();
 }
 
 void PresetSegmentController::addSegment (const juce::Image& normal, const juce::Image& over, const juce::Image& down,
@@ -45,7 +44,7 @@ void PresetSegmentController::build()
     }
 
     const int total = getTotalWidth();
-    delete background;
+    delete background.getComponent();
     background = new ColorComponent();
     addAndMakeVisible (background);
     sx::setBounds (*background, "0, 0, left + " + juce::String (total) + ", top + parent.height");

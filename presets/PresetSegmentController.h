@@ -55,7 +55,7 @@ public:
     juce::ImageButton* getSegmentButton (int index) const;
     juce::ImageButton* getSelectedButton() const noexcept { return selectedButton; }
     const juce::StringArray& getSegmentNames() const noexcept { return names; }
-    juce::Component* getBackground() const noexcept { return background; }
+    juce::Component* getBackground() const noexcept { return background.getComponent(); }
 
     PresetSegmentControllerCallback* callback = nullptr;
     bool fitToText = false;
@@ -76,8 +76,8 @@ private:
     juce::StringArray names;
     juce::ImageButton* selectedButton = nullptr;
     juce::Image savedNormal, savedOver, savedDown;
-    // Owned through the children of this strip (SxComponent deletes its own children).
-    ColorComponent* background = nullptr;
+    // Ours, but a scroller that shows this strip deletes its viewed component's children itself.
+    juce::Component::SafePointer<ColorComponent> background;
     // Buttons wait here until build() hands them to the background; the captions stay here.
     std::vector<std::unique_ptr<juce::ImageButton>> pendingButtons;
     std::vector<std::unique_ptr<juce::Label>> captions;

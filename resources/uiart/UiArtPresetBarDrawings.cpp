@@ -26,15 +26,16 @@ namespace
         g.fillRect (0.0f, (float) h - 2.0f, (float) w, 2.0f);
     }
 
-    void tabBarHost (juce::Graphics& g, int w, int h) { tabBar (g, w, h, juce::Colour (40, 40, 42)); }
-    void tabBarCategories (juce::Graphics& g, int w, int h) { tabBar (g, w, h, juce::Colour (66, 66, 68)); }
-    void tabBarPlain (juce::Graphics& g, int w, int h) { tabBar (g, w, h, juce::Colour (84, 84, 86)); }
+    void tabBarHost (juce::Graphics& g, int w, int h) { tabBar (g, w, h, juce::Colour (120, 120, 122)); }
+    void tabBarCategories (juce::Graphics& g, int w, int h) { tabBar (g, w, h, juce::Colour (150, 150, 152)); }
+    void tabBarPlain (juce::Graphics& g, int w, int h) { tabBar (g, w, h, juce::Colour (170, 170, 172)); }
 
     // A segment: a shaded cell; a middle one ends in a divider groove, a last one in a rounded end.
-    void segment (juce::Graphics& g, int w, int h, juce::Colour base, bool selected, bool last, float radius)
+    void segment (juce::Graphics& g, int w, int h, juce::Colour base, juce::Colour chosen, bool selected, bool last,
+                  float radius)
     {
         const auto area = whole (w, h).reduced (0.0f, 3.0f);
-        const auto fill = selected ? juce::Colour (226, 228, 232) : base;
+        const auto fill = selected ? chosen : base;
         juce::Path cell;
         cell.addRoundedRectangle (area.getX(), area.getY(), area.getWidth() - (last ? 2.0f : 0.0f), area.getHeight(),
                                   radius, radius, false, last, false, last);
@@ -57,14 +58,16 @@ namespace
     template <int Red, int Green, int Blue, bool Selected, bool Last>
     void styleSegment (juce::Graphics& g, int w, int h)
     {
-        segment (g, w, h, juce::Colour ((juce::uint8) Red, (juce::uint8) Green, (juce::uint8) Blue), Selected, Last,
-                 10.0f);
+        // The style captions are white when selected and black otherwise: a dark chosen cell on light ones.
+        segment (g, w, h, juce::Colour ((juce::uint8) Red, (juce::uint8) Green, (juce::uint8) Blue),
+                 juce::Colour (38, 40, 44), Selected, Last, 10.0f);
     }
 
     template <bool Selected, bool Last>
     void categorySegment (juce::Graphics& g, int w, int h)
     {
-        segment (g, w, h, juce::Colour (58, 58, 60), Selected, Last, 12.0f);
+        // The category captions are black when selected and white otherwise: a light chosen cell.
+        segment (g, w, h, juce::Colour (58, 58, 60), juce::Colour (226, 228, 232), Selected, Last, 12.0f);
     }
 
     // A round button face with a chevron pointing left or right.
@@ -182,18 +185,18 @@ std::vector<Drawing> getPresetBarDrawings()
         { "presetbar.tabbar.host", tabBarHost, 2, true },
         { "presetbar.tabbar.categories", tabBarCategories, 2, true },
         { "presetbar.tabbar.plain", tabBarPlain, 2, true },
-        { "presetbar.style.host.middle.normal", styleSegment<44, 44, 46, false, false>, 0, false },
-        { "presetbar.style.host.middle.selected", styleSegment<44, 44, 46, true, false>, 0, false },
-        { "presetbar.style.host.last.normal", styleSegment<44, 44, 46, false, true>, 0, false },
-        { "presetbar.style.host.last.selected", styleSegment<44, 44, 46, true, true>, 0, false },
-        { "presetbar.style.categories.middle.normal", styleSegment<72, 72, 74, false, false>, 0, false },
-        { "presetbar.style.categories.middle.selected", styleSegment<72, 72, 74, true, false>, 0, false },
-        { "presetbar.style.categories.last.normal", styleSegment<72, 72, 74, false, true>, 0, false },
-        { "presetbar.style.categories.last.selected", styleSegment<72, 72, 74, true, true>, 0, false },
-        { "presetbar.style.plain.middle.normal", styleSegment<92, 92, 96, false, false>, 0, false },
-        { "presetbar.style.plain.middle.selected", styleSegment<92, 92, 96, true, false>, 0, false },
-        { "presetbar.style.plain.last.normal", styleSegment<92, 92, 96, false, true>, 0, false },
-        { "presetbar.style.plain.last.selected", styleSegment<92, 92, 96, true, true>, 0, false },
+        { "presetbar.style.host.middle.normal", styleSegment<150, 150, 154, false, false>, 0, false },
+        { "presetbar.style.host.middle.selected", styleSegment<150, 150, 154, true, false>, 0, false },
+        { "presetbar.style.host.last.normal", styleSegment<150, 150, 154, false, true>, 0, false },
+        { "presetbar.style.host.last.selected", styleSegment<150, 150, 154, true, true>, 0, false },
+        { "presetbar.style.categories.middle.normal", styleSegment<176, 176, 180, false, false>, 0, false },
+        { "presetbar.style.categories.middle.selected", styleSegment<176, 176, 180, true, false>, 0, false },
+        { "presetbar.style.categories.last.normal", styleSegment<176, 176, 180, false, true>, 0, false },
+        { "presetbar.style.categories.last.selected", styleSegment<176, 176, 180, true, true>, 0, false },
+        { "presetbar.style.plain.middle.normal", styleSegment<196, 196, 200, false, false>, 0, false },
+        { "presetbar.style.plain.middle.selected", styleSegment<196, 196, 200, true, false>, 0, false },
+        { "presetbar.style.plain.last.normal", styleSegment<196, 196, 200, false, true>, 0, false },
+        { "presetbar.style.plain.last.selected", styleSegment<196, 196, 200, true, true>, 0, false },
         { "presetbar.category.middle.normal", categorySegment<false, false>, 0, false },
         { "presetbar.category.middle.selected", categorySegment<true, false>, 0, false },
         { "presetbar.category.last.normal", categorySegment<false, true>, 0, false },

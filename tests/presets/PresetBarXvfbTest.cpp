@@ -393,8 +393,14 @@ TEST_F (PresetBarCategoriesXvfb, CategoryClickGoesToSelectCategory)
 {
     auto& b = bar();
     auto& strip = *b.getCategorySegments();
-    auto* scroller = b.getCategoryScroller();
-    ASSERT_NE (scroller, nullptr);
+    ASSERT_NE (b.getCategoryScroller(), nullptr);
+    // The controller enables the bar once a photo is open.
+    openPhoto (*controller);
+    controller->enableControls();
+    ASSERT_TRUE (b.isBarEnabled());
+    controller->appHasStarted();
+    ASSERT_TRUE (pumpUntil ([&] { return ! b.isTimerRunning (PresetManager::openedTimer); }, 3000));
+    pumpFor (50);
 
     // Both segments fit, so the strip never scrolls and the choice lands at once.
     UiDriver driver;
@@ -415,6 +421,10 @@ TEST_F (PresetBarCategoriesXvfb, CategoryClickGoesToSelectCategory)
 TEST_F (PresetBarCategoriesXvfb, SnapshotWithCategoriesAndStyles)
 {
     auto& b = bar();
+    controller->installFactoryPresets (true);
+    openPhoto (*controller);
+    controller->enableControls();
+    b.selectStyle (0);
     controller->appHasStarted();
     ASSERT_TRUE (pumpUntil ([&] { return ! b.isTimerRunning (201); }, 3000));
     pumpFor (100);
@@ -429,6 +439,8 @@ TEST_F (PresetBarStylesXvfb, StyleClicksAndArrowsScrollTheStrip)
     auto& strip = *b.getStyleSegments();
     auto* scroller = b.getStyleScroller();
     ASSERT_EQ (strip.getSegmentCount(), 12);
+    openPhoto (*controller);
+    controller->enableControls();
     ASSERT_GT (b.getStyleStripHolder()->getWidth(), scroller->getViewWidth()) << "the strip overflows";
     EXPECT_EQ (sx::getBoundsExpression (*scroller), "0, 0, left + parent.width, top + 28");
     EXPECT_FALSE (find (b, "leftArrowButton")->isVisible());
