@@ -492,3 +492,21 @@ TEST_F (PresetBarStylesXvfb, ArrowRuleOverAShortView)
     EXPECT_EQ (PresetManager::arrowStep (50), 60);
 }
 } // namespace tessaly::test
+
+namespace tessaly::test
+{
+TEST_F (PresetBarCategoriesXvfb, SelectStyleRepointsTheList)
+{
+    auto& b = bar();
+    auto* category = controller->getCurrentCategory();
+    ASSERT_NE (category, nullptr);
+    ASSERT_EQ (category->styles.size(), 3u);
+
+    for (int index : { 2, 1 })
+    {
+        b.selectStyle (index);
+        EXPECT_EQ (b.getStyleSegments()->getSelectedButton(), b.getStyleSegments()->getSegmentButton (index));
+        EXPECT_EQ (b.getPresetList()->folderName, category->styles[(size_t) index]->getPresetFolderName());
+    }
+}
+} // namespace tessaly::test
