@@ -188,6 +188,9 @@ void GenericAppComponent::appHasStarted()
         effectControlComponent->getX() >= getWidth())
         buttonClicked (effectPanelToggleButton);
 
+    if (presetOperations != nullptr && presetBarComponent != nullptr && presetBarComponent->getY() >= getHeight())
+        presetOperations->openPanel();
+
     if (batchMode)
     {
         processQueuedImage();

@@ -10,12 +10,66 @@
 
 PresetLibrary::PresetLibrary() { self = this; }
 
-PresetLibrary::~PresetLibrary() { masterReference.clear(); }
+PresetLibrary::~PresetLibrary()
+{
+    masterReference.clear();
+    bar.reset();
+}
 
 //==============================================================================
-void PresetLibrary::makeBar (GenericAppComponent&, bool, bool, bool) {}
+void PresetLibrary::makeBar (GenericAppComponent& controller, bool, bool, bool usesDock)
+{
+    // The grouped variant is not part of this program; its hook is off, so the plain bar serves.
+    bar = std::make_unique<PresetManager> (&controller);
+    bar->callback = &controller;
+    if (usesDock)
+        bar->createDock();
+}
 
-void PresetLibrary::buildPanel() { ++panelBuilds; }
+juce::Component* PresetLibrary::getPanelComponent() { return bar != nullptr ? bar->getPanelComponent() : nullptr; }
+
+void PresetLibrary::buildPanel()
+{
+    ++panelBuilds;
+    if (bar != nullptr)
+        bar->buildPanel();
+}
+
+void PresetLibrary::openPanel()
+{
+    if (bar != nullptr)
+        bar->openPanel();
+}
+
+void PresetLibrary::setCategoryTitle (const juce::String& name)
+{
+    if (bar != nullptr)
+        bar->setCategoryTitle (name);
+}
+
+void PresetLibrary::showCategory (int index)
+{
+    if (bar != nullptr)
+        bar->showCategory (index);
+}
+
+void PresetLibrary::sendExpandTabToBack()
+{
+    if (bar != nullptr)
+        bar->sendExpandTabToBack();
+}
+
+void PresetLibrary::selectStyleByName (const juce::String& name)
+{
+    if (bar != nullptr)
+        bar->selectStyleByName (name);
+}
+
+void PresetLibrary::buttonClicked (juce::Button* button)
+{
+    if (bar != nullptr)
+        bar->buttonClicked (button);
+}
 
 //==============================================================================
 juce::Result PresetLibrary::savePreset (GenericAppComponent& controller, const juce::String& name, bool layersOnly)

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "app/PresetSlot.h"
+#include "presets/PresetManager.h"
+
+#include <memory>
 
 //==============================================================================
 /**
-    The program's preset side as the controller reaches it through the preset slot: the preset files
-    (writer, factory presets, their rebuild, the data-folder reset). The bar and the thumbnail list
-    that the other members stand for are not built yet: until they are, the bar's members keep no
-    component, and a rebuild or a forgotten preview is only counted.
+    The program's preset side as the controller reaches it through the preset slot: the preset bar
+    (made by makeBar and owned here) and the preset files (writer, factory presets, their rebuild, the
+    data-folder reset). Before makeBar the bar's members do nothing but count rebuilds.
 */
 class PresetLibrary : public PresetOperations
 {
@@ -17,15 +19,19 @@ public:
 
     //==============================================================================
     // The bar
-    juce::Component* getPanelComponent() override { return nullptr; }
+    juce::Component* getPanelComponent() override;
     void makeBar (GenericAppComponent& controller, bool usesPresetGroups, bool enablesProjectsGroup,
                   bool usesDock) override;
     void buildPanel() override;
-    void openPanel() override {}
-    void setCategoryTitle (const juce::String&) override {}
-    void showCategory (int) override {}
-    void sendExpandTabToBack() override {}
-    void buttonClicked (juce::Button*) override {}
+    void openPanel() override;
+    void setCategoryTitle (const juce::String& name) override;
+    void showCategory (int index) override;
+    void sendExpandTabToBack() override;
+    void selectStyleByName (const juce::String& name) override;
+    void buttonClicked (juce::Button* button) override;
+
+    /** The bar once makeBar has run, else null. */
+    PresetManager* getBar() const noexcept { return bar.get(); }
 
     //==============================================================================
     // Preset files
@@ -36,11 +42,12 @@ public:
     void forgetRenderedPreview (const juce::String& path) override;
 
     //==============================================================================
-    /** How often the bar was asked to rebuild, and the previews dropped, while no bar exists. */
+    /** How often the bar was asked to rebuild, and the previews the list was told to forget. */
     int getPanelBuildCount() const noexcept { return panelBuilds; }
     const juce::StringArray& getForgottenPreviews() const noexcept { return forgottenPreviews; }
 
 private:
+    std::unique_ptr<PresetManager> bar;
     int panelBuilds = 0;
     juce::StringArray forgottenPreviews;
 

@@ -58,6 +58,8 @@ const Drawing* getDrawings (int& count)
         list.insert (list.end(), tileWizard.begin(), tileWizard.end());
         const auto puzzleWizard = getPuzzleWizardDrawings();
         list.insert (list.end(), puzzleWizard.begin(), puzzleWizard.end());
+        const auto presetBar = getPresetBarDrawings();
+        list.insert (list.end(), presetBar.begin(), presetBar.end());
         return list;
     }();
 

@@ -71,6 +71,8 @@ std::vector<Drawing> getInfoWizardDrawings();
 std::vector<Drawing> getTileWizardDrawings();
 /** The puzzle wizard's separator, custom-shape and invert icons (UiArtPuzzleWizardDrawings.cpp). */
 std::vector<Drawing> getPuzzleWizardDrawings();
+/** The preset bar's tab bars, style and category segments, arrows and buttons (UiArtPresetBarDrawings.cpp). */
+std::vector<Drawing> getPresetBarDrawings();
 
 /** The preset list's thumbnail shadow, delete icon, hearts and layer badge (UiArtPresetListDrawings.cpp). */
 std::vector<Drawing> getPresetListDrawings();
