@@ -19,7 +19,8 @@ namespace
     constexpr const char* usage =
         "usage: tessaly-filter-host --plugin X.so --image in.png --out out.png "
         "[--mode grey8|rgb8|rgba8|grey16|rgb16|rgba16] [--image-mode N] [--mask m.png] "
-        "[--filter-rect top,left,bottom,right] [--icc p.icc] [--playback TEXT] [--play-info N] [--sig ABCD] "
+        "[--filter-rect top,left,bottom,right] [--icc p.icc] [--playback TEXT] [--playback-file FILE] [--play-info N] "
+        "[--sig ABCD] "
         "[--in-padding N] [--out-padding N] [--mask-padding N] [--refuse-planes-above N] [--refuse-code N] "
         "[--fail-new N] [--abort-from N] [--no-abort] [--no-progress] [--no-advance] [--no-display] "
         "[--descriptor-procs complete|incomplete|none] [--struct-size N] [--runs N] [--continue-limit S] "
@@ -69,6 +70,7 @@ int runFilterHostCommand (const std::vector<std::string>& arguments, std::string
                                           "--filter-rect",
                                           "--icc",
                                           "--playback",
+                                          "--playback-file",
                                           "--play-info",
                                           "--sig",
                                           "--in-padding",
@@ -150,6 +152,15 @@ int runFilterHostCommand (const std::vector<std::string>& arguments, std::string
         options.playInfo = playInfo;
     if (values.count ("--playback") != 0)
         options.playback = values["--playback"];
+    if (values.count ("--playback-file") != 0)
+    {
+        // A recorded document can be longer than one command-line argument may be.
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (! readFileBytes (values["--playback-file"], 16u << 20, bytes, error))
+            return fail ("cannot read playback " + values["--playback-file"] + ": " + error, 3);
+        options.playback = std::string (bytes.begin(), bytes.end());
+    }
     if (values.count ("--answer-alerts") != 0)
     {
         options.answerAlerts = true;

@@ -1,8 +1,15 @@
 // tessaly-fake-editor: stands in for the program in the plug-in's tests. It records how it was
 // started (argv, HOME, pid, open descriptors) as JSON in $TESSALY_FAKE_EDITOR_RECORDS/<pid>.json,
-// opens the exchange files as the program does (exit 174 when they do not open), then plays the
+// opens the exchange files as the program does (exit 174 when they do not open), keeps copies of the
+// request, the flag and the action file as <pid>.request, <pid>.flag and <pid>.action beside the
+// record, then plays the
 // scenario named by $TESSALY_FAKE_EDITOR_SCENARIO:
-//   apply         the result written with the exchange codec, then the result flag; exit 0
+//   apply         the request's pixels inverted (8-bit: 255 - v, 16-bit: 32768 - v) and written back
+//                 with the exchange codec, with $TESSALY_FAKE_EDITOR_ACTION as the action text, then the
+//                 result flag; exit 0
+//   result-short, result-long, result-negative, result-huge, result-missing
+//                 a result file that is one byte short, one byte long, has a negative or huge block
+//                 count, or is missing, then the result flag; exit 0
 //   quit          exit 0 without a result
 //   exit174       a line on standard error, exit 174
 //   hang          wait until signalled
@@ -113,14 +120,45 @@ void writeRecord (int argc, char** argv)
         ::pause();
 }
 
+void invert (ExchangeRequest& request)
+{
+    const auto& header = request.header;
+    const auto rowLength =
+        (size_t) header.getWidth() * (size_t) header.getPlanes() * (size_t) header.getBytesPerSample();
+
+    for (int y = 0; y < header.getHeight(); ++y)
+    {
+        auto* row = static_cast<juce::uint8*> (request.pixels.getData()) + (size_t) y * (size_t) header.inRowBytes;
+
+        if (header.getBytesPerSample() == 1)
+            for (size_t i = 0; i < rowLength; ++i)
+                row[i] = (juce::uint8) (255 - row[i]);
+        else
+            for (size_t i = 0; i < rowLength; i += 2)
+            {
+                juce::uint16 sample;
+                std::memcpy (&sample, row + i, 2);
+                sample = (juce::uint16) (32768 - juce::jmin<int> (sample, 32768));
+                std::memcpy (row + i, &sample, 2);
+            }
+    }
+}
+
 int apply (const ExchangeSessionFiles& files)
 {
     ExchangeResult result;
     result.name = "Tessaly Pro";
 
-    // The host's own pixels come back unchanged: the tests look at the launch, not at the picture.
+    if (const char* action = std::getenv ("TESSALY_FAKE_EDITOR_ACTION"))
+        result.actionText = juce::String::fromUTF8 (action);
+
+    // A request that does not parse (the launcher's tests stage one once for two sessions) gets a
+    // result without pixels, as before.
     if (auto parsed = readExchangeRequestFile (files.image); parsed.request)
+    {
+        invert (*parsed.request);
         result.pixels = parsed.request->pixels;
+    }
 
     if (auto written = writeExchangeResult (files, result); written.failed())
     {
@@ -131,6 +169,52 @@ int apply (const ExchangeSessionFiles& files)
     // The program quits a moment after its result flag, as "Apply to Photo..." does.
     ::usleep (300 * 1000);
     return 0;
+}
+
+void appendInt32 (juce::MemoryOutputStream& out, juce::int32 value) { out.writeInt (value); }
+
+/** A result file that is wrong in one way, written in place of the request, then the result flag. */
+int writeBadResult (const ExchangeSessionFiles& files, const std::string& kind)
+{
+    auto parsed = readExchangeRequestFile (files.image);
+
+    if (! parsed.request)
+        return 1;
+
+    const auto pixels = parsed.request->header.getPixelBlockSize();
+    juce::MemoryOutputStream out;
+    appendInt32 (out, 12);
+    out.write ("Tessaly Pro", 12);
+
+    if (kind == "result-negative")
+    {
+        appendInt32 (out, -5);
+        out.writeRepeatedByte (0, (size_t) pixels);
+    }
+    else
+    {
+        appendInt32 (out, 0);
+        appendInt32 (out, kind == "result-huge" ? 0x7fffffff : (juce::int32) pixels);
+        const auto length = kind == "result-short" ? pixels - 1 : (kind == "result-long" ? pixels + 1 : pixels);
+        out.writeRepeatedByte (0x5a, (size_t) length);
+    }
+
+    files.image.deleteFile();
+
+    if (kind != "result-missing" && ! files.image.replaceWithData (out.getData(), out.getDataSize()))
+        return 1;
+
+    return writeExchangeFlag (files.resultFlag).wasOk() ? 0 : 1;
+}
+
+/** Keeps a copy of a file the plug-in wrote, for the test to read after the run. */
+void keepCopy (const juce::File& file, const char* suffix)
+{
+    const char* folder = std::getenv ("TESSALY_FAKE_EDITOR_RECORDS");
+
+    if (folder != nullptr && file.existsAsFile())
+        file.copyFileTo (
+            juce::File (juce::String::fromUTF8 (folder)).getChildFile (juce::String (::getpid()) + "." + suffix));
 }
 } // namespace
 
@@ -182,8 +266,14 @@ int main (int argc, char** argv)
         return 174;
     }
 
+    keepCopy (files.image, "request");
+    keepCopy (files.flag, "flag");
+    keepCopy (files.action, "action");
+
     if (scenario == "apply")
         return apply (files);
+    if (scenario.rfind ("result-", 0) == 0)
+        return writeBadResult (files, scenario);
     if (scenario == "slow-start")
     {
         ::usleep (2500 * 1000);

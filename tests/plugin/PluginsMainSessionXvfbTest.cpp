@@ -1,0 +1,163 @@
+// The filter plug-in with the real program under Xvfb: the test host loads the bundle and runs it over
+// coffee.png as an RGB 16-bit document. An interactive session is applied with Ctrl+S as a user types
+// it; the settings it recorded are then played back with no one at the keyboard.
+#include "PluginsMainTestSupport.h"
+
+#include "ShellProcessSupport.h"
+#include "harness/TestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tessaly::plugintest;
+using tessaly::test::captureRootWindow;
+using tessaly::test::listWindows;
+
+namespace
+{
+juce::String xdotool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess tool;
+    auto command = arguments;
+    command.insert (0, "xdotool");
+
+    if (! tool.start (command))
+        return {};
+
+    auto output = tool.readAllProcessOutput();
+    tool.waitForProcessToFinish (10000);
+    return output;
+}
+
+/** The program's main window: a "Tessaly" window other than the plug-in's progress window. */
+constexpr const char* progressWindowName = "Tessaly Pro Plugin";
+
+juce::String programWindow()
+{
+    for (const auto& id :
+         juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "Tessaly" }).trim()))
+        if (id.isNotEmpty() && xdotool ({ "getwindowname", id }).trim() != progressWindowName)
+            return id;
+
+    return {};
+}
+
+int countDifferent (const juce::Image& a, const juce::Image& b)
+{
+    int different = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                ++different;
+
+    return different;
+}
+
+juce::File snapshotFile (const juce::String& name)
+{
+    const auto folder = tessaly::test::getOutputFolder().getSiblingFile ("snapshots").getChildFile ("plugin");
+    folder.createDirectory();
+    return folder.getChildFile (name);
+}
+
+struct PluginSessionXvfb : public testing::Test
+{
+    void SetUp() override
+    {
+        if (! tessaly::test::hasDisplay())
+            GTEST_SKIP() << "no X display";
+
+        // The real program in the staged tree, found beside the bundle as an installed one is.
+        stage.prefix.program.deleteFile();
+        ASSERT_EQ (::symlink (TESSALY_PROGRAM, stage.prefix.program.getFullPathName().toRawUTF8()), 0);
+        coffee = tessaly::test::getPhoto ("coffee.png");
+        environment = { { "DISPLAY", std::getenv ("DISPLAY") }, { "TESSALY_LOG_STDERR", "1" } };
+    }
+
+    PluginStage stage;
+    juce::File coffee;
+    std::map<std::string, std::string> environment;
+};
+} // namespace
+
+TEST_F (PluginSessionXvfb, AnInteractiveApplyAndItsPlaybackReturnThePuzzleToTheHost)
+{
+    const auto original = juce::ImageFileFormat::loadFrom (coffee);
+    ASSERT_TRUE (original.isValid());
+
+    // The user's session: both windows up, then Apply through the keyboard.
+    PluginRun interactive;
+    std::atomic<bool> done { false };
+    std::thread host (
+        [&]
+        {
+            interactive = stage.run (coffee, { "--mode", "rgb16", "--continue-limit", "120" }, "", environment);
+            done = true;
+        });
+
+    const auto request = exchangeFolder().getChildFile (".KorvaImg.dat");
+    const bool shown = tessaly::test::pumpUntil ([&] { return request.existsAsFile() || done; }, 30000) &&
+                       tessaly::test::pumpUntil ([&] { return ! programWindow().isEmpty() || done; }, 60000);
+    EXPECT_TRUE (shown);
+    juce::Thread::sleep (5000); // the first render, so the snapshot shows the puzzle
+    const auto desktop = captureRootWindow();
+    EXPECT_TRUE (desktop.isValid());
+    EXPECT_TRUE (tessaly::test::writePng (desktop, snapshotFile ("session-desktop.png")));
+    EXPECT_NE (xdotool ({ "search", "--onlyvisible", "--name", progressWindowName }).trim(), "") << listWindows();
+
+    // A bare X server without a window manager sometimes drops a key typed by xdotool: typed again.
+    for (int attempt = 0; attempt < 5 && ! done; ++attempt)
+    {
+        if (const auto window = programWindow(); window.isNotEmpty())
+        {
+            xdotool ({ "windowfocus", window });
+            juce::Thread::sleep (200);
+            xdotool ({ "key", "ctrl+s" });
+        }
+        tessaly::test::pumpUntil ([&] { return done.load(); }, 15000);
+    }
+    host.join();
+
+    EXPECT_EQ (interactive.status, 0) << interactive.errors;
+    for (const auto* call : { "start", "continue", "finish" })
+        EXPECT_EQ (interactive.result (call), 0) << call << "\n" << interactive.errors;
+    const auto applied = juce::ImageFileFormat::loadFrom (interactive.out);
+    ASSERT_TRUE (applied.isValid());
+    EXPECT_GT (countDifferent (applied, original), 600 * 400 / 4);
+    const auto recorded = interactive.run()["descriptorWritten"]["aeSA"].toString();
+    ASSERT_TRUE (recorded.isNotEmpty()) << juce::JSON::toString (interactive.record);
+
+    // The recorded puzzle stack, played back by a host that shows no dialog.
+    SxPropertySet stack;
+    ASSERT_TRUE (readActionDocument (recorded, stack));
+    const auto effectName = stack.getValue ("EffectName", {});
+    stack.removeValue ("EffectName");
+    const auto document = makeActionDocument (stack, effectName);
+
+    const auto documentFile = stage.work.getChildFile ("playback.xml");
+    ASSERT_TRUE (documentFile.replaceWithText (document));
+    const auto replay = stage.run (
+        coffee, { "--mode", "rgb16", "--playback-file", documentFile.getFullPathName(), "--continue-limit", "120" }, "",
+        environment);
+    EXPECT_EQ (replay.status, 0) << replay.errors;
+    for (const auto* call : { "start", "continue", "finish" })
+        EXPECT_EQ (replay.result (call), 0) << call << "\n" << replay.errors;
+    EXPECT_EQ (exchangeFolder().getChildFile (".KorvaActionData.dat").loadFileAsString(), document);
+    // The program's own session lock stays where the program keeps it; of the plug-in's files only the action.
+    auto left = replay.leftInExchangeFolder();
+    left.removeString (".KorvaSession.lock");
+    EXPECT_EQ (left, juce::StringArray (".KorvaActionData.dat")) << replay.leftInExchangeFolder().joinIntoString (", ");
+    EXPECT_FALSE (replay.errors.contains ("Failed")) << replay.errors;
+
+    const auto played = juce::ImageFileFormat::loadFrom (replay.out);
+    ASSERT_TRUE (played.isValid());
+    EXPECT_EQ (played.getBounds(), original.getBounds());
+    EXPECT_GT (countDifferent (played, original), 600 * 400 / 4);
+    const auto review = tessaly::test::getOutputFolder().getChildFile ("plugin/replay-result.png");
+    review.getParentDirectory().createDirectory();
+    EXPECT_TRUE (replay.out.copyFileTo (review));
+}
