@@ -353,6 +353,9 @@ void GenericAppComponent::createUserInterface()
 
         if (getStyleCategories().size() > 1)
         {
+            // A stored index past the last category shows the last one.
+            currentCategoryIndex = juce::jlimit (0, (int) getStyleCategories().size() - 1, currentCategoryIndex);
+
             if (auto* category = getCurrentCategory())
                 presetOperations->setCategoryTitle (category->name);
 

@@ -120,6 +120,9 @@ public:
 protected:
     GenericAppComponent* controller = nullptr;
 
+    // Artwork: every picture of the bar comes through here; a null image leaves its button empty.
+    virtual juce::Image getArtwork (const juce::String& role);
+
 private:
     void buildFirstTime();
     void addStyleSegments();
