@@ -339,7 +339,7 @@ void GenericAppComponent::createUserInterface()
         presetPlaceholder = adopt (new juce::Component());
         presetBarComponent = presetPlaceholder;
     }
-    else
+    else if (presetBarComponent->getParentComponent() != this)
     {
         addAndMakeVisible (presetBarComponent);
     }
@@ -573,6 +573,9 @@ void GenericAppComponent::createUserInterface()
         if (canvas != nullptr)
             canvas->grabKeyboardFocus();
     }
+
+    if (presetOperations != nullptr)
+        presetOperations->bringExpandTabToFront();
 
     startTimer (9000, 600);
 }

@@ -53,9 +53,10 @@ PresetManager::PresetManager (GenericAppComponent* owner) : controller (owner)
 
 PresetManager::~PresetManager()
 {
-    stopTimer (dockTimerA);
-    stopTimer (dockTimerB);
-    stopTimer (dockTimerC);
+    stopTimer (expandAnimationTimer);
+    stopTimer (listRelayoutTimer);
+    stopTimer (pendingPresetTimer);
+    destroyDock();
     for (int id : { (int) closedTimer, (int) openedTimer, (int) pendingStyleTimer, (int) pendingCategoryTimer })
         stopTimer (id);
 
@@ -380,6 +381,12 @@ void PresetManager::rebuildStyleSegments()
     addStyleSegments();
     centreStrip (styleScroller, styleStripHolder, scrollerParent);
     buildPanel();
+
+    if (listExpanded)
+    {
+        layoutTabBar();
+        layoutList();
+    }
 }
 
 void PresetManager::centreStrip (SxScroller* scroller, juce::Component* holder, juce::Component* frame)
@@ -501,8 +508,11 @@ void PresetManager::clearRenderedPreviews()
 //==============================================================================
 void PresetManager::presetChosen (const juce::String& path)
 {
+    if (choosePresetWhileDocked (path))
+        return;
+
     pendingPresetPath.clear();
-    stopTimer (dockTimerC);
+    stopTimer (pendingPresetTimer);
     loadPreset (path);
 }
 
@@ -596,7 +606,9 @@ void PresetManager::buttonClicked (juce::Button* button)
 
     const auto name = button->getName();
 
-    if (name == "changeAppButton")
+    if (button == expandTab.getComponent())
+        expandTabClicked();
+    else if (name == "changeAppButton")
     {
         if (callback == nullptr)
             return;
@@ -677,6 +689,12 @@ void PresetManager::slide (bool open)
 
 void PresetManager::timerCallback (int timerID)
 {
+    if (timerID == expandAnimationTimer || timerID == listRelayoutTimer || timerID == pendingPresetTimer)
+    {
+        dockTimerCallback (timerID);
+        return;
+    }
+
     stopTimer (timerID);
 
     switch (timerID)
@@ -735,27 +753,29 @@ void PresetManager::resized()
 {
     juce::Component::resized();
 
-    centreStrip (styleScroller, styleStripHolder, scrollerParent);
-    if (categorySegments != nullptr)
-        centreStrip (categoryScroller, categorySegments, categoryScrollerParent);
+    // The expanded grid keeps its wrapped strip.
+    if (! listExpanded)
+    {
+        centreStrip (styleScroller, styleStripHolder, scrollerParent);
+        if (categorySegments != nullptr)
+            centreStrip (categoryScroller, categorySegments, categoryScrollerParent);
+    }
     updateArrows();
 }
 
 void PresetManager::modalClickOutside() { closePanel(); }
 
-juce::Component* PresetManager::getPanelComponent() { return this; }
+juce::Component* PresetManager::getPanelComponent()
+{
+    if (auto* docked = dock.get())
+        return docked;
+    return this;
+}
 
 juce::Image PresetManager::getArtwork (const juce::String& role) { return SxUiImages::get (role); }
 
 void PresetManager::sendExpandTabToBack()
 {
-    // Only a docked bar has an expand tab.
+    if (auto* tab = expandTab.getComponent())
+        tab->toBack();
 }
-
-void PresetManager::createDock() {}
-void PresetManager::bringExpandTabToFront() {}
-void PresetManager::collapseForOverlay (juce::Component*) {}
-void PresetManager::setShowMorePresets (bool, bool) {}
-void PresetManager::layoutTabBar() {}
-void PresetManager::componentMovedOrResized (juce::Component&, bool, bool) {}
-void PresetManager::componentBeingDeleted (juce::Component&) {}
