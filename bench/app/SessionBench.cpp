@@ -151,6 +151,11 @@ static void BM_SessionWriteBack (benchmark::State& state)
         }
         reference += seconds() - start;
 
+        // As in a session: readHostImage deleted the request, so the result lands on a free name. A
+        // rename over the reference's fresh file would instead make ext4 start writing its 192 MB
+        // back at once (its guard for files replaced by rename), a cost the session never pays.
+        fixture.files->image.deleteFile();
+
         start = seconds();
         {
             SxImageRgbaBytes result (*c.originalImage);
