@@ -141,8 +141,12 @@ static void BM_SessionWriteBack (benchmark::State& state)
     auto& c = *fixture.controller;
     double own = 0, reference = 0;
 
+    // Both write onto a free name, as in a session, where readHostImage deleted the request. A
+    // rename over the other side's fresh 192 MB file would make ext4 start writing it back at once
+    // (its guard for files replaced by rename), a cost the session never pays.
     for (auto _ : state)
     {
+        fixture.files->image.deleteFile();
         auto start = seconds();
         {
             SxImageRgbaBytes result (*c.originalImage);
@@ -151,9 +155,6 @@ static void BM_SessionWriteBack (benchmark::State& state)
         }
         reference += seconds() - start;
 
-        // As in a session: readHostImage deleted the request, so the result lands on a free name. A
-        // rename over the reference's fresh file would instead make ext4 start writing its 192 MB
-        // back at once (its guard for files replaced by rename), a cost the session never pays.
         fixture.files->image.deleteFile();
 
         start = seconds();
