@@ -1021,8 +1021,8 @@ void applyHostMask (SxImageRgbaBytes& result, const SxImageRgbaBytes& original, 
 
     // Both passes work pixel by pixel, so bands of rows give the same bytes on any number of threads.
     // They run row by row, the row still in the cache for the second, and a pass that would leave the
-    // row as it is (all selected; an opaque original, whose alpha multiplies by exactly 1) is skipped:
-    // that is the usual write-back, and the two passes were a third of its time.
+    // row as it is (all selected; an opaque original, whose alpha multiplies by exactly 1) is skipped,
+    // as in the usual write-back: the test of a row only reads it.
     forEachRowBand (0, height - 1, rowBandCount (0, height - 1, 16),
                     [&] (int, int begin, int end)
                     {
