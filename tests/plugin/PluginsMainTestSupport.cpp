@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -80,9 +81,12 @@ namespace
             const auto pid = entry.getFileName().getIntValue();
             if (pid <= 0)
                 continue;
-            // The parent is the second field after the command, which is in parentheses and may hold spaces.
-            const auto stat = entry.getChildFile ("stat").loadFileAsString();
-            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+            // Read as a stream: /proc files give their size as 0. The parent is the second field after the
+            // command, which is in parentheses and may hold spaces.
+            std::ifstream file (entry.getChildFile ("stat").getFullPathName().toStdString());
+            const std::string stat ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+            const auto fields = juce::StringArray::fromTokens (
+                juce::String (stat).fromLastOccurrenceOf (")", false, false).trim(), " ", "");
             if (fields.size() > 1 && fields[1].getIntValue() == parent)
                 children.push_back ((pid_t) pid);
         }
