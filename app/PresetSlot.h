@@ -63,6 +63,18 @@ public:
 
     /** The thumbnail list forgets the preview it rendered for the preset file at path. */
     virtual void forgetRenderedPreview (const juce::String& path) { juce::ignoreUnused (path); }
+
+    //==============================================================================
+    // Applying and saving presets from the main window
+    /** The preset file a save of that name and kind would replace (letter case ignored), or none. */
+    virtual juce::File findPresetToReplace (GenericAppComponent& controller, const juce::String& name, bool layersOnly)
+    {
+        juce::ignoreUnused (controller, name, layersOnly);
+        return {};
+    }
+
+    /** Rebuilds the bar's style strip for the current category. */
+    virtual void rebuildStyleSegments() {}
 };
 
 /** Makes the preset slot's object; an empty function leaves the slot empty. */

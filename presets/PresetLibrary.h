@@ -42,6 +42,12 @@ public:
     void forgetRenderedPreview (const juce::String& path) override;
 
     //==============================================================================
+    // Applying and saving presets from the main window (PresetOperations.cpp)
+    juce::File findPresetToReplace (GenericAppComponent& controller, const juce::String& name,
+                                    bool layersOnly) override;
+    void rebuildStyleSegments() override;
+
+    //==============================================================================
     /** How often the bar was asked to rebuild, and the previews the list was told to forget. */
     int getPanelBuildCount() const noexcept { return panelBuilds; }
     const juce::StringArray& getForgottenPreviews() const noexcept { return forgottenPreviews; }
