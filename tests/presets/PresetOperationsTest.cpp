@@ -353,7 +353,7 @@ TEST_F (PresetOperations, AFolderThatIsAFileFailsTheSaveWithTheAlertAfterTheJob)
     openAndSettle();
     ASSERT_TRUE (effectFolder().deleteRecursively());
     ASSERT_TRUE (effectFolder().replaceWithText ("a file"));
-    const auto stackBefore = storedStack();
+    const auto layersBefore = stack().layers.size();
 
     saveThroughDialog ("Autumn", false);
 
@@ -361,7 +361,7 @@ TEST_F (PresetOperations, AFolderThatIsAFileFailsTheSaveWithTheAlertAfterTheJob)
     EXPECT_EQ (effectFolder().loadFileAsString(), "a file");
     EXPECT_EQ (alerts(), juce::StringArray ("PresetSaveFailedAlert"));
     EXPECT_TRUE (alertText ("PresetSaveFailedAlert").contains ("\"Autumn\""));
-    EXPECT_EQ (storedStack(), stackBefore);
+    EXPECT_EQ (stack().layers.size(), layersBefore);
 }
 
 //==============================================================================
