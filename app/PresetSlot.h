@@ -65,6 +65,13 @@ public:
     virtual void forgetRenderedPreview (const juce::String& path) { juce::ignoreUnused (path); }
 
     //==============================================================================
+    // Docked bar: without a dock both do nothing.
+    /** A panel, dialog or wizard is about to cover the window. */
+    virtual void collapseForOverlay (juce::Component* overlay) { juce::ignoreUnused (overlay); }
+    /** The expand tab above the controller's other children, once the window is built. */
+    virtual void bringExpandTabToFront() {}
+
+    //==============================================================================
     // Applying and saving presets from the main window
     /** The preset file a save of that name and kind would replace (letter case ignored), or none. */
     virtual juce::File findPresetToReplace (GenericAppComponent& controller, const juce::String& name, bool layersOnly)
