@@ -415,19 +415,5 @@ void GenericAppComponent::newsCountChanged (int total, int unseen)
 // Bodies that later parts of the controller fill: the preset side, rendering, opening a photo,
 // output, undo, commands, dispatch, the layout and the host session. Until then they do nothing.
 juce::String GenericAppComponent::loadNonXmlTextFile (const juce::File&) { return {}; }
-void GenericAppComponent::presetChosen (const juce::String&) {}
-void GenericAppComponent::presetsChanged() {}
-void GenericAppComponent::styleChosen (int) {}
-void GenericAppComponent::randomizeSettings() {}
-int GenericAppComponent::pickRandomStyleIndex() { return 0; }
-void GenericAppComponent::randomizePreset() {}
-void GenericAppComponent::loadRandomPreset() {}
-void GenericAppComponent::saveCurrentSettingsAsDefaults() {}
-void GenericAppComponent::namingDialogFinished (const juce::String&, SxNamingDialog*) {}
 bool GenericAppComponent::isPluginSession() { return isHost (1); }
 void GenericAppComponent::convertSrgbToHostProfile() {}
-void GenericAppComponent::showSavePresetDialog() {}
-void GenericAppComponent::showSaveLayerPresetDialog() {}
-void GenericAppComponent::selectCategoryByName (const juce::String&, int, bool) {}
-void GenericAppComponent::selectCategory (int, int, bool) {}
-void GenericAppComponent::refreshPresetPreviews() {}

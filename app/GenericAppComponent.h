@@ -739,6 +739,20 @@ public:
     juce::Component::SafePointer<juce::Component> namingDialog;
 
     //==============================================================================
+    // Applying and saving presets from the main window (GenericAppPresetOperations.cpp)
+    /** The naming dialog opened last: only its answer is taken. */
+    juce::Component::SafePointer<SxNamingDialog> currentNamingDialog;
+    /** Whether the last naming dialog that finished asked for a layer preset; read when the replace
+        question is answered. */
+    bool pendingLayersOnly = false;
+    /** True while a preset save job runs: a second save or a preset choice meanwhile is ignored. */
+    bool presetSaveRunning = false;
+    /** Opens the naming dialog of that component name and prompt and makes it the current one. */
+    void openPresetNamingDialog (const juce::String& dialogName, const juce::String& prompt);
+    /** Writes the preset (through the save job when layer-based) and shows a failure afterwards. */
+    void runPresetSave (const juce::String& name, bool layersOnly);
+
+    //==============================================================================
     // Control dispatch, crop, effect-panel slide, preferences sheet, About box and the hint glow
     // (GenericAppDispatch.cpp, GenericAppCrop.cpp, GenericAppAbout.cpp, GenericAppHintGlow.cpp)
     /** A new crop panel for the crop button (the toolkit's CropController). */

@@ -70,6 +70,18 @@ public:
     virtual void collapseForOverlay (juce::Component* overlay) { juce::ignoreUnused (overlay); }
     /** The expand tab above the controller's other children, once the window is built. */
     virtual void bringExpandTabToFront() {}
+
+    //==============================================================================
+    // Applying and saving presets from the main window
+    /** The preset file a save of that name and kind would replace (letter case ignored), or none. */
+    virtual juce::File findPresetToReplace (GenericAppComponent& controller, const juce::String& name, bool layersOnly)
+    {
+        juce::ignoreUnused (controller, name, layersOnly);
+        return {};
+    }
+
+    /** Rebuilds the bar's style strip for the current category. */
+    virtual void rebuildStyleSegments() {}
 };
 
 /** Makes the preset slot's object; an empty function leaves the slot empty. */

@@ -42,6 +42,12 @@ public:
     void forgetRenderedPreview (const juce::String& path) override;
 
     //==============================================================================
+    // Applying and saving presets from the main window (PresetOperations.cpp)
+    juce::File findPresetToReplace (GenericAppComponent& controller, const juce::String& name,
+                                    bool layersOnly) override;
+    void rebuildStyleSegments() override;
+
+    //==============================================================================
     // Docked bar
     void collapseForOverlay (juce::Component* overlay) override;
     void bringExpandTabToFront() override;
