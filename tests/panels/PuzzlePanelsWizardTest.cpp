@@ -337,3 +337,85 @@ TEST (PuzzleWizard, ALayerReleasedWithALoadAndTheFinalGenerationPendingIsNeverRe
     EXPECT_TRUE (pumpUntil ([&] { return wizard == nullptr; }, 2000));
     w.chooser.answer.deleteFile();
 }
+
+namespace
+{
+struct PixelCounts
+{
+    int dark = 0, pale = 0, red = 0;
+};
+
+PixelCounts countPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    PixelCounts counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const int r = c.getRed(), g = c.getGreen(), b = c.getBlue();
+            counts.dark += std::max ({ r, g, b }) < 140 ? 1 : 0;
+            counts.pale += std::min ({ r, g, b }) > 120 ? 1 : 0;
+            counts.red += r > 150 && g < 80 && b < 80 ? 1 : 0;
+        }
+    return counts;
+}
+} // namespace
+
+TEST (PuzzleWizard, ThePreviewThroughTheStackShowsTheStyleAndTheRedCutOut)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    const auto photo = w.photo->createJuceImage();
+    auto* styles = w.control<GenericImageList> ("puzzleShapeImageList");
+
+    w.wizard->imageListSelectionChanged (styles, 0);
+    const auto style0 = w.renderStack();
+    w.wizard->imageListSelectionChanged (styles, 3);
+    const auto style3 = w.renderStack();
+    ASSERT_TRUE (style3.isValid());
+    ASSERT_EQ (style3.getBounds(), photo.getBounds());
+    writeImageForReview (style3, "puzzle-wizard-style3.png");
+
+    // The photo at 0.35 over white shows through the pieces (no channel below 166), the outlines between them
+    // are dark, and the style matters.
+    const auto whole = style3.getBounds();
+    const auto counts = countPixels (style3, whole);
+    EXPECT_GT (counts.pale, whole.getWidth() * whole.getHeight() / 3);
+    EXPECT_GT (counts.dark, whole.getWidth() * whole.getHeight() / 100);
+    EXPECT_EQ (counts.red, 0);
+    int differing = 0;
+    for (int y = 0; y < whole.getHeight(); y += 2)
+        for (int x = 0; x < whole.getWidth(); x += 2)
+            differing += style0.getPixelAt (x, y) != style3.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, whole.getWidth() * whole.getHeight() / 100);
+
+    // A heart loaded as the cut-out: red where it lies, nothing red around it.
+    juce::Image heart (juce::Image::ARGB, 120, 110, true);
+    {
+        juce::Graphics g (heart);
+        g.fillAll (juce::Colours::black);
+        juce::Path path;
+        path.addEllipse (10, 10, 55, 55);
+        path.addEllipse (55, 10, 55, 55);
+        path.addTriangle (14, 50, 106, 50, 60, 105);
+        g.setColour (juce::Colours::white);
+        g.fillPath (path);
+    }
+    w.chooser.answer = writePng ("puzzle-wizard-stack-heart.png", heart);
+    w.control<juce::Button> ("addCustomShapeButton")->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! w.layer->layoutTiles.isEmpty(); }, 2000));
+    const auto withHeart = w.renderStack();
+    writeImageForReview (withHeart, "puzzle-wizard-custom-heart.png");
+
+    auto* cutout = w.layer->layoutTiles.getLast();
+    cutout->update();
+    const auto bounds = cutout->getBounds();
+    const auto box = juce::Rectangle<int>::leftTopRightBottom ((int) bounds.left, (int) bounds.top,
+                                                               (int) bounds.right + 1, (int) bounds.bottom + 1)
+                         .getIntersection (whole);
+    ASSERT_FALSE (box.isEmpty());
+    const auto inside = countPixels (withHeart, box);
+    EXPECT_GT (inside.red, box.getWidth() * box.getHeight() / 4);
+    EXPECT_EQ (countPixels (withHeart, whole).red, inside.red);
+    w.chooser.answer.deleteFile();
+}
