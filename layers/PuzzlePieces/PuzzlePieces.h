@@ -128,6 +128,9 @@ public:
     std::map<const PhotoJoinerPlacement*, std::unique_ptr<BevelField>> bevelFields;
     /** Each piece's pixel flags from earlier working-size renders. */
     std::map<const PhotoJoinerPlacement*, std::unique_ptr<PuzzlePieceDrawMap>> drawMaps;
+    /** Whether each piece showed its background in the last working-size render that drew it: a partial
+        render draws only the pieces near its region, and the others still show what they showed. */
+    std::map<const PhotoJoinerPlacement*, bool> piecesLeavingImage;
 
 private:
     void drawPieces (LayerRenderContext& context);
