@@ -509,6 +509,33 @@ TEST (PuzzlePanels, BoundSlidersWriteTheLayerAndSurviveSaveAndLoad)
     EXPECT_FLOAT_EQ ((float) bevel->slider->getValue(), 0.2f);
 }
 
+TEST (PuzzlePanels, LayerValuesOutOfRangeShowClampedAndAreNotWrittenBack)
+{
+    PuzzleOnPhoto p;
+    auto& l = *p.layer;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        float* field;
+        float stored;
+        double shown;
+    } cases[] = { { "textureStrengthSlider", &l.paperTexture, 3.5f, 1.0 },
+                  { "textureScaleSlider", &l.paperTextureScale, nan, 0.0 },
+                  { "bevelSizeSlider", &l.bevelSize, -2.0f, 0.0 } };
+    for (const auto& c : cases)
+        *c.field = c.stored;
+    l.refreshPanels();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* row = find<SxLabelSliderPro> (l.backgroundPanel, c.name);
+        ASSERT_NE (row, nullptr);
+        EXPECT_DOUBLE_EQ (row->slider->getValue(), c.shown);
+        EXPECT_EQ (std::memcmp (c.field, &c.stored, sizeof (float)), 0) << *c.field;
+    }
+}
+
 TEST (PuzzlePanels, SaturationShowsPlusMinusHundredAndTakesBothEnds)
 {
     PuzzleOnPhoto p;

@@ -5,6 +5,7 @@
 
 #include "imaging/SxImageLoading.h"
 #include "layers/PhotoJoinerWizardFactory.h"
+#include "panels/ImageListSource.h"
 #include "panels/PuzzlePiecesWizard.h"
 #include "panels/PuzzlePiecesWizardPopoverUI.h"
 #include "panels/PuzzleSlideInComponent.h"
@@ -173,6 +174,78 @@ TEST (PuzzleWizard, PopoverControlsSitWhereTheyShould)
         if (auto* button = dynamic_cast<SxScaleToFillImageButton*> (child))
             EXPECT_EQ (button->dropCallback, nullptr);
     }
+}
+
+TEST (PuzzleWizard, TheThreeListsTakeTheirSourceRowsAndPicksBeyondThemChangeNothing)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    w.layer->events.clear();
+    auto& record = w.layer->getPuzzleSettings();
+    const auto shapeBefore = record.tileShape;
+    const auto ratioBefore = record.tileRatio;
+    const auto* conformBefore = record.conformShape.get();
+    const auto cutoutsBefore = w.layer->layoutTiles.size();
+
+    for (const char* name : { "puzzleShapeImageList", "addShapeImageList", "conformShapeImageList" })
+    {
+        SCOPED_TRACE (name);
+        const auto* row = ImageListSource::find (name);
+        ASSERT_NE (row, nullptr);
+        auto* list = w.control<GenericImageList> (name);
+        ASSERT_NE (list, nullptr);
+        EXPECT_EQ (list->title, row->title);
+        EXPECT_EQ (list->getWidth(), row->closedButtonSize);
+        const int items = getResourceItemNames (row->fullSizeGroup, false).size();
+        ASSERT_GT (items, 0);
+        EXPECT_EQ (list->getItemCount(), getResourceItemNames (row->thumbnailGroup, false).size());
+
+        for (int beyond : { -1, items, items + 7 })
+            w.wizard->imageListSelectionChanged (list, beyond);
+    }
+    EXPECT_TRUE (w.layer->events.isEmpty());
+    EXPECT_EQ (record.tileRatio, ratioBefore);
+    EXPECT_EQ (record.tileShape, shapeBefore);
+    EXPECT_EQ (record.conformShape.get(), conformBefore);
+    EXPECT_EQ (w.layer->layoutTiles.size(), cutoutsBefore);
+}
+
+TEST (PuzzleWizard, RecordValuesOutOfRangeShowClampedAndAreNotWrittenBack)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    w.layer->events.clear();
+    auto& record = w.layer->getPuzzleSettings();
+    auto* size = w.control<SxLabelSliderPro> ("puzzleSizeSlider");
+    auto* styles = w.control<GenericImageList> ("puzzleShapeImageList");
+    ASSERT_NE (size, nullptr);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float tileSize;
+        int tileRatio;
+        double shownSize;
+        int shownStyle;
+    } cases[] = { // non-finite sizes show as the minimum, as every bound slider shows them
+                  { 1.7f, 9, 1.0, 5 },
+                  { -0.4f, -3, 0.0, 0 },
+                  { nan, 6, 0.0, 5 },
+                  { inf, 2, 0.0, 2 },
+                  { -inf, 0, 0.0, 0 }
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.tileSize) + " / " + juce::String (c.tileRatio));
+        record.tileSize = c.tileSize;
+        record.tileRatio = c.tileRatio;
+        w.wizard->buildContent();
+        pumpFor (20);
+        EXPECT_DOUBLE_EQ (size->slider->getValue(), c.shownSize);
+        EXPECT_EQ (styles->getSelectedIndex(), c.shownStyle);
+        EXPECT_EQ (std::memcmp (&record.tileSize, &c.tileSize, sizeof (float)), 0) << record.tileSize;
+        EXPECT_EQ (record.tileRatio, c.tileRatio);
+    }
+    EXPECT_TRUE (w.layer->events.isEmpty());
 }
 
 TEST (PuzzleWizard, StylePicksAndSizeChangesPreviewOnce)
