@@ -291,6 +291,42 @@ TEST (PuzzleWizard, ApplyGeneratesOnceAt400AndClosesAt1000)
     EXPECT_EQ (w.layer->puzzleWizard, nullptr);
 }
 
+TEST (PuzzleWizard, APreviewAndTheFinalLayoutAskedForDuringARenderWaitForItsEnd)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    pumpFor (450);
+    auto& record = w.layer->getPuzzleSettings();
+    const int style = record.tileRatio == 2 ? 4 : 2;
+    int renders = w.renders();
+    {
+        LayerManager::RenderHold rendering (w.manager);
+        w.wizard->imageListSelectionChanged (w.control<GenericImageList> ("puzzleShapeImageList"), style);
+        EXPECT_EQ (record.tileRatio, style) << "the pick is kept";
+        pumpFor (40);
+        EXPECT_EQ (w.renders(), renders) << "no preview while the stack renders";
+    }
+    pumpFor (40);
+    EXPECT_EQ (w.renders(), renders + 1);
+    EXPECT_TRUE (w.layer->wizardPreviewActive);
+
+    // "Apply" while a render lasts past the 400 ms: the pieces stay until it ends, then go once.
+    const auto pieces = w.layer->tiles.size();
+    ASSERT_GT (pieces, 0u);
+    const auto undos = w.host.pushUndoStateCount;
+    {
+        LayerManager::RenderHold rendering (w.manager);
+        w.control<juce::Button> ("applyButton")->triggerClick();
+        pumpFor (600);
+        EXPECT_EQ (w.layer->tiles.size(), pieces) << "the pieces stay while the stack renders";
+        EXPECT_EQ (w.host.pushUndoStateCount, undos);
+    }
+    pumpFor (40);
+    EXPECT_TRUE (w.layer->tiles.empty());
+    EXPECT_TRUE (w.layer->generateTilesPending);
+    EXPECT_EQ (w.host.pushUndoStateCount, undos + 1);
+}
+
 TEST (PuzzleWizard, CloseAndEscapeTellTheLayerAtOnceAndAgainAtTheEnd)
 {
     for (const bool escape : { false, true })
