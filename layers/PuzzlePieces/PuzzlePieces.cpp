@@ -191,6 +191,17 @@ void PuzzlePieces::controlChanged (juce::Component* control)
 
     if (name == "inverseButton")
     {
+        // The masks are inverted in place: not under a render of the stack.
+        const juce::WeakReference<Layer> self (this);
+        const juce::Component::SafePointer<juce::Component> sender (control);
+        if (retryAfterRender (*this,
+                              [self, sender]
+                              {
+                                  if (auto* layer = dynamic_cast<PuzzlePieces*> (self.get()); layer && sender)
+                                      layer->controlChanged (sender.getComponent());
+                              }))
+            return;
+
         for (auto* cutout : layoutTiles)
         {
             const auto* mask = cutout->shapeMask.get();

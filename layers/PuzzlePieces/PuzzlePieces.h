@@ -134,6 +134,8 @@ public:
 
 private:
     void drawPieces (LayerRenderContext& context);
+    /** The item of the cut-out or conform list at index, after any render of the stack has ended. */
+    void pickShape (const juce::String& listName, int index);
     void renderWizardPreview (LayerRenderContext& context);
     /** Drops the wizard's preview mask. */
     void releaseWizardPreviewImage();

@@ -10,6 +10,7 @@
 #include "imaging/SxSharedRandom.h"
 #include "layers/LayerCallback.h"
 #include "layers/LayerImageListNames.h"
+#include "layers/LayerMessageRetry.h"
 #include "layers/PuzzlePieces/PuzzleShapeSheet.h"
 #include "layers/SxInfoWizardOpener.h"
 
@@ -117,6 +118,24 @@ void PuzzlePieces::imageListSelectionChanged (GenericImageList* list, int index)
 {
     const juce::String listName = getImageListName (list);
 
+    if (listName == "addShapeImageList" || listName == "conformShapeImageList")
+        pickShape (listName, index);
+    else
+        PhotoJoiner::imageListSelectionChanged (list, index);
+}
+
+void PuzzlePieces::pickShape (const juce::String& listName, int index)
+{
+    // A built-in cut-out or conform shape changes the shapes a render of the stack reads: it waits.
+    const juce::WeakReference<Layer> self (this);
+    if (retryAfterRender (*this,
+                          [self, listName, index]
+                          {
+                              if (auto* layer = dynamic_cast<PuzzlePieces*> (self.get()))
+                                  layer->pickShape (listName, index);
+                          }))
+        return;
+
     if (listName == "addShapeImageList")
     {
         // An item that is not there or does not load adds nothing and keeps the selection.
@@ -159,17 +178,26 @@ void PuzzlePieces::imageListSelectionChanged (GenericImageList* list, int index)
         fitConformShape (crop.get());
         finishShapeChange();
     }
-    else
-    {
-        PhotoJoiner::imageListSelectionChanged (list, index);
-    }
 }
 
 void PuzzlePieces::customShapeLoaded (SxImageAlphaByte* loadedMask, juce::Component* button)
 {
-    const auto mask = SxImageRef<SxImageAlphaByte>::adopt (loadedMask);
+    auto mask = SxImageRef<SxImageAlphaByte>::adopt (loadedMask);
     if (mask == nullptr)
         return;
+
+    // The new shape changes what a render of the stack reads: it waits for the render, keeping the mask.
+    {
+        const juce::WeakReference<Layer> self (this);
+        const juce::Component::SafePointer<juce::Component> sender (button);
+        if (retryAfterRender (*this,
+                              [self, sender, held = mask]() mutable
+                              {
+                                  if (auto* layer = dynamic_cast<PuzzlePieces*> (self.get()))
+                                      layer->customShapeLoaded (held.release(), sender.getComponent());
+                              }))
+            return;
+    }
 
     const juce::String buttonName = button != nullptr ? button->getName() : juce::String();
     const bool cutout = buttonName == "addCustomShapeButton";

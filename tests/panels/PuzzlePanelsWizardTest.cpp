@@ -306,7 +306,7 @@ TEST (PuzzleWizard, APreviewAndTheFinalLayoutAskedForDuringARenderWaitForItsEnd)
         pumpFor (40);
         EXPECT_EQ (w.renders(), renders) << "no preview while the stack renders";
     }
-    pumpFor (40);
+    pumpUntil ([&] { return w.renders() > renders; }, 1000);
     EXPECT_EQ (w.renders(), renders + 1);
     EXPECT_TRUE (w.layer->wizardPreviewActive);
 
@@ -321,10 +321,49 @@ TEST (PuzzleWizard, APreviewAndTheFinalLayoutAskedForDuringARenderWaitForItsEnd)
         EXPECT_EQ (w.layer->tiles.size(), pieces) << "the pieces stay while the stack renders";
         EXPECT_EQ (w.host.pushUndoStateCount, undos);
     }
-    pumpFor (40);
+    pumpUntil ([&] { return w.layer->tiles.empty(); }, 1000);
     EXPECT_TRUE (w.layer->tiles.empty());
     EXPECT_TRUE (w.layer->generateTilesPending);
     EXPECT_EQ (w.host.pushUndoStateCount, undos + 1);
+}
+
+TEST (PuzzleWizard, ShapesPickedLoadedOrInvertedDuringARenderWaitForItsEnd)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    juce::Image half (juce::Image::ARGB, 80, 80, true);
+    half.clear (half.getBounds(), juce::Colours::black);
+    half.clear ({ 0, 0, 40, 80 }, juce::Colours::white);
+    w.chooser.answer = writePng ("puzzle-wizard-half.png", half);
+    const auto cutouts = w.layer->layoutTiles.size();
+    SxImageAlphaByte* firstMask = nullptr;
+    juce::uint8 firstByte = 0;
+    {
+        LayerManager::RenderHold rendering (w.manager);
+        w.wizard->imageListSelectionChanged (w.control<GenericImageList> ("addShapeImageList"), 0);
+        w.control<juce::Button> ("addCustomShapeButton")->triggerClick();
+        pumpFor (250);
+        EXPECT_EQ (w.layer->layoutTiles.size(), cutouts) << "no shape is added while the stack renders";
+    }
+    pumpUntil ([&] { return w.layer->layoutTiles.size() == cutouts + 2; }, 1000);
+    ASSERT_EQ (w.layer->layoutTiles.size(), cutouts + 2) << "both wait, neither is dropped";
+
+    // The custom cut-out is selected after its load; its mask inverts only once the render has ended.
+    auto* custom = w.layer->layoutTiles.getLast();
+    ASSERT_TRUE (custom->isSelected);
+    firstMask = custom->shapeMask.get();
+    ASSERT_NE (firstMask, nullptr);
+    firstByte = firstMask->getRow (firstMask->getHeight() / 2)[1];
+    {
+        LayerManager::RenderHold rendering (w.manager);
+        w.control<juce::Button> ("inverseButton")->triggerClick();
+        pumpFor (40);
+        EXPECT_EQ (custom->shapeMask->getRow (custom->shapeMask->getHeight() / 2)[1], firstByte);
+    }
+    const auto inverted = (juce::uint8) (255 - firstByte);
+    pumpUntil ([&] { return custom->shapeMask->getRow (custom->shapeMask->getHeight() / 2)[1] == inverted; }, 1000);
+    EXPECT_EQ (custom->shapeMask->getRow (custom->shapeMask->getHeight() / 2)[1], inverted);
+    w.chooser.answer.deleteFile();
 }
 
 TEST (PuzzleWizard, CloseAndEscapeTellTheLayerAtOnceAndAgainAtTheEnd)
