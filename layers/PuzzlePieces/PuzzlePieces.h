@@ -136,6 +136,8 @@ private:
     void drawPieces (LayerRenderContext& context);
     /** The item of the cut-out or conform list at index, after any render of the stack has ended. */
     void pickShape (const juce::String& listName, int index);
+    /** A prepared custom mask as a cut-out or the conform shape, after any render of the stack has ended. */
+    void placeCustomShape (SxImageRef<SxImageAlphaByte> shape, bool cutout);
     void renderWizardPreview (LayerRenderContext& context);
     /** Drops the wizard's preview mask. */
     void releaseWizardPreviewImage();

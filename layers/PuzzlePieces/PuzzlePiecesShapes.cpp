@@ -182,22 +182,9 @@ void PuzzlePieces::pickShape (const juce::String& listName, int index)
 
 void PuzzlePieces::customShapeLoaded (SxImageAlphaByte* loadedMask, juce::Component* button)
 {
-    auto mask = SxImageRef<SxImageAlphaByte>::adopt (loadedMask);
+    const auto mask = SxImageRef<SxImageAlphaByte>::adopt (loadedMask);
     if (mask == nullptr)
         return;
-
-    // The new shape changes what a render of the stack reads: it waits for the render, keeping the mask.
-    {
-        const juce::WeakReference<Layer> self (this);
-        const juce::Component::SafePointer<juce::Component> sender (button);
-        if (retryAfterRender (*this,
-                              [self, sender, held = mask]() mutable
-                              {
-                                  if (auto* layer = dynamic_cast<PuzzlePieces*> (self.get()))
-                                      layer->customShapeLoaded (held.release(), sender.getComponent());
-                              }))
-            return;
-    }
 
     const juce::String buttonName = button != nullptr ? button->getName() : juce::String();
     const bool cutout = buttonName == "addCustomShapeButton";
@@ -217,9 +204,7 @@ void PuzzlePieces::customShapeLoaded (SxImageAlphaByte* loadedMask, juce::Compon
             openCustomShapeFailedWindow();
             return;
         }
-        deselectAllShapes();
-        const float r = systemRandomFloat();
-        addCutout (mask.get(), PuzzleShapeSheet::customCutoutSize (mask->getWidth(), mask->getHeight(), r));
+        placeCustomShape (mask, true);
     }
     else
     {
@@ -229,9 +214,33 @@ void PuzzlePieces::customShapeLoaded (SxImageAlphaByte* loadedMask, juce::Compon
             openCustomShapeFailedWindow();
             return;
         }
+        placeCustomShape (crop, false);
+    }
+}
+
+void PuzzlePieces::placeCustomShape (SxImageRef<SxImageAlphaByte> shape, bool cutout)
+{
+    // The new shape changes what a render of the stack reads: it waits for the render, keeping the mask.
+    const juce::WeakReference<Layer> self (this);
+    if (retryAfterRender (*this,
+                          [self, shape, cutout]
+                          {
+                              if (auto* layer = dynamic_cast<PuzzlePieces*> (self.get()))
+                                  layer->placeCustomShape (shape, cutout);
+                          }))
+        return;
+
+    if (cutout)
+    {
+        deselectAllShapes();
+        const float r = systemRandomFloat();
+        addCutout (shape.get(), PuzzleShapeSheet::customCutoutSize (shape->getWidth(), shape->getHeight(), r));
+    }
+    else
+    {
         for (auto* c : layoutTiles)
             c->isSelected = false;
-        fitConformShape (crop.get());
+        fitConformShape (shape.get());
     }
 
     finishShapeChange();
