@@ -63,6 +63,13 @@ public:
 
     /** The thumbnail list forgets the preview it rendered for the preset file at path. */
     virtual void forgetRenderedPreview (const juce::String& path) { juce::ignoreUnused (path); }
+
+    //==============================================================================
+    // Docked bar: without a dock both do nothing.
+    /** A panel, dialog or wizard is about to cover the window. */
+    virtual void collapseForOverlay (juce::Component* overlay) { juce::ignoreUnused (overlay); }
+    /** The expand tab above the controller's other children, once the window is built. */
+    virtual void bringExpandTabToFront() {}
 };
 
 /** Makes the preset slot's object; an empty function leaves the slot empty. */
