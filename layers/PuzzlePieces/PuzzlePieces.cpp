@@ -9,6 +9,7 @@
 #include "layers/LayerAppServices.h"
 #include "layers/LayerCallback.h"
 #include "layers/LayerLoadReport.h"
+#include "layers/LayerMessageRetry.h"
 #include "layers/PhotoJoinerWizardFactory.h"
 #include "layers/PuzzlePieces/PuzzleMaskStorage.h"
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
@@ -190,6 +191,17 @@ void PuzzlePieces::controlChanged (juce::Component* control)
 
     if (name == "inverseButton")
     {
+        // The masks are inverted in place: not under a render of the stack.
+        const juce::WeakReference<Layer> self (this);
+        const juce::Component::SafePointer<juce::Component> sender (control);
+        if (retryAfterRender (*this,
+                              [self, sender]
+                              {
+                                  if (auto* layer = dynamic_cast<PuzzlePieces*> (self.get()); layer && sender)
+                                      layer->controlChanged (sender.getComponent());
+                              }))
+            return;
+
         for (auto* cutout : layoutTiles)
         {
             const auto* mask = cutout->shapeMask.get();
@@ -266,6 +278,17 @@ void PuzzlePieces::controlChanged (juce::Component* control)
 //==============================================================================
 void PuzzlePieces::generateFromWizard (bool apply)
 {
+    // The preview changes what a render reads and the final layout deletes the pieces: both wait for a
+    // render of the stack on another thread instead of being dropped.
+    const juce::WeakReference<Layer> self (this);
+    if (retryAfterRender (*this,
+                          [self, apply]
+                          {
+                              if (auto* layer = dynamic_cast<PuzzlePieces*> (self.get()))
+                                  layer->generateFromWizard (apply);
+                          }))
+        return;
+
     if (! apply)
     {
         if (! wizardPreviewActive)

@@ -128,9 +128,16 @@ public:
     std::map<const PhotoJoinerPlacement*, std::unique_ptr<BevelField>> bevelFields;
     /** Each piece's pixel flags from earlier working-size renders. */
     std::map<const PhotoJoinerPlacement*, std::unique_ptr<PuzzlePieceDrawMap>> drawMaps;
+    /** Whether each piece showed its background in the last working-size render that drew it: a partial
+        render draws only the pieces near its region, and the others still show what they showed. */
+    std::map<const PhotoJoinerPlacement*, bool> piecesLeavingImage;
 
 private:
     void drawPieces (LayerRenderContext& context);
+    /** The item of the cut-out or conform list at index, after any render of the stack has ended. */
+    void pickShape (const juce::String& listName, int index);
+    /** A prepared custom mask as a cut-out or the conform shape, after any render of the stack has ended. */
+    void placeCustomShape (SxImageRef<SxImageAlphaByte> shape, bool cutout);
     void renderWizardPreview (LayerRenderContext& context);
     /** Drops the wizard's preview mask. */
     void releaseWizardPreviewImage();

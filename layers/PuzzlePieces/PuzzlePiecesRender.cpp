@@ -177,10 +177,17 @@ struct PieceRenderer
         }
     }
 
-    void finishFirstPassPiece (const PiecePixels& p)
+    void noteLeaving (const PiecePixels& p)
     {
         if (p.leavesImage)
             layer.tilesLeaveImage = true;
+        if (! context.fullSizeRender && p.trace.piece != nullptr)
+            layer.piecesLeavingImage[p.trace.piece] = p.leavesImage;
+    }
+
+    void finishFirstPassPiece (const PiecePixels& p)
+    {
+        noteLeaving (p);
         if (p.hasShape)
         {
             const PixelRect walked = p.walked;
@@ -203,8 +210,7 @@ struct PieceRenderer
         runPieceJob (job);
         keepBevelField (job);
         auto& p = job.pixels;
-        if (p.leavesImage)
-            layer.tilesLeaveImage = true;
+        noteLeaving (p);
         if (! p.hasShape)
         {
             layer.lastPieceTrace.push_back (p.trace);
@@ -267,6 +273,8 @@ void PuzzlePieces::pruneBevelFields()
         it = current.count (it->first) != 0 ? std::next (it) : bevelFields.erase (it);
     for (auto it = drawMaps.begin(); it != drawMaps.end();)
         it = current.count (it->first) != 0 ? std::next (it) : drawMaps.erase (it);
+    for (auto it = piecesLeavingImage.begin(); it != piecesLeavingImage.end();)
+        it = current.count (it->first) != 0 ? std::next (it) : piecesLeavingImage.erase (it);
 }
 
 void PuzzlePieces::updateGrainCache (const LayerRenderContext& context)
@@ -560,6 +568,14 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     for (auto* piece : secondPass)
         renderer.drawSecondPassPiece (*piece);
     scratch.clean = true;
+
+    if (! fullRegion)
+    {
+        const std::set<const PhotoJoinerPlacement*> drawnPieces (candidates.begin(), candidates.end());
+        for (const auto& [piece, leaves] : piecesLeavingImage)
+            if (leaves && drawnPieces.count (piece) == 0)
+                tilesLeaveImage = true;
+    }
 
     if (before.previous != nullptr && ! isEmptyRect (context.region))
     {

@@ -10,6 +10,7 @@
 #include "imaging/SxSharedRandom.h"
 #include "layers/LayerCallback.h"
 #include "layers/LayerImageListNames.h"
+#include "layers/LayerMessageRetry.h"
 #include "layers/PuzzlePieces/PuzzleShapeSheet.h"
 #include "layers/SxInfoWizardOpener.h"
 
@@ -117,6 +118,24 @@ void PuzzlePieces::imageListSelectionChanged (GenericImageList* list, int index)
 {
     const juce::String listName = getImageListName (list);
 
+    if (listName == "addShapeImageList" || listName == "conformShapeImageList")
+        pickShape (listName, index);
+    else
+        PhotoJoiner::imageListSelectionChanged (list, index);
+}
+
+void PuzzlePieces::pickShape (const juce::String& listName, int index)
+{
+    // A built-in cut-out or conform shape changes the shapes a render of the stack reads: it waits.
+    const juce::WeakReference<Layer> self (this);
+    if (retryAfterRender (*this,
+                          [self, listName, index]
+                          {
+                              if (auto* layer = dynamic_cast<PuzzlePieces*> (self.get()))
+                                  layer->pickShape (listName, index);
+                          }))
+        return;
+
     if (listName == "addShapeImageList")
     {
         // An item that is not there or does not load adds nothing and keeps the selection.
@@ -159,10 +178,6 @@ void PuzzlePieces::imageListSelectionChanged (GenericImageList* list, int index)
         fitConformShape (crop.get());
         finishShapeChange();
     }
-    else
-    {
-        PhotoJoiner::imageListSelectionChanged (list, index);
-    }
 }
 
 void PuzzlePieces::customShapeLoaded (SxImageAlphaByte* loadedMask, juce::Component* button)
@@ -189,9 +204,7 @@ void PuzzlePieces::customShapeLoaded (SxImageAlphaByte* loadedMask, juce::Compon
             openCustomShapeFailedWindow();
             return;
         }
-        deselectAllShapes();
-        const float r = systemRandomFloat();
-        addCutout (mask.get(), PuzzleShapeSheet::customCutoutSize (mask->getWidth(), mask->getHeight(), r));
+        placeCustomShape (mask, true);
     }
     else
     {
@@ -201,9 +214,33 @@ void PuzzlePieces::customShapeLoaded (SxImageAlphaByte* loadedMask, juce::Compon
             openCustomShapeFailedWindow();
             return;
         }
+        placeCustomShape (crop, false);
+    }
+}
+
+void PuzzlePieces::placeCustomShape (SxImageRef<SxImageAlphaByte> shape, bool cutout)
+{
+    // The new shape changes what a render of the stack reads: it waits for the render, keeping the mask.
+    const juce::WeakReference<Layer> self (this);
+    if (retryAfterRender (*this,
+                          [self, shape, cutout]
+                          {
+                              if (auto* layer = dynamic_cast<PuzzlePieces*> (self.get()))
+                                  layer->placeCustomShape (shape, cutout);
+                          }))
+        return;
+
+    if (cutout)
+    {
+        deselectAllShapes();
+        const float r = systemRandomFloat();
+        addCutout (shape.get(), PuzzleShapeSheet::customCutoutSize (shape->getWidth(), shape->getHeight(), r));
+    }
+    else
+    {
         for (auto* c : layoutTiles)
             c->isSelected = false;
-        fitConformShape (crop.get());
+        fitConformShape (shape.get());
     }
 
     finishShapeChange();

@@ -3,14 +3,17 @@
 // What the puzzle-panel tests share: a real PuzzlePiecesPro on building.jpg with its panels made.
 
 #include "TilePanelsSupport.h"
+#include "layers/BackgroundLayer.h"
 #include "layers/PuzzlePieces/PuzzlePiecesPro.h"
+#include "layers/StaticImageLayer.h"
 #include "panels/PuzzlePiecesMainUI2.h"
 #include "panels/PuzzlePiecesMultiSelectUI.h"
 #include "panels/PuzzlePiecesSelectUI.h"
 
 namespace tessaly::test
 {
-/** A puzzle layer on building.jpg (scaled to 480 wide) in a stack, with its panels made. */
+/** A puzzle layer over the photo and background layers of building.jpg (scaled to 480 wide), with its
+    panels made. */
 template <typename L = PuzzlePiecesPro>
 struct PuzzleLayerOnPhoto : public PanelServicesInstalled
 {
@@ -21,9 +24,14 @@ struct PuzzleLayerOnPhoto : public PanelServicesInstalled
         photo->resizeImage (480, juce::jmax (1, file.getHeight() * 480 / juce::jmax (1, file.getWidth())), 1);
         host.photo = photo.get();
         manager.callback = &host;
+        auto* photoLayer = new StaticImageLayer();
+        photoLayer->sourceImage = photo.get();
+        manager.appendLayer (photoLayer);
+        manager.appendLayer (new BackgroundLayer());
         layer = new L();
-        layer->layerCallback = &host;
         manager.appendLayer (layer);
+        for (auto* each : manager.getLayers())
+            each->layerCallback = &host;
         layer->createPanels();
     }
 
@@ -40,6 +48,14 @@ struct PuzzleLayerOnPhoto : public PanelServicesInstalled
         context.sourceImage = photo.get();
         context.scale = 480.0f / 1024.0f;
         layer->render (context);
+    }
+
+    /** What the stack shows, as the canvas gets it. */
+    juce::Image renderStack()
+    {
+        manager.invalidateAllLayers();
+        auto* result = manager.renderLayers (nullptr, false, false);
+        return result != nullptr ? result->createJuceImage() : juce::Image();
     }
 
     void selectFirst (size_t count)

@@ -431,17 +431,45 @@ TEST (PuzzlePanels, TheItemBackgroundRowFollowsTilesLeaveImage)
         EXPECT_EQ (label->isVisible(), leaves);
     }
 
-    // A full render over the whole photo: the flag the renderer leaves decides the row.
-    p.render();
-    l.refreshPanels();
-    EXPECT_EQ (picker->isVisible(), l.tilesLeaveImage);
+    // Real renders through the stack; the row follows once the render's panel update is delivered.
+    const auto renderAndDeliver = [&] (const PixelRect* region)
+    {
+        p.manager.invalidateFromLayer (&l, false);
+        ASSERT_NE (p.manager.renderLayers (region, region != nullptr, false), nullptr);
+        pumpFor (30);
+    };
+    renderAndDeliver (nullptr);
+    ASSERT_FALSE (l.tiles.empty());
+    EXPECT_FALSE (l.tilesLeaveImage) << "the generated pieces all show the photo";
+    EXPECT_FALSE (picker->isVisible());
 
-    // A second render after a change of the look: the row still follows what the renderer left.
-    l.bevelSize = 0.9f;
-    p.render();
-    l.refreshPanels();
-    EXPECT_EQ (picker->isVisible(), l.tilesLeaveImage);
-    EXPECT_EQ (label->isVisible(), l.tilesLeaveImage);
+    // The first piece's photo moved off the photo: the piece shows its background.
+    auto* piece = l.tiles.front();
+    const auto home = piece->imagePlacement.center;
+    piece->imagePlacement.center.x += (float) p.photo->getWidth() * 2.0f;
+    piece->imagePlacement.update();
+    renderAndDeliver (nullptr);
+    EXPECT_TRUE (l.tilesLeaveImage);
+    EXPECT_TRUE (picker->isVisible());
+    EXPECT_TRUE (label->isVisible());
+
+    // A partial render far from that piece keeps the row: the flag is kept per piece, not per region.
+    const auto bounds = piece->getBounds();
+    const float w = (float) p.photo->getWidth(), h = (float) p.photo->getHeight();
+    const PixelRect far = bounds.left < w / 2.0f ? PixelRect (w - 40.0f, h - 40.0f, w - 1.0f, h - 1.0f)
+                                                 : PixelRect (0.0f, h - 40.0f, 39.0f, h - 1.0f);
+    ASSERT_TRUE (far.right < bounds.left || far.left > bounds.right || far.top > bounds.bottom);
+    renderAndDeliver (&far);
+    EXPECT_TRUE (l.tilesLeaveImage);
+    EXPECT_TRUE (picker->isVisible());
+
+    // Back on the photo: the next render hides the row again.
+    piece->imagePlacement.center = home;
+    piece->imagePlacement.update();
+    renderAndDeliver (nullptr);
+    EXPECT_FALSE (l.tilesLeaveImage);
+    EXPECT_FALSE (picker->isVisible());
+    EXPECT_FALSE (label->isVisible());
 }
 
 //==============================================================================
@@ -479,6 +507,33 @@ TEST (PuzzlePanels, BoundSlidersWriteTheLayerAndSurviveSaveAndLoad)
     l.bevelSize = 0.2f;
     l.refreshPanels();
     EXPECT_FLOAT_EQ ((float) bevel->slider->getValue(), 0.2f);
+}
+
+TEST (PuzzlePanels, LayerValuesOutOfRangeShowClampedAndAreNotWrittenBack)
+{
+    PuzzleOnPhoto p;
+    auto& l = *p.layer;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        float* field;
+        float stored;
+        double shown;
+    } cases[] = { { "textureStrengthSlider", &l.paperTexture, 3.5f, 1.0 },
+                  { "textureScaleSlider", &l.paperTextureScale, nan, 0.0 },
+                  { "bevelSizeSlider", &l.bevelSize, -2.0f, 0.0 } };
+    for (const auto& c : cases)
+        *c.field = c.stored;
+    l.refreshPanels();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* row = find<SxLabelSliderPro> (l.backgroundPanel, c.name);
+        ASSERT_NE (row, nullptr);
+        EXPECT_DOUBLE_EQ (row->slider->getValue(), c.shown);
+        EXPECT_EQ (std::memcmp (c.field, &c.stored, sizeof (float)), 0) << *c.field;
+    }
 }
 
 TEST (PuzzlePanels, SaturationShowsPlusMinusHundredAndTakesBothEnds)

@@ -5,6 +5,7 @@
 
 #include "imaging/SxImageLoading.h"
 #include "layers/PhotoJoinerWizardFactory.h"
+#include "panels/ImageListSource.h"
 #include "panels/PuzzlePiecesWizard.h"
 #include "panels/PuzzlePiecesWizardPopoverUI.h"
 #include "panels/PuzzleSlideInComponent.h"
@@ -175,6 +176,78 @@ TEST (PuzzleWizard, PopoverControlsSitWhereTheyShould)
     }
 }
 
+TEST (PuzzleWizard, TheThreeListsTakeTheirSourceRowsAndPicksBeyondThemChangeNothing)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    w.layer->events.clear();
+    auto& record = w.layer->getPuzzleSettings();
+    const auto shapeBefore = record.tileShape;
+    const auto ratioBefore = record.tileRatio;
+    const auto* conformBefore = record.conformShape.get();
+    const auto cutoutsBefore = w.layer->layoutTiles.size();
+
+    for (const char* name : { "puzzleShapeImageList", "addShapeImageList", "conformShapeImageList" })
+    {
+        SCOPED_TRACE (name);
+        const auto* row = ImageListSource::find (name);
+        ASSERT_NE (row, nullptr);
+        auto* list = w.control<GenericImageList> (name);
+        ASSERT_NE (list, nullptr);
+        EXPECT_EQ (list->title, row->title);
+        EXPECT_EQ (list->getWidth(), row->closedButtonSize);
+        const int items = getResourceItemNames (row->fullSizeGroup, false).size();
+        ASSERT_GT (items, 0);
+        EXPECT_EQ (list->getItemCount(), getResourceItemNames (row->thumbnailGroup, false).size());
+
+        for (int beyond : { -1, items, items + 7 })
+            w.wizard->imageListSelectionChanged (list, beyond);
+    }
+    EXPECT_TRUE (w.layer->events.isEmpty());
+    EXPECT_EQ (record.tileRatio, ratioBefore);
+    EXPECT_EQ (record.tileShape, shapeBefore);
+    EXPECT_EQ (record.conformShape.get(), conformBefore);
+    EXPECT_EQ (w.layer->layoutTiles.size(), cutoutsBefore);
+}
+
+TEST (PuzzleWizard, RecordValuesOutOfRangeShowClampedAndAreNotWrittenBack)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    w.layer->events.clear();
+    auto& record = w.layer->getPuzzleSettings();
+    auto* size = w.control<SxLabelSliderPro> ("puzzleSizeSlider");
+    auto* styles = w.control<GenericImageList> ("puzzleShapeImageList");
+    ASSERT_NE (size, nullptr);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float tileSize;
+        int tileRatio;
+        double shownSize;
+        int shownStyle;
+    } cases[] = { // non-finite sizes show as the minimum, as every bound slider shows them
+                  { 1.7f, 9, 1.0, 5 },
+                  { -0.4f, -3, 0.0, 0 },
+                  { nan, 6, 0.0, 5 },
+                  { inf, 2, 0.0, 2 },
+                  { -inf, 0, 0.0, 0 }
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.tileSize) + " / " + juce::String (c.tileRatio));
+        record.tileSize = c.tileSize;
+        record.tileRatio = c.tileRatio;
+        w.wizard->buildContent();
+        pumpFor (20);
+        EXPECT_DOUBLE_EQ (size->slider->getValue(), c.shownSize);
+        EXPECT_EQ (styles->getSelectedIndex(), c.shownStyle);
+        EXPECT_EQ (std::memcmp (&record.tileSize, &c.tileSize, sizeof (float)), 0) << record.tileSize;
+        EXPECT_EQ (record.tileRatio, c.tileRatio);
+    }
+    EXPECT_TRUE (w.layer->events.isEmpty());
+}
+
 TEST (PuzzleWizard, StylePicksAndSizeChangesPreviewOnce)
 {
     WizardOnPuzzle w;
@@ -216,6 +289,81 @@ TEST (PuzzleWizard, ApplyGeneratesOnceAt400AndClosesAt1000)
     EXPECT_TRUE (pumpUntil ([&] { return wizard == nullptr; }, 1500));
     EXPECT_EQ (w.layer->events, juce::StringArray ({ "final", "closed" }));
     EXPECT_EQ (w.layer->puzzleWizard, nullptr);
+}
+
+TEST (PuzzleWizard, APreviewAndTheFinalLayoutAskedForDuringARenderWaitForItsEnd)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    pumpFor (450);
+    auto& record = w.layer->getPuzzleSettings();
+    const int style = record.tileRatio == 2 ? 4 : 2;
+    int renders = w.renders();
+    {
+        LayerManager::RenderHold rendering (w.manager);
+        w.wizard->imageListSelectionChanged (w.control<GenericImageList> ("puzzleShapeImageList"), style);
+        EXPECT_EQ (record.tileRatio, style) << "the pick is kept";
+        pumpFor (40);
+        EXPECT_EQ (w.renders(), renders) << "no preview while the stack renders";
+    }
+    pumpUntil ([&] { return w.renders() > renders; }, 1000);
+    EXPECT_EQ (w.renders(), renders + 1);
+    EXPECT_TRUE (w.layer->wizardPreviewActive);
+
+    // "Apply" while a render lasts past the 400 ms: the pieces stay until it ends, then go once.
+    const auto pieces = w.layer->tiles.size();
+    ASSERT_GT (pieces, 0u);
+    const auto undos = w.host.pushUndoStateCount;
+    {
+        LayerManager::RenderHold rendering (w.manager);
+        w.control<juce::Button> ("applyButton")->triggerClick();
+        pumpFor (600);
+        EXPECT_EQ (w.layer->tiles.size(), pieces) << "the pieces stay while the stack renders";
+        EXPECT_EQ (w.host.pushUndoStateCount, undos);
+    }
+    pumpUntil ([&] { return w.layer->tiles.empty(); }, 1000);
+    EXPECT_TRUE (w.layer->tiles.empty());
+    EXPECT_TRUE (w.layer->generateTilesPending);
+    EXPECT_EQ (w.host.pushUndoStateCount, undos + 1);
+}
+
+TEST (PuzzleWizard, ShapesPickedLoadedOrInvertedDuringARenderWaitForItsEnd)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    juce::Image half (juce::Image::ARGB, 80, 80, true);
+    half.clear (half.getBounds(), juce::Colours::black);
+    half.clear ({ 0, 0, 40, 80 }, juce::Colours::white);
+    w.chooser.answer = writePng ("puzzle-wizard-half.png", half);
+    const auto cutouts = w.layer->layoutTiles.size();
+    SxImageAlphaByte* firstMask = nullptr;
+    juce::uint8 firstByte = 0;
+    {
+        LayerManager::RenderHold rendering (w.manager);
+        w.wizard->imageListSelectionChanged (w.control<GenericImageList> ("addShapeImageList"), 0);
+        w.control<juce::Button> ("addCustomShapeButton")->triggerClick();
+        pumpFor (250);
+        EXPECT_EQ (w.layer->layoutTiles.size(), cutouts) << "no shape is added while the stack renders";
+    }
+    pumpUntil ([&] { return w.layer->layoutTiles.size() == cutouts + 2; }, 1000);
+    ASSERT_EQ (w.layer->layoutTiles.size(), cutouts + 2) << "both wait, neither is dropped";
+
+    // The custom cut-out is selected after its load; its mask inverts only once the render has ended.
+    auto* custom = w.layer->layoutTiles.getLast();
+    ASSERT_TRUE (custom->isSelected);
+    firstMask = custom->shapeMask.get();
+    ASSERT_NE (firstMask, nullptr);
+    firstByte = firstMask->getRow (firstMask->getHeight() / 2)[1];
+    {
+        LayerManager::RenderHold rendering (w.manager);
+        w.control<juce::Button> ("inverseButton")->triggerClick();
+        pumpFor (40);
+        EXPECT_EQ (custom->shapeMask->getRow (custom->shapeMask->getHeight() / 2)[1], firstByte);
+    }
+    const auto inverted = (juce::uint8) (255 - firstByte);
+    pumpUntil ([&] { return custom->shapeMask->getRow (custom->shapeMask->getHeight() / 2)[1] == inverted; }, 1000);
+    EXPECT_EQ (custom->shapeMask->getRow (custom->shapeMask->getHeight() / 2)[1], inverted);
+    w.chooser.answer.deleteFile();
 }
 
 TEST (PuzzleWizard, CloseAndEscapeTellTheLayerAtOnceAndAgainAtTheEnd)
@@ -335,5 +483,87 @@ TEST (PuzzleWizard, ALayerReleasedWithALoadAndTheFinalGenerationPendingIsNeverRe
     w.manager.removeLayer (w.layer);
     w.layer = nullptr;
     EXPECT_TRUE (pumpUntil ([&] { return wizard == nullptr; }, 2000));
+    w.chooser.answer.deleteFile();
+}
+
+namespace
+{
+struct PixelCounts
+{
+    int dark = 0, pale = 0, red = 0;
+};
+
+PixelCounts countPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    PixelCounts counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const int r = c.getRed(), g = c.getGreen(), b = c.getBlue();
+            counts.dark += std::max ({ r, g, b }) < 140 ? 1 : 0;
+            counts.pale += std::min ({ r, g, b }) > 120 ? 1 : 0;
+            counts.red += r > 150 && g < 80 && b < 80 ? 1 : 0;
+        }
+    return counts;
+}
+} // namespace
+
+TEST (PuzzleWizard, ThePreviewThroughTheStackShowsTheStyleAndTheRedCutOut)
+{
+    WizardOnPuzzle w;
+    ASSERT_NE (w.open(), nullptr);
+    const auto photo = w.photo->createJuceImage();
+    auto* styles = w.control<GenericImageList> ("puzzleShapeImageList");
+
+    w.wizard->imageListSelectionChanged (styles, 0);
+    const auto style0 = w.renderStack();
+    w.wizard->imageListSelectionChanged (styles, 3);
+    const auto style3 = w.renderStack();
+    ASSERT_TRUE (style3.isValid());
+    ASSERT_EQ (style3.getBounds(), photo.getBounds());
+    writeImageForReview (style3, "puzzle-wizard-style3.png");
+
+    // The photo at 0.35 over white shows through the pieces (no channel below 166), the outlines between them
+    // are dark, and the style matters.
+    const auto whole = style3.getBounds();
+    const auto counts = countPixels (style3, whole);
+    EXPECT_GT (counts.pale, whole.getWidth() * whole.getHeight() / 3);
+    EXPECT_GT (counts.dark, whole.getWidth() * whole.getHeight() / 100);
+    EXPECT_EQ (counts.red, 0);
+    int differing = 0;
+    for (int y = 0; y < whole.getHeight(); y += 2)
+        for (int x = 0; x < whole.getWidth(); x += 2)
+            differing += style0.getPixelAt (x, y) != style3.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, whole.getWidth() * whole.getHeight() / 100);
+
+    // A heart loaded as the cut-out: red where it lies, nothing red around it.
+    juce::Image heart (juce::Image::ARGB, 120, 110, true);
+    {
+        juce::Graphics g (heart);
+        g.fillAll (juce::Colours::black);
+        juce::Path path;
+        path.addEllipse (10, 10, 55, 55);
+        path.addEllipse (55, 10, 55, 55);
+        path.addTriangle (14, 50, 106, 50, 60, 105);
+        g.setColour (juce::Colours::white);
+        g.fillPath (path);
+    }
+    w.chooser.answer = writePng ("puzzle-wizard-stack-heart.png", heart);
+    w.control<juce::Button> ("addCustomShapeButton")->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! w.layer->layoutTiles.isEmpty(); }, 2000));
+    const auto withHeart = w.renderStack();
+    writeImageForReview (withHeart, "puzzle-wizard-custom-heart.png");
+
+    auto* cutout = w.layer->layoutTiles.getLast();
+    cutout->update();
+    const auto bounds = cutout->getBounds();
+    const auto box = juce::Rectangle<int>::leftTopRightBottom ((int) bounds.left, (int) bounds.top,
+                                                               (int) bounds.right + 1, (int) bounds.bottom + 1)
+                         .getIntersection (whole);
+    ASSERT_FALSE (box.isEmpty());
+    const auto inside = countPixels (withHeart, box);
+    EXPECT_GT (inside.red, box.getWidth() * box.getHeight() / 4);
+    EXPECT_EQ (countPixels (withHeart, whole).red, inside.red);
     w.chooser.answer.deleteFile();
 }

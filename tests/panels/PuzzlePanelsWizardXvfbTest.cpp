@@ -76,6 +76,26 @@ TEST_F (PuzzleWizardXvfb, TheWizardOverTheWindowAndItsPreviews)
     EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
     EXPECT_TRUE (writeSnapshot (*host->getMainWindow(), "puzzle-wizard.png", "panels").existsAsFile());
 
+    // A real drag of the size writes the record at every step and previews once, at its end.
+    auto* size = find<juce::Slider> (wizard, "puzzleSizeSlider");
+    ASSERT_NE (size, nullptr);
+    ASSERT_TRUE (size->isShowing());
+    const int y = size->getHeight() / 2, w = size->getWidth();
+    const int renders = p.renders();
+    const float sizeBefore = p.layer->getPuzzleSettings().tileSize;
+    ui.realPress (*size, { w / 4, y });
+    for (int step = 1; step <= 4; ++step)
+    {
+        ui.realMove (*size, { w / 4 + w / 2 * step / 4, y });
+        pumpFor (20);
+        EXPECT_NEAR (p.layer->getPuzzleSettings().tileSize, size->getValue(), 1e-6) << "step " << step;
+        EXPECT_EQ (p.renders(), renders) << "step " << step;
+    }
+    ui.realRelease (*size, { w * 3 / 4, y });
+    pumpFor (30);
+    EXPECT_EQ (p.renders(), renders + 1);
+    EXPECT_NE (p.layer->getPuzzleSettings().tileSize, sizeBefore);
+
     wizard->imageListSelectionChanged (find<GenericImageList> (wizard, "puzzleShapeImageList"), 3);
     EXPECT_EQ (p.layer->getPuzzleSettings().tileRatio, 3);
 

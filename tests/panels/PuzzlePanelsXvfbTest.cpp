@@ -66,12 +66,27 @@ TEST_F (PuzzlePanelsXvfb, ATextureScaleDragWritesTheLayerAndReportsOnce)
     RecordingOwner owner;
     dynamic_cast<SxUIComponent*> (p.layer->backgroundPanel)->ownerCallback = &owner;
 
+    // Through the X server, step by step with the message loop running between the steps: the driver's
+    // synthetic drag warps the real pointer, and the server's motion event without a button held ends
+    // that drag early (one report per warp the loop sees), which no user's drag does.
     const int y = slider->getHeight() / 2;
     const int w = slider->getWidth();
     const float before = p.layer->paperTextureScale;
-    ui.pressDragRelease (*slider, { w / 4, y }, { w * 3 / 4, y });
-    pumpFor (30);
+    ui.realPress (*slider, { w / 4, y });
+    pumpFor (20);
+    float last = p.layer->paperTextureScale;
+    for (int step = 1; step <= 8; ++step)
+    {
+        ui.realMove (*slider, { w / 4 + w / 2 * step / 8, y });
+        pumpFor (20);
+        EXPECT_GT (p.layer->paperTextureScale, last) << "step " << step;
+        last = p.layer->paperTextureScale;
+        EXPECT_NEAR (p.layer->paperTextureScale, slider->getValue(), 1e-6) << "step " << step;
+        EXPECT_TRUE (owner.reports.isEmpty()) << "step " << step << ": " << owner.reports.joinIntoString (",");
+    }
     EXPECT_NE (p.layer->paperTextureScale, before);
+    ui.realRelease (*slider, { w * 3 / 4, y });
+    pumpFor (30);
     EXPECT_NEAR (p.layer->paperTextureScale, slider->getValue(), 1e-6);
     EXPECT_EQ (owner.reports, juce::StringArray ("textureScaleSlider"));
 }
