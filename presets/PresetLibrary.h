@@ -41,6 +41,10 @@ public:
     juce::Result resetApplicationFolder() override;
     void forgetRenderedPreview (const juce::String& path) override;
 
+    // Preset preview rendering
+    std::unique_ptr<juce::Thread> makePreviewThread (GenericAppComponent& controller) override;
+    void clearRenderedPreviews() override;
+
     //==============================================================================
     /** How often the bar was asked to rebuild, and the previews the list was told to forget. */
     int getPanelBuildCount() const noexcept { return panelBuilds; }
