@@ -5,6 +5,7 @@
 #include "presets/RenderPresetImagePreviewsThread.h"
 
 #include "PresetTestSupport.h"
+#include "imaging/SxImageLoading.h"
 #include "imaging/SxSharedRandom.h"
 #include "layers/StaticImageLayer.h"
 #include "presets/PresetImageList.h"
@@ -13,6 +14,9 @@
 #include "presets/PresetRenderingLayerCallback.h"
 
 #include <atomic>
+#include <map>
+
+#include <unistd.h>
 
 namespace tessaly::test
 {
@@ -318,6 +322,197 @@ TEST_F (PresetPreviews, AnyWorkingImageGivesACentred300SquareCoverThreads)
                     ++notGreen;
         EXPECT_EQ (notGreen, 0);
         bar().clearRenderedPreviews();
+    }
+}
+
+//==============================================================================
+TEST_F (PresetPreviews, UnreadablePresetsStillShowTheRandomizedLayerAndRepeatWithTheSeedThreads)
+{
+    openAndSettle ("coffee.png");
+
+    // Each kind of bad file the reader refuses: foreign bytes, a real preset cut short, a file over the cap.
+    const auto good = listedEffectPresets()[0];
+    const auto bytes = readBytes (juce::File (good));
+    ASSERT_GT (bytes.size(), 64u);
+    writeGarbage (effectFolder().getChildFile ("Foreign.pre"), 4096);
+    ASSERT_TRUE (effectFolder().getChildFile ("Truncated.pre").replaceWithData (bytes.data(), bytes.size() / 3));
+    const auto huge = effectFolder().getChildFile ("Huge.pre");
+    ASSERT_TRUE (huge.create().wasOk());
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), maxPictureFileBytes + 1), 0);
+    library().buildPanel();
+
+    const auto previewsOfPass = [this]
+    {
+        bar().clearRenderedPreviews();
+        seedSystemRandom (4242);
+        auto* thread = runPass();
+        std::map<juce::String, Bytes> previews;
+        if (thread != nullptr)
+            for (const auto& preview : list().getRenderedPreviews())
+                previews[preview->key] = pixelsOf (preview->image);
+        return previews;
+    };
+
+    const auto first = previewsOfPass();
+    for (auto* name : { "Foreign.pre", "Truncated.pre", "Huge.pre" })
+        EXPECT_EQ (first.count (effectFolder().getChildFile (name).getFullPathName()), 1u) << name;
+    EXPECT_EQ (first.size(), (size_t) listedEffectPresets().size());
+
+    // The same seed, the same previews, byte for byte.
+    const auto second = previewsOfPass();
+    EXPECT_TRUE (first == second);
+}
+
+TEST_F (PresetPreviews, WithoutAnEffectLayerThePassEndsWithoutPreviewsThreads)
+{
+    openAndSettle ("coffee.png");
+    ASSERT_FALSE (listedEffectPresets().isEmpty());
+    stack().clearLayers (false, true);
+    ASSERT_EQ (stack().getFirstEffectLayer(), nullptr);
+
+    auto* thread = runPass();
+    ASSERT_NE (thread, nullptr);
+    EXPECT_TRUE (thread->getRenderedPaths().isEmpty());
+    EXPECT_TRUE (list().getRenderedPreviews().empty());
+}
+
+//==============================================================================
+TEST_F (PresetPreviews, AStoppedPassEndsAfterItsCurrentPresetAndDeliversNothingMoreThreads)
+{
+    openAndSettle ("coffee.png");
+    const auto source = juce::File (listedEffectPresets()[0]);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE (source.copyFileTo (effectFolder().getChildFile ("Copy" + juce::String (i) + ".pre")));
+    library().buildPanel();
+    const auto listed = listedEffectPresets().size();
+
+    // Asked to exit at once: it ends long before the list's end.
+    controller->startPresetPreviewThread();
+    auto* thread = dynamic_cast<RenderPresetImagePreviewsThread*> (controller->getPresetPreviewThread());
+    ASSERT_NE (thread, nullptr);
+    thread->signalThreadShouldExit();
+    ASSERT_TRUE (thread->waitForThreadToExit (60000));
+    EXPECT_LT (thread->getRenderedPaths().size(), listed / 2);
+
+    // The stop a preset change makes: whatever was posted before it is dropped.
+    controller->startPresetPreviewThread();
+    ASSERT_TRUE (pumpUntil ([this] { return ! list().getRenderedPreviews().empty(); }, 60000));
+    controller->stopPresetPreviewThread();
+    EXPECT_EQ (controller->getPresetPreviewThread(), nullptr);
+    const auto delivered = list().getRenderedPreviews().size();
+    pumpFor (200);
+    EXPECT_EQ (list().getRenderedPreviews().size(), delivered);
+    EXPECT_LT (delivered, (size_t) listed);
+}
+
+TEST_F (PresetPreviews, ANewPhotoStopsThePassAndClearsEveryPreviewThreads)
+{
+    openAndSettle ("coffee.png");
+    runPass();
+    ASSERT_FALSE (list().getRenderedPreviews().empty());
+
+    controller->startPresetPreviewThread();
+    ASSERT_NE (controller->getPresetPreviewThread(), nullptr);
+    ASSERT_TRUE (controller->openImage (getPhoto ("chelsea.png"), false));
+    EXPECT_EQ (controller->getPresetPreviewThread(), nullptr);
+    EXPECT_TRUE (list().getRenderedPreviews().empty());
+    pumpFor (200);
+    EXPECT_TRUE (list().getRenderedPreviews().empty());
+
+    // The open step asks for a new pass a moment later.
+    EXPECT_TRUE (controller->isTimerRunning (3005));
+    EXPECT_EQ (controller->getTimerInterval (3005), 100);
+    settle();
+}
+
+TEST_F (PresetPreviews, SavingAPresetDropsItsOldPreview)
+{
+    openAndSettle ("coffee.png");
+    runPass();
+    const auto saved = listedEffectPresets()[0];
+    ASSERT_EQ (keysOf (list()).indexOf (saved), 0);
+
+    controller->presetFileWritten (saved.toLowerCase());
+    EXPECT_FALSE (keysOf (list()).contains (saved, true));
+    EXPECT_EQ (keysOf (list()).size(), listedEffectPresets().size() - 1);
+    EXPECT_TRUE (controller->isTimerRunning (3005));
+    EXPECT_EQ (controller->getTimerInterval (3005), 2000);
+}
+
+//==============================================================================
+TEST_F (PresetPreviews, APassLeavesTheControllerAndItsRandomDrawsAsTheyWereThreads)
+{
+    openAndSettle ("coffee.png");
+    ASSERT_GT (stack().layers.size(), 2u);
+    stack().selectLayer (stack().layers[1], true);
+    controller->pushUndoState();
+
+    const auto stored = [this]
+    {
+        SxPropertySet set;
+        stack().saveLayers (set, LayerSaveOptions());
+        juce::MemoryOutputStream out;
+        set.writeToStream (out);
+        return juce::String::toHexString (out.getData(), (int) out.getDataSize());
+    };
+    const auto before = stored();
+    const auto layersBefore = stack().layers;
+    const auto selected = stack().getSelectedLayerIndex();
+    const auto undoIndex = controller->undoHistory.getIndex(), undoTop = controller->undoHistory.getTop();
+
+    const auto draws = []
+    {
+        std::vector<int> values;
+        for (int i = 0; i < 8; ++i)
+            values.push_back (sharedRandom().nextInt (1 << 30));
+        return values;
+    };
+    seedSharedRandom (77);
+    const auto withoutPass = draws();
+
+    seedSharedRandom (77);
+    ASSERT_NE (runPass(), nullptr);
+    ASSERT_FALSE (list().getRenderedPreviews().empty());
+    EXPECT_EQ (draws(), withoutPass);
+
+    EXPECT_EQ (stored(), before);
+    EXPECT_EQ (stack().layers, layersBefore);
+    EXPECT_EQ (stack().getSelectedLayerIndex(), selected);
+    EXPECT_EQ (controller->undoHistory.getIndex(), undoIndex);
+    EXPECT_EQ (controller->undoHistory.getTop(), undoTop);
+    EXPECT_EQ (controller->offThreadRequests.load(), 0);
+    EXPECT_FALSE (controller->isRendering());
+}
+
+//==============================================================================
+TEST_F (PresetPreviews, ThisProductNeverStartsAPassAndShowsTheStoredThumbnails)
+{
+    controller->previews = false;
+    openAndSettle ("coffee.png");
+
+    const auto fire = [this]
+    {
+        controller->stopTimer (3005);
+        controller->timerCallback (3005);
+        return controller->getPresetPreviewThread();
+    };
+    EXPECT_EQ (fire(), nullptr);
+
+    controller->savePreset ("Mine", false);
+    ASSERT_TRUE (controller->lastPresetSave.wasOk()) << controller->lastPresetSave.getErrorMessage();
+    pumpFor (100);
+    library().buildPanel();
+    EXPECT_EQ (fire(), nullptr);
+    controller->styleChosen (0);
+    EXPECT_EQ (fire(), nullptr);
+
+    EXPECT_TRUE (list().getRenderedPreviews().empty());
+    ASSERT_FALSE (list().getThumbnailButtons().empty());
+    for (auto* button : list().getThumbnailButtons())
+    {
+        const auto stored = SettingsContainer::readThumbnail (juce::File (button->presetPath));
+        ASSERT_TRUE (stored.isValid()) << button->presetPath;
+        EXPECT_EQ (pixelsOf (button->getNormalImage()), pixelsOf (list().loadThumbnail (button->presetPath)));
     }
 }
 } // namespace tessaly::test
