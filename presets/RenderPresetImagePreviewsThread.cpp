@@ -18,21 +18,39 @@ constexpr float referenceSide = 1024.0f;
 /** Bilinear. */
 constexpr int coverResampling = 1;
 
-/** The stack's bottom layer shows the cover: one is made when the stack is empty or starts with
-    another kind of layer. */
-void ensurePhotoLayer (LayerManager& stack, SxImageRgbaBytes* cover)
+/** The off-screen stack of one preset, with its host and the cover its photo layer shows. */
+struct PreviewStack
 {
-    auto* photo = stack.layers.empty() ? nullptr : dynamic_cast<StaticImageLayer*> (stack.layers.front());
-
-    if (photo == nullptr)
+    PreviewStack (SxImageRef<SxImageRgbaBytes> coverToShow, float scale)
+        : cover (std::move (coverToShow)), host (scale, cover.get())
     {
-        photo = new StaticImageLayer();
+        // The stack's host is the preview callback from the start, so no render request of a layer
+        // loaded here can reach the controller.
+        stack.callback = &host;
+
+        auto* photo = new StaticImageLayer();
+        photo->sourceImage = cover.get();
         Layer::setLayerManagerRecursive (photo, &stack);
-        stack.insertLayerAt (photo, 0);
+        stack.appendLayer (photo);
     }
 
-    photo->sourceImage = cover;
-}
+    SxImageRef<SxImageRgbaBytes> cover;
+    PresetRenderingLayerCallback host;
+    LayerManager stack;
+};
+
+/** Deletes a rendered preset's stack on the message thread. Loading and rendering a layer posts
+    messages that name it (tile selection, panel refreshes); they are delivered there, in order, before
+    this one, so none of them finds its layer, its stack or its host being deleted on the worker. */
+class PreviewStackDisposalMessage : public juce::CallbackMessage
+{
+public:
+    explicit PreviewStackDisposalMessage (std::unique_ptr<PreviewStack> done) : preview (std::move (done)) {}
+    void messageCallback() override { preview.reset(); }
+
+private:
+    std::unique_ptr<PreviewStack> preview;
+};
 } // namespace
 
 //==============================================================================
@@ -80,12 +98,6 @@ void RenderPresetImagePreviewsThread::run()
         return;
 
     previewSource = cover;
-    PresetRenderingLayerCallback previewCallback (previewScaleOf (*cover), cover.get());
-
-    // The stack's host is the preview callback from the start, so no render request of a layer
-    // loaded here can reach the controller.
-    LayerManager stack;
-    stack.callback = &previewCallback;
 
     for (const auto& path : presetFiles)
     {
@@ -95,31 +107,31 @@ void RenderPresetImagePreviewsThread::run()
         if (SettingsContainer::isLayerPresetFile (juce::File (path)) || previewedKeys.contains (path, true))
             continue;
 
-        if (! renderPreset (path, stack, previewCallback))
+        if (! renderPreset (path))
             break;
     }
-
-    stack.clearLayers (true, true);
 }
 
-bool RenderPresetImagePreviewsThread::renderPreset (const juce::String& path, LayerManager& stack,
-                                                    PresetRenderingLayerCallback& previewCallback)
+bool RenderPresetImagePreviewsThread::renderPreset (const juce::String& path)
 {
-    ensurePhotoLayer (stack, previewSource.get());
-
     auto* layer = createLayerFromClassName (effectLayerClass);
     if (layer == nullptr)
         return false;
+
+    auto preview = std::make_unique<PreviewStack> (previewSource, previewScaleOf (*previewSource));
+    auto& stack = preview->stack;
+    auto* host = &preview->host;
 
     LayerSaveOptions options;
     options.presetPreview = 1;
 
     SxPropertySet preset;
-    const auto read = SettingsContainer::readPresetFile (juce::File (path), preset, true);
+    const bool readable = SettingsContainer::readPresetFile (juce::File (path), preset, true).wasOk() &&
+                          preset.getAllProperties().size() > 0;
 
     // An unreadable preset still shows the randomized layer over the photo.
     Layer::setLayerManagerRecursive (layer, &stack);
-    Layer::setLayerCallbackRecursive (layer, &previewCallback);
+    Layer::setLayerCallbackRecursive (layer, host);
     layer->randomize();
 
     if (layerBased)
@@ -128,26 +140,26 @@ bool RenderPresetImagePreviewsThread::renderPreset (const juce::String& path, La
         stack.selectLayer (layer, true);
         layer->setDirty (true);
 
-        if (read.wasOk() && preset.getAllProperties().size() > 0)
-            stack.loadLayers (preset, &previewCallback, options, true);
+        if (readable)
+            stack.loadLayers (preset, host, options, true);
     }
     else
     {
         stack.replaceFirstEffectLayer (layer, true);
         stack.selectLayer (layer, true);
 
-        if (read.wasOk() && preset.getAllProperties().size() > 0)
+        if (readable)
             layer->loadProperties (preset, options);
     }
 
     LayerRenderContext context;
-    context.scale = previewCallback.scale;
+    context.scale = host->scale;
     context.previewFlag = true;
     context.region = PixelRect::empty();
     stack.setPendingRenderContext (context);
 
     auto composite = SxImageRef<SxImageRgbaBytes>::adopt (stack.renderLayers (nullptr, false, true));
-    stack.clearLayers (false, true);
+    (new PreviewStackDisposalMessage (std::move (preview)))->post();
 
     if (composite == nullptr)
         return true;

@@ -9,9 +9,7 @@
 #include <memory>
 
 class GenericAppComponent;
-class LayerManager;
 class PresetManager;
-class PresetRenderingLayerCallback;
 
 //==============================================================================
 /**
@@ -49,8 +47,8 @@ public:
     static float previewScaleOf (const SxImageRgbaBytes& source) noexcept;
 
 private:
-    /** Renders one preset in the off-screen stack and posts it; false when the pass must end. */
-    bool renderPreset (const juce::String& path, LayerManager& stack, PresetRenderingLayerCallback& previewCallback);
+    /** Renders one preset in an off-screen stack of its own and posts it; false when the pass must end. */
+    bool renderPreset (const juce::String& path);
 
     // Taken on the message thread when the pass is made.
     juce::Component::SafePointer<PresetManager> presetBar;

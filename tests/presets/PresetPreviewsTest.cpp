@@ -138,7 +138,8 @@ protected:
         EXPECT_NE (thread, nullptr);
         if (thread == nullptr)
             return nullptr;
-        EXPECT_TRUE (thread->waitForThreadToExit (120000));
+        // The message loop runs meanwhile, as in the program: what the pass posts arrives as it renders.
+        EXPECT_TRUE (pumpUntil ([thread] { return ! thread->isThreadRunning(); }, 120000));
         pumpFor (100);
         return thread;
     }
