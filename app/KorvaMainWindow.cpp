@@ -83,6 +83,11 @@ KorvaMainWindow::KorvaMainWindow (ComponentFactory createMainComponent)
     setContentOwned (controller, true);
     centreWithSize (getWidth(), getHeight());
 
+    // Keys travel up from the focused component, so while the window itself holds the focus (nothing in
+    // the content has taken it yet) the shortcuts must listen here too, not only on the content.
+    if (auto* commands = controller->getCommandManager())
+        addKeyListener (commands->getKeyMappings());
+
     title.referTo (controller->documentTitle);
     title.addListener (this);
 
@@ -109,6 +114,10 @@ KorvaMainWindow::~KorvaMainWindow()
 
     if (context.getTargetComponent() == getTopLevelComponent())
         context.detach();
+
+    if (controller != nullptr)
+        if (auto* commands = controller->getCommandManager())
+            removeKeyListener (commands->getKeyMappings());
 
     // The bar lets go of its model (the controller) before the content deletes it.
     setMenuBar (nullptr);

@@ -10,17 +10,34 @@ namespace UiArtDrawings
     machine; else the framework's default face. */
 juce::Font placeholderFont (float height)
 {
-    static const juce::Typeface::Ptr face = []
+    // Held until the framework's shutdown empties its caches, not until static destruction, which
+    // would come after its leak check.
+    struct PinnedFace : public juce::DeletedAtShutdown
     {
-        juce::MemoryBlock data;
-        const juce::File file ("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+        PinnedFace()
+        {
+            juce::MemoryBlock data;
+            const juce::File file ("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
 
-        if (file.existsAsFile() && file.loadFileAsData (data))
-            return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+            if (file.existsAsFile() && file.loadFileAsData (data))
+                face = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+        }
 
-        return juce::Typeface::Ptr();
-    }();
+        ~PinnedFace() override { instance() = nullptr; }
 
+        static PinnedFace*& instance()
+        {
+            static PinnedFace* pinned = nullptr;
+            return pinned;
+        }
+
+        juce::Typeface::Ptr face;
+    };
+
+    if (PinnedFace::instance() == nullptr)
+        PinnedFace::instance() = new PinnedFace();
+
+    const auto face = PinnedFace::instance()->face;
     return face != nullptr ? juce::Font (face).withHeight (height) : juce::Font (height, juce::Font::bold);
 }
 

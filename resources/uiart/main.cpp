@@ -5,7 +5,9 @@
 
 #include <iostream>
 
-int main (int argc, char** argv)
+namespace
+{
+int run (int argc, char** argv)
 {
     if (argc != 3)
     {
@@ -28,4 +30,13 @@ int main (int argc, char** argv)
     }
 
     return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const int status = run (argc, argv);
+    // The text drawings fill the framework's font and glyph caches; emptied here, they are not reported as leaks.
+    juce::DeletedAtShutdown::deleteAll();
+    return status;
 }

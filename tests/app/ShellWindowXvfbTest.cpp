@@ -36,6 +36,15 @@ struct RecordingController : public TessalyAppComponent
 
     void openFiles (const juce::StringArray& paths) override { calls.add ("files " + paths.joinIntoString ("|")); }
 
+    bool perform (const InvocationInfo& info) override
+    {
+        if (info.commandID != commandNewProject)
+            return TessalyAppComponent::perform (info);
+
+        calls.add ("new project");
+        return true;
+    }
+
     juce::StringArray calls;
     bool opensImages = false;
 };
@@ -130,6 +139,26 @@ TEST_F (ShellWindowXvfb, TheWindowAroundTheController)
     // The window is centred on the display.
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     EXPECT_LE (std::abs (w.getBounds().getCentreX() - screen.getCentreX()), 1);
+}
+
+// Until something in the content takes the focus, the window itself holds it; a shortcut typed then
+// must still reach the commands.
+TEST_F (ShellWindowXvfb, AShortcutWorksWhileTheWindowItselfHasTheFocus)
+{
+    openWindow();
+
+    for (auto* focusHolder :
+         { static_cast<juce::Component*> (window.get()), static_cast<juce::Component*> (controller) })
+    {
+        focusHolder->grabKeyboardFocus();
+        pumpFor (50);
+        ASSERT_TRUE (window->hasKeyboardFocus (true));
+        controller->calls.clear();
+        ASSERT_NE (window->getPeer(), nullptr);
+        EXPECT_TRUE (window->getPeer()->handleKeyPress (juce::KeyPress ('n', juce::ModifierKeys::commandModifier, 0)));
+        pumpFor (50);
+        EXPECT_EQ (controller->calls, juce::StringArray ({ "new project" })) << focusHolder->getName();
+    }
 }
 
 TEST_F (ShellWindowXvfb, ThePlacementIsSavedWhenTheTimerFiresAndRestoredNextTime)
