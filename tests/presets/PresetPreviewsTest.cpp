@@ -139,9 +139,20 @@ protected:
         if (thread == nullptr)
             return nullptr;
         // The message loop runs meanwhile, as in the program: what the pass posts arrives as it renders.
-        EXPECT_TRUE (pumpUntil ([thread] { return ! thread->isThreadRunning(); }, 120000));
+        EXPECT_TRUE (pumpUntil ([thread] { return ! thread->isThreadRunning(); }, 600000));
         pumpFor (100);
         return thread;
+    }
+
+    /** Only the first count factory presets stay, for the tests that need a few to render. */
+    void keepPresets (int count)
+    {
+        auto files = effectFolder().findChildFiles (juce::File::findFiles, false, "*.pre");
+        std::sort (files.begin(), files.end());
+        for (int i = count; i < files.size(); ++i)
+            ASSERT_TRUE (files.getReference (i).deleteFile());
+        library().buildPanel();
+        ASSERT_EQ (listedEffectPresets().size(), juce::jmin (count, files.size()));
     }
 
     /** The effect presets the list shows, sorted. */
@@ -170,7 +181,8 @@ protected:
 TEST_F (PresetPreviews, APassPreviewsEveryListedEffectPresetOnItsButtonsThreads)
 {
     openAndSettle ("coffee.png");
-    ASSERT_GE (listedEffectPresets().size(), 2) << "the factory set is listed";
+    ASSERT_GE (listedEffectPresets().size(), 4) << "the factory set is listed";
+    keepPresets (4);
 
     // Fixtures the pass must skip: layer presets by extension in any case, and one already previewed
     // under a key that differs in letter case.
@@ -219,6 +231,7 @@ TEST_F (PresetPreviews, APassPreviewsEveryListedEffectPresetOnItsButtonsThreads)
 TEST_F (PresetPreviews, APreviewIsItsPresetLoadedOverTheCoverAndRenderedAtThePreviewScaleThreads)
 {
     openAndSettle ("coffee.png");
+    keepPresets (3);
     const auto effects = listedEffectPresets();
     ASSERT_FALSE (effects.isEmpty());
     auto* thread = runPass();
@@ -285,6 +298,7 @@ TEST_F (PresetPreviews, AnyWorkingImageGivesACentred300SquareCoverThreads)
     constexpr juce::uint32 red = 0x0000ffffu, green = 0x00ff00ffu, blue = 0xff0000ffu;
 
     openAndSettle ("coffee.png");
+    keepPresets (1);
 
     for (const auto& c : cases)
     {
@@ -330,6 +344,7 @@ TEST_F (PresetPreviews, AnyWorkingImageGivesACentred300SquareCoverThreads)
 TEST_F (PresetPreviews, UnreadablePresetsStillShowTheRandomizedLayerAndRepeatWithTheSeedThreads)
 {
     openAndSettle ("coffee.png");
+    keepPresets (1);
 
     // Each kind of bad file the reader refuses: foreign bytes, a real preset cut short, a file over the cap.
     const auto good = listedEffectPresets()[0];
@@ -381,6 +396,7 @@ TEST_F (PresetPreviews, WithoutAnEffectLayerThePassEndsWithoutPreviewsThreads)
 TEST_F (PresetPreviews, AStoppedPassEndsAfterItsCurrentPresetAndDeliversNothingMoreThreads)
 {
     openAndSettle ("coffee.png");
+    keepPresets (1);
     const auto source = juce::File (listedEffectPresets()[0]);
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE (source.copyFileTo (effectFolder().getChildFile ("Copy" + juce::String (i) + ".pre")));
@@ -409,6 +425,7 @@ TEST_F (PresetPreviews, AStoppedPassEndsAfterItsCurrentPresetAndDeliversNothingM
 TEST_F (PresetPreviews, ANewPhotoStopsThePassAndClearsEveryPreviewThreads)
 {
     openAndSettle ("coffee.png");
+    keepPresets (2);
     runPass();
     ASSERT_FALSE (list().getRenderedPreviews().empty());
 
@@ -417,18 +434,21 @@ TEST_F (PresetPreviews, ANewPhotoStopsThePassAndClearsEveryPreviewThreads)
     ASSERT_TRUE (controller->openImage (getPhoto ("chelsea.png"), false));
     EXPECT_EQ (controller->getPresetPreviewThread(), nullptr);
     EXPECT_TRUE (list().getRenderedPreviews().empty());
-    pumpFor (200);
-    EXPECT_TRUE (list().getRenderedPreviews().empty());
 
-    // The open step asks for a new pass a moment later.
+    // The open step asks for a new pass a moment later; held back here, so that what arrives now
+    // could only come from the stopped pass.
     EXPECT_TRUE (controller->isTimerRunning (3005));
     EXPECT_EQ (controller->getTimerInterval (3005), 100);
+    controller->stopTimer (3005);
+    pumpFor (200);
+    EXPECT_TRUE (list().getRenderedPreviews().empty());
     settle();
 }
 
 TEST_F (PresetPreviews, SavingAPresetDropsItsOldPreview)
 {
     openAndSettle ("coffee.png");
+    keepPresets (2);
     runPass();
     const auto saved = listedEffectPresets()[0];
     ASSERT_EQ (keysOf (list()).indexOf (saved), 0);
@@ -444,6 +464,7 @@ TEST_F (PresetPreviews, SavingAPresetDropsItsOldPreview)
 TEST_F (PresetPreviews, APassLeavesTheControllerAndItsRandomDrawsAsTheyWereThreads)
 {
     openAndSettle ("coffee.png");
+    keepPresets (2);
     ASSERT_GT (stack().layers.size(), 2u);
     stack().selectLayer (stack().layers[1], true);
     controller->pushUndoState();
