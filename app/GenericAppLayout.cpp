@@ -339,7 +339,7 @@ void GenericAppComponent::createUserInterface()
         presetPlaceholder = adopt (new juce::Component());
         presetBarComponent = presetPlaceholder;
     }
-    else
+    else if (presetBarComponent->getParentComponent() != this)
     {
         addAndMakeVisible (presetBarComponent);
     }
@@ -353,6 +353,9 @@ void GenericAppComponent::createUserInterface()
 
         if (getStyleCategories().size() > 1)
         {
+            // A stored index past the last category shows the last one.
+            currentCategoryIndex = juce::jlimit (0, (int) getStyleCategories().size() - 1, currentCategoryIndex);
+
             if (auto* category = getCurrentCategory())
                 presetOperations->setCategoryTitle (category->name);
 
@@ -570,6 +573,9 @@ void GenericAppComponent::createUserInterface()
         if (canvas != nullptr)
             canvas->grabKeyboardFocus();
     }
+
+    if (presetOperations != nullptr)
+        presetOperations->bringExpandTabToFront();
 
     startTimer (9000, 600);
 }

@@ -1,6 +1,7 @@
 // The controller's modal bookkeeping, wizard mode, the enabling of its controls and the busy overlay.
 
 #include "app/GenericAppComponent.h"
+#include "app/PresetSlot.h"
 
 #include "canvas/GenericAppDocument.h"
 #include "toolkit/SxActivityContainer.h"
@@ -15,7 +16,8 @@ void GenericAppComponent::beginModalPanel (juce::Component* panel, int alertSoun
         return;
 
     alertSound = alertSoundMode != 0;
-    // The preset bar collapses for the panel through the layout's preset slot.
+    if (presetOperations != nullptr)
+        presetOperations->collapseForOverlay (panel);
     panel->enterModalState (false, nullptr, false);
     disableControls();
 }
@@ -37,6 +39,8 @@ void GenericAppComponent::endModalPanel (juce::Component* panel)
 
 void GenericAppComponent::beginWizard (juce::Component* wizard)
 {
+    if (presetOperations != nullptr)
+        presetOperations->collapseForOverlay (wizard);
     disableControls();
     alertSound = false;
     wizardActive = true;

@@ -37,18 +37,17 @@ void rgbRowOverWhite (const PlatformBitmap& bitmap, int y, juce::uint8* rgb)
 {
     const auto* in = rowOf (bitmap, y);
     const int width = bitmap.getWidth();
-    bool opaque = true;
+    // The copy and the opacity test in one pass over the row: the usual opaque row is read once.
+    juce::uint8 alphas = 255;
 
     for (int x = 0; x < width; ++x)
-        opaque &= in[x * 4] == 255;
-
-    if (opaque)
     {
-        for (int x = 0; x < width; ++x, in += 4, rgb += 3)
-            rgb[0] = in[1], rgb[1] = in[2], rgb[2] = in[3];
-
-        return;
+        alphas &= in[x * 4];
+        rgb[x * 3] = in[x * 4 + 1], rgb[x * 3 + 1] = in[x * 4 + 2], rgb[x * 3 + 2] = in[x * 4 + 3];
     }
+
+    if (alphas == 255)
+        return;
 
     for (int x = 0; x < width; ++x, in += 4, rgb += 3)
     {
@@ -78,13 +77,19 @@ void rowOfSamples (const PlatformBitmap& bitmap, int y, bool alpha, juce::uint8*
 
 bool hasTransparency (const PlatformBitmap& bitmap)
 {
+    const int width = bitmap.getWidth();
+
+    // A whole row at a time, without an exit inside it, so the test runs at the speed of memory.
     for (int y = 0; y < bitmap.getHeight(); ++y)
     {
         const auto* in = rowOf (bitmap, y);
+        juce::uint8 alphas = 255;
 
-        for (int x = 0; x < bitmap.getWidth(); ++x, in += 4)
-            if (*in != 255)
-                return true;
+        for (int x = 0; x < width; ++x)
+            alphas &= in[x * 4];
+
+        if (alphas != 255)
+            return true;
     }
 
     return false;
@@ -223,20 +228,28 @@ juce::Result encodePng (const PlatformBitmap& bitmap, const PhotoWriter::Options
 }
 
 //==============================================================================
-/** A growing in-memory file for libtiff. */
+/** A growing in-memory file for libtiff, kept in the block that is handed back: the block grows by
+    reallocation (large blocks move by remapping, not copying) and no byte past the end is zeroed
+    or copied out afterwards. */
 struct TiffMemory
 {
-    std::vector<juce::uint8> bytes;
+    juce::MemoryBlock bytes;
+    size_t used = 0;
     toff_t position = 0;
 
     static TiffMemory& of (thandle_t handle) { return *static_cast<TiffMemory*> (handle); }
 
+    juce::uint8* data() noexcept { return static_cast<juce::uint8*> (bytes.getData()); }
+
     static tmsize_t read (thandle_t handle, void* buffer, tmsize_t size)
     {
         auto& m = of (handle);
-        const auto available = m.position < m.bytes.size() ? (tmsize_t) (m.bytes.size() - m.position) : 0;
-        const auto n = std::min (size, available);
-        std::memcpy (buffer, m.bytes.data() + m.position, (size_t) n);
+        const auto available = m.position < m.used ? (tmsize_t) (m.used - m.position) : 0;
+        const auto n = std::max<tmsize_t> (0, std::min (size, available));
+
+        if (n > 0)
+            std::memcpy (buffer, m.data() + m.position, (size_t) n);
+
         m.position += (toff_t) n;
         return n;
     }
@@ -245,31 +258,34 @@ struct TiffMemory
     {
         auto& m = of (handle);
 
+        if (size <= 0)
+            return 0;
+
         const auto end = (size_t) (m.position + (toff_t) size);
 
-        if (end > m.bytes.size())
-        {
-            if (end > m.bytes.capacity())
-                m.bytes.reserve (std::max (end, m.bytes.capacity() * 2));
+        if (end > m.bytes.getSize())
+            m.bytes.setSize (std::max (end, m.bytes.getSize() * 2), false);
 
-            m.bytes.resize (end);
-        }
+        // A seek past the end leaves a gap, which a file would read as zeros.
+        if (m.position > m.used)
+            std::memset (m.data() + m.used, 0, (size_t) m.position - m.used);
 
-        std::memcpy (m.bytes.data() + m.position, buffer, (size_t) size);
+        std::memcpy (m.data() + m.position, buffer, (size_t) size);
         m.position += (toff_t) size;
+        m.used = std::max (m.used, end);
         return size;
     }
 
     static toff_t seek (thandle_t handle, toff_t offset, int whence)
     {
         auto& m = of (handle);
-        const toff_t base = whence == SEEK_CUR ? m.position : whence == SEEK_END ? (toff_t) m.bytes.size() : 0;
+        const toff_t base = whence == SEEK_CUR ? m.position : whence == SEEK_END ? (toff_t) m.used : 0;
         m.position = base + offset;
         return m.position;
     }
 
     static int close (thandle_t) { return 0; }
-    static toff_t size (thandle_t handle) { return (toff_t) of (handle).bytes.size(); }
+    static toff_t size (thandle_t handle) { return (toff_t) of (handle).used; }
     static int map (thandle_t, void**, toff_t*) { return 0; }
     static void unmap (thandle_t, void*, toff_t) {}
 };
@@ -435,7 +451,7 @@ juce::Result encodeTiff (const PlatformBitmap& bitmap, const PhotoWriter::Option
 
     TiffMemory memory;
     // LZW keeps photos at about half their raw size: most files fit without growing.
-    memory.bytes.reserve ((size_t) bitmap.getWidth() * (size_t) bitmap.getHeight() * 2);
+    memory.bytes.setSize ((size_t) bitmap.getWidth() * (size_t) bitmap.getHeight() * 2, false);
     auto* openOptions = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR (openOptions, ignoreTiffMessage, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR (openOptions, ignoreTiffMessage, nullptr);
@@ -455,7 +471,8 @@ juce::Result encodeTiff (const PlatformBitmap& bitmap, const PhotoWriter::Option
     if (! ok)
         return juce::Result::fail ("the TIFF encoder failed");
 
-    bytes.replaceAll (memory.bytes.data(), memory.bytes.size());
+    memory.bytes.setSize (memory.used, false);
+    bytes.swapWith (memory.bytes);
     return juce::Result::ok();
 }
 

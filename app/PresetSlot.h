@@ -75,6 +75,13 @@ public:
 
     /** The thumbnail list forgets every preview it rendered (a new photo is open). */
     virtual void clearRenderedPreviews() {}
+
+    //==============================================================================
+    // Docked bar: without a dock both do nothing.
+    /** A panel, dialog or wizard is about to cover the window. */
+    virtual void collapseForOverlay (juce::Component* overlay) { juce::ignoreUnused (overlay); }
+    /** The expand tab above the controller's other children, once the window is built. */
+    virtual void bringExpandTabToFront() {}
 };
 
 /** Makes the preset slot's object; an empty function leaves the slot empty. */

@@ -897,8 +897,9 @@ void DoFinish()
     ::unlink (fullPathFlag.c_str());
     ::unlink (fullPathFlagInf.c_str());
 
-    if (ApplicationIsRunning())
-        KillApplication();
+    // Nothing polls the child after finish: its SIGKILL deadline is kept here, and it is reaped.
+    if (ApplicationIsRunning() && KillApplication())
+        FinishKillingApplication();
 
     WriteForAction();
     gMemoryStream.reset();

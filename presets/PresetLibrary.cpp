@@ -22,9 +22,23 @@ void PresetLibrary::makeBar (GenericAppComponent& controller, bool, bool, bool u
 {
     // The grouped variant is not part of this program; its hook is off, so the plain bar serves.
     bar = std::make_unique<PresetManager> (&controller);
+    // The dock goes into the bar's parent, so the bar joins the controller first.
+    controller.addAndMakeVisible (*bar);
     bar->callback = &controller;
     if (usesDock)
         bar->createDock();
+}
+
+void PresetLibrary::collapseForOverlay (juce::Component* overlay)
+{
+    if (bar != nullptr)
+        bar->collapseForOverlay (overlay);
+}
+
+void PresetLibrary::bringExpandTabToFront()
+{
+    if (bar != nullptr)
+        bar->bringExpandTabToFront();
 }
 
 juce::Component* PresetLibrary::getPanelComponent() { return bar != nullptr ? bar->getPanelComponent() : nullptr; }

@@ -46,6 +46,11 @@ public:
     void clearRenderedPreviews() override;
 
     //==============================================================================
+    // Docked bar
+    void collapseForOverlay (juce::Component* overlay) override;
+    void bringExpandTabToFront() override;
+
+    //==============================================================================
     /** How often the bar was asked to rebuild, and the previews the list was told to forget. */
     int getPanelBuildCount() const noexcept { return panelBuilds; }
     const juce::StringArray& getForgottenPreviews() const noexcept { return forgottenPreviews; }

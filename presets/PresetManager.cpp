@@ -24,8 +24,6 @@ constexpr int categoryBand = 30;
 
 juce::String decimal (int value) { return juce::String (value); }
 
-juce::Image art (const juce::String& role) { return SxUiImages::get (role); }
-
 void noOverlay (juce::ImageButton& button, const juce::Image& normal, const juce::Image& over, const juce::Image& down,
                 bool resizeToImage, bool keepProportions)
 {
@@ -55,9 +53,10 @@ PresetManager::PresetManager (GenericAppComponent* owner) : controller (owner)
 
 PresetManager::~PresetManager()
 {
-    stopTimer (dockTimerA);
-    stopTimer (dockTimerB);
-    stopTimer (dockTimerC);
+    stopTimer (expandAnimationTimer);
+    stopTimer (listRelayoutTimer);
+    stopTimer (pendingPresetTimer);
+    destroyDock();
     for (int id : { (int) closedTimer, (int) openedTimer, (int) pendingStyleTimer, (int) pendingCategoryTimer })
         stopTimer (id);
 
@@ -89,7 +88,7 @@ juce::ImageButton* PresetManager::makeButton (juce::Component& parent, const juc
                                               bool keepProportions, bool resizeToImage)
 {
     auto* button = new juce::ImageButton (name);
-    const auto up = art (normal), down = art (pressed);
+    const auto up = getArtwork (normal), down = getArtwork (pressed);
     noOverlay (*button, up, up, down, resizeToImage, keepProportions);
     button->addListener (this);
     parent.addAndMakeVisible (button);
@@ -173,7 +172,7 @@ void PresetManager::buildFirstTime()
     // 6: the tab bar background
     auto* tabBar = new juce::ImageComponent();
     tabBar->setComponentID ("presetTabBarBackground");
-    tabBar->setImage (art ("presetbar.tabbar." + look), juce::RectanglePlacement::stretchToFit);
+    tabBar->setImage (getArtwork ("presetbar.tabbar." + look), juce::RectanglePlacement::stretchToFit);
     insideArea->addAndMakeVisible (tabBar);
     sx::setBounds (*tabBar, "0, 0, left + parent.width, top + " + decimal (stripHeight));
 
@@ -181,7 +180,7 @@ void PresetManager::buildFirstTime()
     auto arrow = [this] (const juce::String& name, const juce::String& role, const juce::String& bounds)
     {
         auto* button = new juce::ImageButton (name);
-        const auto normal = art (role), pressed = art (role + ".pressed");
+        const auto normal = getArtwork (role), pressed = getArtwork (role + ".pressed");
         noOverlay (*button, normal, normal, pressed, false, true);
         insideArea->addAndMakeVisible (button);
         sx::setBounds (*button, bounds);
@@ -239,7 +238,7 @@ void PresetManager::buildFirstTime()
     // 13: the hide button, never made visible in this product
     {
         auto* hide = new juce::ImageButton ("presetArrowDownButton");
-        const auto image = art (categories ? "presetbar.hide.categories" : "presetbar.hide.plain");
+        const auto image = getArtwork (categories ? "presetbar.hide.categories" : "presetbar.hide.plain");
         noOverlay (*hide, image, image, image, true, true);
         addChildComponent (hide);
         hide->addListener (this);
@@ -267,10 +266,10 @@ void PresetManager::buildFirstTime()
         categoryScroller->callback = this;
 
         const auto names = callback->getCategoryNames();
-        const auto middle = art ("presetbar.category.middle.normal");
-        const auto middleSelected = art ("presetbar.category.middle.selected");
-        const auto last = art ("presetbar.category.last.normal");
-        const auto lastSelected = art ("presetbar.category.last.selected");
+        const auto middle = getArtwork ("presetbar.category.middle.normal");
+        const auto middleSelected = getArtwork ("presetbar.category.middle.selected");
+        const auto last = getArtwork ("presetbar.category.last.normal");
+        const auto lastSelected = getArtwork ("presetbar.category.last.selected");
 
         categorySegments = new PresetSegmentController (false);
         categorySegments->setName ("appSelectionSegmentController");
@@ -297,7 +296,7 @@ void PresetManager::buildFirstTime()
     // 15: the show button lives in the controller's component, never made visible here
     {
         showButton = new juce::ImageButton ("upArrowButton");
-        const auto image = art ("presetbar.show");
+        const auto image = getArtwork ("presetbar.show");
         noOverlay (*showButton, image, image, image, true, true);
         showButton->setAlpha (1.0f);
         showButton->addListener (this);
@@ -358,8 +357,8 @@ void PresetManager::addStyleSegments()
     styleSegments->callback = this;
 
     const auto look = "presetbar.style." + appearance (isHostGroup(), showsCategoryStrip());
-    const auto middle = art (look + ".middle.normal"), middleSelected = art (look + ".middle.selected");
-    const auto last = art (look + ".last.normal"), lastSelected = art (look + ".last.selected");
+    const auto middle = getArtwork (look + ".middle.normal"), middleSelected = getArtwork (look + ".middle.selected");
+    const auto last = getArtwork (look + ".last.normal"), lastSelected = getArtwork (look + ".last.selected");
 
     const auto names = getStyleNames();
     for (int i = 0; i < names.size(); ++i)
@@ -382,6 +381,12 @@ void PresetManager::rebuildStyleSegments()
     addStyleSegments();
     centreStrip (styleScroller, styleStripHolder, scrollerParent);
     buildPanel();
+
+    if (listExpanded)
+    {
+        layoutTabBar();
+        layoutList();
+    }
 }
 
 void PresetManager::centreStrip (SxScroller* scroller, juce::Component* holder, juce::Component* frame)
@@ -503,8 +508,11 @@ void PresetManager::clearRenderedPreviews()
 //==============================================================================
 void PresetManager::presetChosen (const juce::String& path)
 {
+    if (choosePresetWhileDocked (path))
+        return;
+
     pendingPresetPath.clear();
-    stopTimer (dockTimerC);
+    stopTimer (pendingPresetTimer);
     loadPreset (path);
 }
 
@@ -598,7 +606,9 @@ void PresetManager::buttonClicked (juce::Button* button)
 
     const auto name = button->getName();
 
-    if (name == "changeAppButton")
+    if (button == expandTab.getComponent())
+        expandTabClicked();
+    else if (name == "changeAppButton")
     {
         if (callback == nullptr)
             return;
@@ -679,6 +689,12 @@ void PresetManager::slide (bool open)
 
 void PresetManager::timerCallback (int timerID)
 {
+    if (timerID == expandAnimationTimer || timerID == listRelayoutTimer || timerID == pendingPresetTimer)
+    {
+        dockTimerCallback (timerID);
+        return;
+    }
+
     stopTimer (timerID);
 
     switch (timerID)
@@ -737,25 +753,29 @@ void PresetManager::resized()
 {
     juce::Component::resized();
 
-    centreStrip (styleScroller, styleStripHolder, scrollerParent);
-    if (categorySegments != nullptr)
-        centreStrip (categoryScroller, categorySegments, categoryScrollerParent);
+    // The expanded grid keeps its wrapped strip.
+    if (! listExpanded)
+    {
+        centreStrip (styleScroller, styleStripHolder, scrollerParent);
+        if (categorySegments != nullptr)
+            centreStrip (categoryScroller, categorySegments, categoryScrollerParent);
+    }
     updateArrows();
 }
 
 void PresetManager::modalClickOutside() { closePanel(); }
 
-juce::Component* PresetManager::getPanelComponent() { return this; }
+juce::Component* PresetManager::getPanelComponent()
+{
+    if (auto* docked = dock.get())
+        return docked;
+    return this;
+}
+
+juce::Image PresetManager::getArtwork (const juce::String& role) { return SxUiImages::get (role); }
 
 void PresetManager::sendExpandTabToBack()
 {
-    // Only a docked bar has an expand tab.
+    if (auto* tab = expandTab.getComponent())
+        tab->toBack();
 }
-
-void PresetManager::createDock() {}
-void PresetManager::bringExpandTabToFront() {}
-void PresetManager::collapseForOverlay (juce::Component*) {}
-void PresetManager::setShowMorePresets (bool, bool) {}
-void PresetManager::layoutTabBar() {}
-void PresetManager::componentMovedOrResized (juce::Component&, bool, bool) {}
-void PresetManager::componentBeingDeleted (juce::Component&) {}

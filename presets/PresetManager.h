@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class GenericAppComponent;
 class PresetImageList;
 class SxColorComponent;
@@ -38,9 +40,9 @@ public:
         openedTimer = 201,
         pendingStyleTimer = 350,
         pendingCategoryTimer = 351,
-        dockTimerA = 360,
-        dockTimerB = 361,
-        dockTimerC = 362
+        expandAnimationTimer = 360,
+        listRelayoutTimer = 361,
+        pendingPresetTimer = 362
     };
 
     static constexpr int slideMs = 150;
@@ -87,11 +89,37 @@ public:
     void clearRenderedPreviews();
     void sendExpandTabToBack();
 
-    // Docked bar and expand tab: entry points only; without a dock they return at once.
+    //==============================================================================
+    // Docked bar and its expand tab (bodies in PresetManagerDock.cpp); without a dock they return at once.
+    /** Puts the bar, which must already have a parent, into an invisible dock with an expand tab. */
     void createDock();
     void bringExpandTabToFront();
+    /** Something covers the window: an expanded bar collapses at once, unless it is a call-out. */
     void collapseForOverlay (juce::Component* overlay);
     void setShowMorePresets (bool show, bool animate);
+    /** The bar's height with as many thumbnail rows (1 to 4) as fit above the dock. */
+    int getExpandedHeight();
+    /** Stands the bar on the dock's bottom edge, as much taller as the expansion says, and places the tab. */
+    void layoutDock();
+    /** The thumbnail list in its multi-row grid (and the style strip wrapped), or back in one row. */
+    void setListExpanded (bool expand);
+    void finishExpandAnimation();
+    /** Brings the bar and the tab to the front, remembering what lay directly behind each. */
+    void raiseForExpansion();
+
+    static constexpr int expandMs = 200, collapseMs = 150, animationStepMs = 16, relayoutRetryMs = 100,
+                         pendingRetryMs = 30;
+
+    /** The high-resolution millisecond clock of the animation; tests may set their own. */
+    std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
+    juce::Component* getDock() const noexcept { return dock.get(); }
+    juce::Button* getExpandTab() const noexcept { return expandTab.getComponent(); }
+    bool isExpanded() const noexcept { return expanded; }
+    bool isListExpanded() const noexcept { return listExpanded; }
+    bool isRaised() const noexcept { return raised; }
+    float getExpandFraction() const noexcept { return expandFraction; }
+    const juce::String& getPendingPresetPath() const noexcept { return pendingPresetPath; }
 
     /** Outside the host group, with more than one category, and not inside a Photoshop, PaintShop or
         Affinity Photo session. */
@@ -119,6 +147,9 @@ public:
 
 protected:
     GenericAppComponent* controller = nullptr;
+
+    // Artwork: every picture of the bar comes through here; a null image leaves its button empty.
+    virtual juce::Image getArtwork (const juce::String& role);
 
 private:
     void buildFirstTime();
@@ -153,6 +184,33 @@ private:
     EaseComponentAnimator animator;
     bool enabled = true;
     juce::String pendingPresetPath;
+
+    //==============================================================================
+    // Docked bar and its expand tab
+    /** The docked branch of presetChosen; false when the choice is for the undocked path. */
+    bool choosePresetWhileDocked (const juce::String& path);
+    void dockTimerCallback (int timerID);
+    void expandTabClicked();
+    void destroyDock();
+    void showTabState (bool up);
+    void restoreZOrder();
+    void restorePlace (juce::Component& component, juce::Component* remembered, juce::Component* partner);
+    static void placeDirectlyInFrontOf (juce::Component& component, juce::Component& partner);
+    int styleStripRows();
+    void layoutWrappedStrip();
+    void layoutOneRowStrip();
+    void setStripFrameHeight (int height);
+    void layoutList();
+
+    juce::WeakReference<juce::Component> dock;
+    juce::Component::SafePointer<juce::Button> expandTab;
+    juce::WeakReference<juce::Component> belowBar, belowTab;
+    bool expanded = false, listExpanded = false, raised = false;
+    // Whether the tab lay directly in front of the bar, or the bar directly in front of the tab.
+    bool tabOnBar = false, barOnTab = false;
+    float expandFraction = 0.0f, startFraction = 0.0f;
+    double animationStart = 0.0, animationDuration = expandMs;
+    int laidOutWidth = 0, savedListTop = 28, savedListHeight = 128;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

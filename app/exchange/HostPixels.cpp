@@ -969,6 +969,44 @@ void invertMaskRect (SxImageAlphaByte& mask, const PixelRect* rect)
     }
 }
 
+namespace
+{
+    /** Whether all count bytes are 0: a mask row that selects every pixel. */
+    bool isAllZero (const juce::uint8* bytes, size_t count) noexcept
+    {
+        juce::uint64 any = 0;
+        size_t i = 0;
+
+        for (; i + 8 <= count; i += 8)
+        {
+            juce::uint64 word;
+            std::memcpy (&word, bytes + i, 8);
+            any |= word;
+        }
+
+        for (; i < count; ++i)
+            any |= bytes[i];
+
+        return any == 0;
+    }
+
+    /** Whether every pixel of an ARGB row has alpha 255 (the first byte of each). */
+    bool isAllOpaque (const juce::uint8* row, int width) noexcept
+    {
+        juce::uint32 all = 0xFFFFFFFFu;
+
+        for (int x = 0; x < width; ++x)
+        {
+            juce::uint32 pixel;
+            std::memcpy (&pixel, row + (size_t) x * 4, 4);
+            all &= pixel;
+        }
+
+        // Byte 0 of each pixel, read as a little-endian word, is its low byte.
+        return width <= 0 || (juce::ByteOrder::swapIfBigEndian (all) & 0xFFu) == 0xFFu;
+    }
+} // namespace
+
 void applyHostMask (SxImageRgbaBytes& result, const SxImageRgbaBytes& original, const SxImageAlphaByte& mask)
 {
     const int width = result.getWidth(), height = result.getHeight();
@@ -982,12 +1020,28 @@ void applyHostMask (SxImageRgbaBytes& result, const SxImageRgbaBytes& original, 
     }
 
     // Both passes work pixel by pixel, so bands of rows give the same bytes on any number of threads.
+    // They run row by row, the row still in the cache for the second, and a pass that would leave the
+    // row as it is (all selected; an opaque original, whose alpha multiplies by exactly 1) is skipped,
+    // as in the usual write-back: the test of a row only reads it.
     forEachRowBand (0, height - 1, rowBandCount (0, height - 1, 16),
                     [&] (int, int begin, int end)
                     {
-                        const PixelRect rows (0.0f, (float) begin, (float) width - 1.0f, (float) end - 1.0f);
-                        result.compositeOverThroughMask (original, mask, &rows);
-                        result.multiplyAlpha (original, &rows);
+                        for (int y = begin; y < end; ++y)
+                        {
+                            const bool selected = isAllZero (mask.getRow (y), (size_t) width);
+                            const bool opaque = isAllOpaque (original.getRow (y), width);
+
+                            if (selected && opaque)
+                                continue;
+
+                            const PixelRect row (0.0f, (float) y, (float) width - 1.0f, (float) y);
+
+                            if (! selected)
+                                result.compositeOverThroughMask (original, mask, &row);
+
+                            if (! opaque)
+                                result.multiplyAlpha (original, &row);
+                        }
                     });
 }
 

@@ -1,8 +1,9 @@
 // The photo writer at 24 MP (a shared photo scaled up with the project's resampler), each format
 // beside a direct call of its library on the same pixels in the same run ("vs_reference"): libjpeg
 // at the same quality and coding, libpng at the same level and filter, libtiff LZW, openjp2 with
-// the same threads. Both sides encode (the writer's atomic store and its fsync are left out; the
-// TIFF and JPEG 2000 references write to a scratch file). The message thread's part of a save (the pixel copy) beside a memcpy.
+// the same threads, the two taking turns in each iteration. Both sides encode (the writer's atomic
+// store and its fsync are left out; the TIFF and JPEG 2000 references write to a scratch file). The
+// message thread's part of a save (the pixel copy) beside a memcpy.
 
 #include "bench/BenchTiming.h"
 #include "app/PhotoWriter.h"
@@ -31,6 +32,14 @@ SxImageRgbaBytes& photo24MP()
     {
         auto* loaded = loadImageFile (juce::File (TESSALY_PHOTOS_DIR).getChildFile ("plant.jpg").getFullPathName());
         loaded->resizeImage (6000, 4000, 1);
+
+        // The scaling leaves column 4 at alpha 254. The references write red, green and blue only,
+        // so the writer must see the opaque photo too, or it does the other, transparent job (four
+        // channels, the flattening onto white) beside them.
+        for (int y = 0; y < loaded->height; ++y)
+            for (int x = 0; x < loaded->width; ++x)
+                loaded->getRow (y)[x * 4] = 255;
+
         return loaded;
     }();
 
@@ -186,23 +195,39 @@ size_t openjp2Direct (const PlatformBitmap& b, float psnr, const juce::File& fil
 }
 
 //==============================================================================
-void writeAgainst (benchmark::State& state, PhotoWriter::Format format, const std::function<void()>& reference,
-                   int repeats)
+/** The writer and its library take turns in every iteration, so a machine that other work slows
+    down slows both alike; "vs_reference" is the writer's time over the library's. */
+void writeAgainst (benchmark::State& state, PhotoWriter::Format format, const std::function<void()>& reference)
 {
     const auto& bitmap = bitmap24MP();
     PhotoWriter::Options options;
     options.format = format;
     options.quality = 0.85f;
 
-    const double referenceSeconds = bestSecondsOf (reference, repeats);
-    runAgainst (state, referenceSeconds,
-                [&]
-                {
-                    juce::MemoryBlock bytes;
-                    const auto result = PhotoWriter::encode (bitmap, options, bytes);
-                    benchmark::DoNotOptimize (result.wasOk());
-                    state.counters["MB"] = (double) bytes.getSize() / 1.0e6;
-                });
+    const auto own = [&]
+    {
+        juce::MemoryBlock bytes;
+        const auto result = PhotoWriter::encode (bitmap, options, bytes);
+        benchmark::DoNotOptimize (result.wasOk());
+        state.counters["MB"] = (double) bytes.getSize() / 1.0e6;
+    };
+
+    // Once each first: the libraries' first calls set up tables.
+    reference();
+    own();
+
+    double ownSeconds = 0, referenceSeconds = 0;
+
+    for (auto _ : state)
+    {
+        referenceSeconds += bestSecondsOf (reference, 1);
+        ownSeconds += bestSecondsOf (own, 1);
+    }
+
+    const auto n = (double) std::max<int64_t> (1, state.iterations());
+    state.counters["own ms"] = ownSeconds / n * 1.0e3;
+    state.counters["reference ms"] = referenceSeconds / n * 1.0e3;
+    state.counters["vs_reference"] = ownSeconds / referenceSeconds;
 }
 
 juce::File scratch (const char* name)
@@ -212,21 +237,19 @@ juce::File scratch (const char* name)
 
 void BM_PhotoWriterJpeg24MP (benchmark::State& state)
 {
-    writeAgainst (
-        state, PhotoWriter::Format::jpeg, [] { benchmark::DoNotOptimize (libjpegDirect (bitmap24MP())); }, 5);
+    writeAgainst (state, PhotoWriter::Format::jpeg, [] { benchmark::DoNotOptimize (libjpegDirect (bitmap24MP())); });
 }
 
 void BM_PhotoWriterPng24MP (benchmark::State& state)
 {
-    writeAgainst (
-        state, PhotoWriter::Format::png, [] { benchmark::DoNotOptimize (libpngDirect (bitmap24MP())); }, 3);
+    writeAgainst (state, PhotoWriter::Format::png, [] { benchmark::DoNotOptimize (libpngDirect (bitmap24MP())); });
 }
 
 void BM_PhotoWriterTiff24MP (benchmark::State& state)
 {
     const auto file = scratch ("photo-writer-bench-direct.tiff");
-    writeAgainst (
-        state, PhotoWriter::Format::tiff, [&] { benchmark::DoNotOptimize (libtiffDirect (bitmap24MP(), file)); }, 3);
+    writeAgainst (state, PhotoWriter::Format::tiff,
+                  [&] { benchmark::DoNotOptimize (libtiffDirect (bitmap24MP(), file)); });
     file.deleteFile();
 }
 
@@ -234,9 +257,8 @@ void BM_PhotoWriterJpeg2000_24MP (benchmark::State& state)
 {
     const auto file = scratch ("photo-writer-bench-direct.j2k");
     const float psnr = PhotoWriter::jpeg2000TargetPsnr (0.85f);
-    writeAgainst (
-        state, PhotoWriter::Format::jpeg2000,
-        [&] { benchmark::DoNotOptimize (openjp2Direct (bitmap24MP(), psnr, file)); }, 2);
+    writeAgainst (state, PhotoWriter::Format::jpeg2000,
+                  [&] { benchmark::DoNotOptimize (openjp2Direct (bitmap24MP(), psnr, file)); });
     file.deleteFile();
 }
 

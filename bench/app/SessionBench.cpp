@@ -141,8 +141,12 @@ static void BM_SessionWriteBack (benchmark::State& state)
     auto& c = *fixture.controller;
     double own = 0, reference = 0;
 
+    // Both write onto a free name, as in a session, where readHostImage deleted the request. A
+    // rename over the other side's fresh 192 MB file would make ext4 start writing it back at once
+    // (its guard for files replaced by rename), a cost the session never pays.
     for (auto _ : state)
     {
+        fixture.files->image.deleteFile();
         auto start = seconds();
         {
             SxImageRgbaBytes result (*c.originalImage);
@@ -150,6 +154,8 @@ static void BM_SessionWriteBack (benchmark::State& state)
             fixture.files->image.replaceWithData (pixels.getData(), pixels.getSize());
         }
         reference += seconds() - start;
+
+        fixture.files->image.deleteFile();
 
         start = seconds();
         {

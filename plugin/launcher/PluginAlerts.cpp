@@ -43,10 +43,12 @@ void PluginAlerts::show (const PluginAlert& alert, Answer onAnswer)
         return;
     }
 
+    // Also beside a window: the host's log then says what a session that waits for a click waits for.
+    std::fprintf (stderr, "%s: %s\n", alert.message.toRawUTF8(), alert.informativeText.toRawUTF8());
+    std::fflush (stderr);
+
     if (! useWindows)
     {
-        std::fprintf (stderr, "%s: %s\n", alert.message.toRawUTF8(), alert.informativeText.toRawUTF8());
-        std::fflush (stderr);
         answered.push_back ({ 0, std::move (onAnswer) });
         return;
     }

@@ -18,9 +18,9 @@ struct PluginAlert
 //==============================================================================
 /**
     The plug-in's alerts, none of which stops the session's loop: framework alert windows answered
-    through the loop, or, without a display, a line on standard error answered at once with the
-    default button. An installed answerer (the test entry) is asked instead, and its answer is handed
-    back at the next delivery, as a click would be.
+    through the loop, or, without a display, answered at once with the default button; either way the
+    alert is also a line on standard error. An installed answerer (the test entry) is asked instead,
+    and its answer is handed back at the next delivery, as a click would be.
 */
 class PluginAlerts
 {

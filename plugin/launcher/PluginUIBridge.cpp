@@ -86,6 +86,13 @@ bool CocoaKillApplication()
 
 bool KillApplication() { return CocoaKillApplication(); }
 
+void FinishKillingApplication()
+{
+    if (gpluginsMainUIController != nullptr)
+        if (auto* program = gpluginsMainUIController->getProgram())
+            program->finishTermination();
+}
+
 juce::String getImagePathDirectory()
 {
     auto dataHome = absoluteFromEnvironment ("XDG_DATA_HOME");

@@ -44,6 +44,10 @@ bool ApplicationIsRunning();
 bool CocoaKillApplication();
 bool KillApplication();
 
+/** After KillApplication: waits for the child to go, giving it the SIGKILL it is due once it has
+    ignored the SIGTERM for its grace time, and reaps it. Bounded; returns at once when no kill was asked. */
+void FinishKillingApplication();
+
 /** The exchange folder, as the program resolves it: $XDG_DATA_HOME/KorvaLabCommon/ (default
     ~/.local/share/KorvaLabCommon/) for every host. */
 juce::String getImagePathDirectory();

@@ -626,3 +626,105 @@ TEST_F (PhotoWriterTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 
     EXPECT_EQ (folder.getNumberOfChildFiles (File::findFiles), 1);
 }
+
+TEST_F (PhotoWriterTest, NoisePixelsOfEveryRowKindMatchTheirLibrariesExactly)
+{
+    // Noise: LZW makes it larger than the raw pixels, so the TIFF's memory has to grow. Rows are
+    // opaque, half transparent, or opaque but for one pixel at the start, middle or end.
+    juce::Random random (99);
+    const int width = 203, height = 61;
+    SxImageRgbaBytes noise (width, height);
+
+    for (size_t i = 0; i < (size_t) width * height * 4; ++i)
+        noise.pixels[i] = (std::uint8_t) random.nextInt (256);
+
+    const auto makeOpaque = [&] (SxImageRgbaBytes& image, bool withRowKinds)
+    {
+        for (int y = 0; y < height; ++y)
+        {
+            auto* row = image.getRow (y);
+            const int kind = withRowKinds ? y % 5 : 0;
+
+            for (int x = 0; x < width; ++x)
+                if (kind != 1)
+                    row[x * 4] = 255;
+
+            if (kind >= 2)
+                row[(kind == 2 ? 0 : kind == 3 ? width / 2 : width - 1) * 4] = 40;
+        }
+    };
+
+    SxImageRgbaBytes opaque (noise), mixed (noise);
+    makeOpaque (opaque, false);
+    makeOpaque (mixed, true);
+
+    for (const auto* image : { &opaque, &mixed })
+    {
+        SCOPED_TRACE (image == &opaque ? "opaque" : "mixed rows");
+        const auto bitmap = PlatformBitmap::copyOf (*image);
+
+        // TIFF is lossless: the written file decodes to the pixels, straight alpha where there is any.
+        PhotoWriter::Options tiff;
+        tiff.format = Format::tiff;
+        const auto file = folder.getChildFile ("noise.tiff");
+        ASSERT_TRUE (PhotoWriter::write (bitmap, file, tiff).wasOk());
+        std::map<String, String> tags;
+        const auto decoded = readTiff (file, tags);
+        ASSERT_EQ (decoded.width, width);
+        ASSERT_GT (file.getSize(), (juce::int64) width * height * 2);
+        std::vector<std::uint8_t> expected;
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto* p = image->getRow (y) + x * 4;
+                expected.insert (expected.end(), { p[1], p[2], p[3], p[0] });
+            }
+
+        EXPECT_TRUE (decoded.rgba == expected);
+
+        // JPEG: the same pixels as libjpeg given the rows seen over white, (c a + 255 (255 - a) + 127) / 255.
+        PhotoWriter::Options jpeg;
+        jpeg.quality = 0.85f;
+        MemoryBlock written;
+        ASSERT_TRUE (PhotoWriter::encode (bitmap, jpeg, written).wasOk());
+
+        jpeg_error_mgr errors {};
+        jpeg_compress_struct direct {};
+        direct.err = jpeg_std_error (&errors);
+        jpeg_create_compress (&direct);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest (&direct, &buffer, &size);
+        direct.image_width = (JDIMENSION) width;
+        direct.image_height = (JDIMENSION) height;
+        direct.input_components = 3;
+        direct.in_color_space = JCS_RGB;
+        jpeg_set_defaults (&direct);
+        direct.dct_method = JDCT_FLOAT;
+        direct.optimize_coding = TRUE;
+        jpeg_set_quality (&direct, 85, TRUE);
+        jpeg_start_compress (&direct, TRUE);
+        std::vector<unsigned char> row ((size_t) width * 3);
+
+        while (direct.next_scanline < direct.image_height)
+        {
+            const auto* p = image->getRow ((int) direct.next_scanline);
+
+            for (int x = 0; x < width; ++x, p += 4)
+                for (int c = 0; c < 3; ++c)
+                    row[(size_t) x * 3 + (size_t) c] =
+                        (unsigned char) ((p[c + 1] * p[0] + 255 * (255 - p[0]) + 127) / 255);
+
+            JSAMPROW rows[] = { row.data() };
+            jpeg_write_scanlines (&direct, rows, 1);
+        }
+
+        jpeg_finish_compress (&direct);
+        jpeg_destroy_compress (&direct);
+        const MemoryBlock library (buffer, size);
+        free (buffer);
+
+        EXPECT_TRUE (readJpeg (written).rgba == readJpeg (library).rgba);
+    }
+}

@@ -4,9 +4,11 @@
 #include "PluginsMainTestSupport.h"
 
 #include "plugin/hostapi/FilterHostApi.h"
+#include "plugin/launcher/SpawnedProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -333,6 +335,34 @@ TEST (PluginsMainHost, FolderAndWriteFailuresReportTheirCodesAndLeaveNoRequest)
     EXPECT_EQ (quit.result ("finish"), 0);
     EXPECT_EQ (quit.leftInExchangeFolder(), juce::StringArray());
     EXPECT_EQ (stage.prefix.readRecords().size(), 1);
+}
+
+TEST (PluginsMainHost, AProgramStillRunningAtFinishIsStoppedAndReapedThoughItIgnoresTheTerm)
+{
+    PluginStage stage;
+    const auto picture = stage.writeImage ("in.png", makeTestPicture (32, 32));
+
+    // The result is written but the program stays: the host gives up on continue and finishes.
+    const auto run = stage.run (picture, { "--continue-limit", "1" }, "apply-ignore-term");
+    const auto records = stage.prefix.readRecords();
+    ASSERT_EQ (records.size(), 1) << describe (run);
+    const auto pid = (pid_t) (int) records[0]["pid"];
+    const bool stillThere = pid > 0 && ::kill (pid, 0) == 0;
+    if (stillThere)
+        ::kill (pid, SIGKILL);
+
+    EXPECT_TRUE ((bool) run.run()["timedOut"]) << describe (run);
+    EXPECT_EQ (run.result ("finish"), 0) << describe (run);
+    EXPECT_FALSE (stillThere) << "the program outlived the host's finish";
+
+    // The SIGTERM's grace time passed before the SIGKILL, and finish waited no longer than that allows.
+    double finishMs = -1;
+    if (const auto* calls = run.run()["calls"].getArray())
+        for (const auto& call : *calls)
+            if (call["name"].toString() == "finish")
+                finishMs = (double) call["ms"];
+    EXPECT_GE (finishMs, SpawnedProgram::killDelaySeconds * 1000.0 - 200.0);
+    EXPECT_LT (finishMs, SpawnedProgram::killDelaySeconds * 1000.0 + 3000.0);
 }
 
 TEST (PluginsMainHost, BadResultFilesLeaveTheHostsImageUntouchedWithAWriteError)

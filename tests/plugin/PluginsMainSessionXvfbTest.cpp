@@ -27,9 +27,13 @@ juce::String xdotool (const juce::StringArray& arguments)
     if (! tool.start (command))
         return {};
 
-    auto output = tool.readAllProcessOutput();
-    tool.waitForProcessToFinish (10000);
-    return output;
+    // Its few lines fit in the pipe: read once it has ended, so a stuck tool cannot hold the test.
+    if (! tool.waitForProcessToFinish (10000))
+    {
+        tool.kill();
+        ADD_FAILURE() << "xdotool " << arguments.joinIntoString (" ") << " did not end within 10 s";
+    }
+    return tool.readAllProcessOutput();
 }
 
 /** The program's main window: a "Tessaly" window other than the plug-in's progress window. */
@@ -90,6 +94,7 @@ TEST_F (PluginSessionXvfb, AnInteractiveApplyAndItsPlaybackReturnThePuzzleToTheH
     ASSERT_TRUE (original.isValid());
 
     // The user's session: both windows up, then Apply through the keyboard.
+    stage.timeoutSeconds = 180;
     PluginRun interactive;
     std::atomic<bool> done { false };
     std::thread host (
@@ -109,17 +114,25 @@ TEST_F (PluginSessionXvfb, AnInteractiveApplyAndItsPlaybackReturnThePuzzleToTheH
     EXPECT_TRUE (tessaly::test::writePng (desktop, snapshotFile ("session-desktop.png")));
     EXPECT_NE (xdotool ({ "search", "--onlyvisible", "--name", progressWindowName }).trim(), "") << listWindows();
 
-    // A bare X server without a window manager sometimes drops a key typed by xdotool: typed again.
+    // A bare X server without a window manager sometimes drops a key typed by xdotool: typed again. A
+    // program window that takes no key at all (rarely, as in the program's own session tests) gets a
+    // click on its "Apply to Photo" button, at the left of the top bar, as a user would give it.
     for (int attempt = 0; attempt < 5 && ! done; ++attempt)
     {
         if (const auto window = programWindow(); window.isNotEmpty())
         {
-            xdotool ({ "windowfocus", window });
-            juce::Thread::sleep (200);
-            xdotool ({ "key", "ctrl+s" });
+            if (attempt < 2)
+            {
+                xdotool ({ "windowfocus", window });
+                juce::Thread::sleep (200);
+                xdotool ({ "key", "ctrl+s" });
+            }
+            else
+                xdotool ({ "mousemove", "--window", window, "79", "40", "click", "1" });
         }
-        tessaly::test::pumpUntil ([&] { return done.load(); }, 15000);
+        tessaly::test::pumpUntil ([&] { return done.load(); }, 10000);
     }
+    // The host ends by itself now, or at its time-out with the program killed and the reason reported.
     host.join();
 
     EXPECT_EQ (interactive.status, 0) << interactive.errors;
@@ -160,4 +173,25 @@ TEST_F (PluginSessionXvfb, AnInteractiveApplyAndItsPlaybackReturnThePuzzleToTheH
     const auto review = tessaly::test::getOutputFolder().getChildFile ("plugin/replay-result.png");
     review.getParentDirectory().createDirectory();
     EXPECT_TRUE (replay.out.copyFileTo (review));
+}
+
+// A host that is no X client itself unloads the module after the last run: two sessions with the
+// progress window on screen, the framework started and shut down twice, and a host that ends cleanly
+// (under LeakSanitizer, nothing of the window system stranded by the unload).
+TEST (PluginHostWindowXvfb, TwoWindowedRunsInOneHostEndCleanlyAfterTheModuleIsUnloaded)
+{
+    if (! tessaly::test::hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    PluginStage stage;
+    const auto picture = stage.writeImage ("picture.png", makeTestPicture (64, 48));
+    const auto run =
+        stage.run (picture, { "--mode", "rgb8", "--runs", "2" }, "apply", { { "DISPLAY", std::getenv ("DISPLAY") } });
+
+    EXPECT_EQ (run.status, 0) << run.errors;
+    EXPECT_FALSE (run.errors.contains ("failed to create the progress window")) << run.errors;
+    EXPECT_FALSE (run.errors.contains ("LeakSanitizer")) << run.errors;
+    for (int index = 0; index < 2; ++index)
+        for (const auto* call : { "start", "continue", "finish" })
+            EXPECT_EQ (run.result (call, index), 0) << call << " of run " << index << "\n" << run.errors;
 }

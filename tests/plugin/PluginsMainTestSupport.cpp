@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,6 +69,62 @@ juce::MemoryBlock PluginRun::rawDocument() const
 }
 
 //==============================================================================
+namespace
+{
+    /** The processes whose parent is this one (the program a plug-in started runs in a session of its own). */
+    std::vector<pid_t> childrenOf (pid_t parent)
+    {
+        std::vector<pid_t> children;
+
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto pid = entry.getFileName().getIntValue();
+            if (pid <= 0)
+                continue;
+            // Read as a stream: /proc files give their size as 0. The parent is the second field after the
+            // command, which is in parentheses and may hold spaces.
+            std::ifstream file (entry.getChildFile ("stat").getFullPathName().toStdString());
+            const std::string stat ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+            const auto fields = juce::StringArray::fromTokens (
+                juce::String (stat).fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+            if (fields.size() > 1 && fields[1].getIntValue() == parent)
+                children.push_back ((pid_t) pid);
+        }
+
+        return children;
+    }
+
+    /** Waits for the host; true when it ended within the time. When it did not, its children are killed
+    first (a plug-in waiting on its program then gets to finish), then the host, which is reaped. */
+    bool waitForHost (pid_t pid, int& status, int timeoutSeconds)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0;
+
+        while (juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
+            const auto reaped = ::waitpid (pid, &status, WNOHANG);
+            if (reaped != 0)
+                return reaped == pid;
+            juce::Thread::sleep (50);
+        }
+
+        for (const auto child : childrenOf (pid))
+            ::kill (child, SIGKILL);
+
+        const auto grace = juce::Time::getMillisecondCounterHiRes() + 15000.0;
+        while (juce::Time::getMillisecondCounterHiRes() < grace)
+        {
+            if (::waitpid (pid, &status, WNOHANG) != 0)
+                return false;
+            juce::Thread::sleep (50);
+        }
+
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, &status, 0);
+        return false;
+    }
+} // namespace
+
 PluginStage::PluginStage()
 {
     const juce::File built (TESSALY_PRO_PLUGIN);
@@ -148,10 +206,17 @@ PluginRun PluginStage::run (const juce::File& image, const juce::StringArray& ar
     EXPECT_EQ (spawned, 0);
 
     int status = 0;
-    if (spawned == 0 && ::waitpid (pid, &status, 0) == pid && WIFEXITED (status))
+    const bool ended = spawned == 0 && waitForHost (pid, status, timeoutSeconds);
+    if (ended && WIFEXITED (status))
         result.status = WEXITSTATUS (status);
 
     result.errors = errorFile.loadFileAsString();
+    if (ended && WIFSIGNALED (status))
+        result.errors << "\n(tessaly-filter-host ended by signal " << WTERMSIG (status) << ")";
+    if (spawned == 0 && ! ended)
+        ADD_FAILURE() << "tessaly-filter-host did not end within " << timeoutSeconds
+                      << " s: its program, then the host were killed. Its standard error:\n"
+                      << result.errors;
     result.record = juce::JSON::parse (recordFile);
     return result;
 }

@@ -55,6 +55,8 @@ public:
 
     StagedPrefix prefix;
     juce::File work;
+    /** A run that has not ended by then is stopped, its program first, and fails the test. */
+    int timeoutSeconds = 300;
 };
 
 /** An RGB picture whose every pixel differs from its neighbours (a gradient with a pattern). */

@@ -5,7 +5,9 @@
 #include "presets/PresetSegmentController.h"
 
 #include "harness/TestHarness.h"
+#include "presets/PresetImageList.h"
 #include "toolkit/SxComponent.h"
+#include "toolkit/SxUiImages.h"
 
 #include <gtest/gtest.h>
 
@@ -188,5 +190,74 @@ TEST (PresetBarUnbuilt, EveryOperationWithoutItsPiecesDoesNothing)
     EXPECT_TRUE (bar.getLayerPresetsFolder().endsWith ("/Layer_Presets/"));
     EXPECT_EQ (bar.getPresetFolder(), bar.getEffectPresetsFolder());
     EXPECT_FALSE (bar.showsCategoryStrip());
+}
+
+namespace
+{
+    /** Two categories (so the category strip builds too) and three styles, without a controller. */
+    struct TwoCategories : public PresetManagerCallback
+    {
+        std::vector<juce::String> getCategoryNames() override { return { "First", "Second" }; }
+    };
+
+    /** A bar whose artwork of the roles starting with a prefix does not decode. */
+    struct ArtlessBar : public PresetManager
+    {
+        explicit ArtlessBar (juce::String prefix) : PresetManager (nullptr), missing (std::move (prefix)) {}
+
+        juce::StringArray getStyleNames() override { return { "One", "Two", "Three" }; }
+        juce::Image getArtwork (const juce::String& role) override
+        {
+            return role.startsWith (missing) ? juce::Image() : PresetManager::getArtwork (role);
+        }
+
+        juce::String missing;
+    };
+} // namespace
+
+TEST (PresetBarArtwork, MissingRolesLeaveEmptyButtonsAndTheBarStillPaints)
+{
+    TwoCategories categories;
+    juce::StringArray prefixes { "presetbar." };
+    for (const auto& role : SxUiImages::getRoles())
+        if (role.startsWith ("presetbar."))
+            prefixes.add (role);
+    ASSERT_GT (prefixes.size(), 20) << "the bar's roles are embedded";
+
+    for (const auto& prefix : prefixes)
+    {
+        ArtlessBar bar (prefix);
+        bar.callback = &categories;
+        bar.setBounds (0, 0, 900, 185);
+        bar.buildPanel();
+        ASSERT_TRUE (bar.isBuilt()) << prefix;
+        EXPECT_TRUE (bar.showsCategoryStrip());
+        ASSERT_NE (bar.getStyleSegments(), nullptr) << prefix;
+        EXPECT_EQ (bar.getStyleSegments()->getSegmentCount(), 3) << prefix;
+        ASSERT_NE (bar.getCategorySegments(), nullptr) << prefix;
+        EXPECT_EQ (bar.getCategorySegments()->getSegmentCount(), 2) << prefix;
+        for (auto* name : { "addPresetButton", "removePresetButton", "leftArrowButton", "rightArrowButton" })
+        {
+            std::function<juce::Component*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
+            {
+                if (c.getName() == name)
+                    return &c;
+                for (auto* child : c.getChildren())
+                    if (auto* hit = find (*child))
+                        return hit;
+                return nullptr;
+            };
+            EXPECT_NE (find (bar), nullptr) << name << " without " << prefix;
+        }
+
+        // Every piece still lays out and paints; the list keeps its place under the strip.
+        bar.setSize (700, 185);
+        EXPECT_EQ (bar.getPresetList()->getBounds(), juce::Rectangle<int> (0, 28, 700, 128)) << prefix;
+        const auto picture = bar.createComponentSnapshot (bar.getLocalBounds(), false);
+        EXPECT_EQ (picture.getWidth(), 700);
+        EXPECT_EQ (picture.getPixelAt (350, 100).getAlpha(), 255) << "the background still fills " << prefix;
+        bar.presetSegmentChosen (1, bar.getStyleSegments(), bar.getStyleSegments()->getSegmentButton (1));
+        bar.stopTimer (PresetManager::pendingStyleTimer);
+    }
 }
 } // namespace tessaly::test

@@ -4,7 +4,7 @@
 
 #include "presets/PresetManager.h"
 
-#include "PresetTestSupport.h"
+#include "PresetBarTestSupport.h"
 #include "imaging/SxSettingsKeys.h"
 #include "layers/LayerRegistry.h"
 #include "presets/PresetImageList.h"
@@ -19,27 +19,6 @@ namespace tessaly::test
 {
 namespace
 {
-    /** Records what the bar asks of the controller, then lets the controller do it. */
-    template <typename Base>
-    struct Recording : public Base
-    {
-        std::vector<int> styles, categories;
-        int randomized = 0, saveDialogs = 0, changed = 0;
-        juce::StringArray chosen;
-
-        void styleChosen (int index) override { styles.push_back (index); }
-        void selectCategory (int index, int styleIndex, bool keep) override
-        {
-            EXPECT_EQ (styleIndex, 0);
-            EXPECT_TRUE (keep);
-            categories.push_back (index);
-        }
-        void randomizeSettings() override { ++randomized; }
-        void showSavePresetDialog() override { ++saveDialogs; }
-        void presetsChanged() override { ++changed; }
-        void presetChosen (const juce::String& path) override { chosen.add (path); }
-    };
-
     using ProductController = Recording<TessalyAppComponent>;
 
     /** Not layer based, so the style strip shows, with a second category of three styles. */
@@ -77,93 +56,22 @@ namespace
         }
     };
 
-    PresetManager& barOf (GenericAppComponent& controller)
+    /** Two categories with a stored index past the last one. */
+    struct StaleCategoryController : public CategoriesController
     {
-        auto* bar = dynamic_cast<PresetManager*> (controller.findChildWithID ("presetControlComponent"));
-        EXPECT_NE (bar, nullptr);
-        return *bar;
-    }
-
-    juce::Component* find (juce::Component& root, const juce::String& nameOrId)
-    {
-        if (root.getName() == nameOrId || root.getComponentID() == nameOrId)
-            return &root;
-        for (auto* child : root.getChildren())
-            if (auto* found = find (*child, nameOrId))
-                return found;
-        return nullptr;
-    }
-
-    juce::String expressionOf (juce::Component& root, const juce::String& nameOrId)
-    {
-        auto* c = find (root, nameOrId);
-        return c != nullptr ? sx::getBoundsExpression (*c) : "<missing " + nameOrId + ">";
-    }
-
-    /** Ends the slide at once (the end state is what counts) and runs the timer that stores it. */
-    void finishSlide (PresetManager& bar, int timer)
-    {
-        bar.getAnimator().cancelAllAnimations (true);
-        bar.timerCallback (timer);
-    }
-} // namespace
-
-/** The packed controller with the preset slot filled and its whole user interface, in a real 1280 x 800
-    window. At the end it waits until no render runs, so no held-back layer message outlives it. */
-template <typename Controller>
-class PresetBarXvfbBase : public ControllerTest
-{
-protected:
-    void SetUp() override
-    {
-        ControllerTest::SetUp();
-        if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
-
-        slot = std::make_unique<ScopedPresetSlot>();
-        pack = std::make_unique<ScopedPack> (TESSALY_PRODUCT_PACK_FILE);
-        controller = std::make_unique<Packed<Controller>>();
-        controller->initialise();
-        controller->createUserInterface();
-        controller->setSize (1280, 800);
-        window = std::make_unique<DesktopWindow> (*controller);
-        ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr && controller->isShowing(); }, 5000));
-    }
-
-    void TearDown() override
-    {
-        if (controller != nullptr)
+        void registerLayerTypes() override
         {
-            settle();
-            deleteUnansweredAlerts (*controller);
-            window.reset();
-            controller.reset();
+            CategoriesController::registerLayerTypes();
+            currentCategoryIndex = 7;
         }
-        pack.reset();
-        slot.reset();
-        ControllerTest::TearDown();
-    }
+    };
 
-    void settle()
-    {
-        const auto idle = [this]
-        { return ! controller->isRendering() && ! controller->getLayerManager()->isRendering(); };
-        EXPECT_TRUE (pumpUntil (idle, 120000));
-        pumpFor (50);
-        EXPECT_TRUE (pumpUntil (idle, 120000));
-    }
-
-    PresetManager& bar() { return barOf (*controller); }
-
-    std::unique_ptr<ScopedPresetSlot> slot;
-    std::unique_ptr<ScopedPack> pack;
-    std::unique_ptr<Packed<Controller>> controller;
-    std::unique_ptr<DesktopWindow> window;
-};
+} // namespace
 
 using PresetBarXvfb = PresetBarXvfbBase<ProductController>;
 using PresetBarCategoriesXvfb = PresetBarXvfbBase<CategoriesController>;
 using PresetBarStylesXvfb = PresetBarXvfbBase<ManyStylesController>;
+using PresetBarStaleCategoryXvfb = PresetBarXvfbBase<StaleCategoryController>;
 
 //==============================================================================
 TEST_F (PresetBarXvfb, ProductBarIsTheListUnderATitleWithHiddenStyleStrip)
@@ -508,5 +416,88 @@ TEST_F (PresetBarCategoriesXvfb, SelectStyleRepointsTheList)
         EXPECT_EQ (b.getStyleSegments()->getSelectedButton(), b.getStyleSegments()->getSegmentButton (index));
         EXPECT_EQ (b.getPresetList()->folderName, category->styles[(size_t) index]->getPresetFolderName());
     }
+}
+} // namespace tessaly::test
+
+namespace tessaly::test
+{
+TEST_F (PresetBarStaleCategoryXvfb, StoredCategoryPastTheLastShowsTheLast)
+{
+    auto& b = bar();
+    ASSERT_NE (b.getCategorySegments(), nullptr);
+    EXPECT_EQ (controller->getCurrentCategoryIndex(), 1);
+    EXPECT_EQ (b.getCategorySegments()->getSelectedButton(), b.getCategorySegments()->getSegmentButton (1));
+    EXPECT_EQ (b.getStyleSegments()->getSegmentCount(), 3) << "the last category's styles";
+}
+
+/** Every child the build placed by an expression follows a window resize. */
+void checkResizeFollowsExpressions (GenericAppComponent& controller, PresetManager& b, int barHeight, bool categories)
+{
+    controller.appHasStarted();
+    ASSERT_TRUE (pumpUntil ([&] { return ! b.isTimerRunning (PresetManager::openedTimer); }, 3000));
+
+    for (const auto& size : { juce::Point<int> (1100, 700), juce::Point<int> (1500, 900) })
+    {
+        controller.setSize (size.x, size.y);
+        const int w = size.x, top = categories ? 30 : 0;
+        EXPECT_EQ (b.getBounds(), juce::Rectangle<int> (0, size.y - barHeight, w, barHeight));
+        const int frameX = categories ? 0 : 60, frameW = categories ? w : w - 60 - 110;
+
+        struct Case
+        {
+            const char* id;
+            juce::Rectangle<int> expected;
+        };
+        const Case cases[] = {
+            { "mainInsideComponent", { 0, top, w, barHeight } },
+            { "scrollerParent", { frameX, 0, frameW, 28 } },
+            { "presetTabBarBackground", { 0, 0, w, 28 } },
+            { "leftArrowButton", { frameX - 30, 0, 30, 28 } },
+            { "rightArrowButton", { frameX + frameW, 0, 30, 28 } },
+            { "presetImageList", { 0, 28, w, 128 } },
+            { "addPresetButton", { w - 103, -8, 44, 44 } },
+            { "removePresetButton", { w - 55, -8, 44, 44 } },
+            { "randomizeEffectButton", { w - 150, -8, 44, 44 } },
+            { "presetArrowDownButton", { 0, categories ? 0 : -1, 41, 30 } },
+        };
+        for (const auto& c : cases)
+        {
+            auto* child = find (b, c.id);
+            ASSERT_NE (child, nullptr) << c.id;
+            EXPECT_EQ (child->getBounds(), c.expected) << c.id << " at " << w << " x " << size.y;
+        }
+
+        // The strip stays centred in its frame when it is narrower.
+        auto* scroller = b.getStyleScroller();
+        const int holder = b.getStyleStripHolder()->getWidth();
+        if (holder < frameW)
+            EXPECT_EQ (scroller->getBounds(), juce::Rectangle<int> ((frameW - holder) / 2, 0, holder, 28));
+        EXPECT_EQ (b.getShowButton()->getBounds(), juce::Rectangle<int> (0, size.y - 33, 41, 30));
+
+        if (categories)
+        {
+            EXPECT_EQ (find (b, "appSelectionScrollerParent")->getBounds(),
+                       juce::Rectangle<int> (60, 0, w - 60 - 110, 30));
+            const int strip = b.getCategorySegments()->getWidth();
+            EXPECT_EQ (b.getCategoryScroller()->getBounds(),
+                       juce::Rectangle<int> ((w - 170 - strip) / 2, 0, strip, 30));
+        }
+        else
+        {
+            for (auto* child : find (b, "mainInsideComponent")->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == "PRESETS")
+                    EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (w / 2 - 40, 0, 80, 30));
+        }
+    }
+}
+
+TEST_F (PresetBarXvfb, ResizeMovesEveryPieceByItsExpression)
+{
+    checkResizeFollowsExpressions (*controller, bar(), 155, false);
+}
+
+TEST_F (PresetBarCategoriesXvfb, ResizeMovesEveryPieceByItsExpression)
+{
+    checkResizeFollowsExpressions (*controller, bar(), 185, true);
 }
 } // namespace tessaly::test

@@ -193,6 +193,8 @@ TEST_F (SxSlideInTest, RealTimeRunSlidesInBindsClosesAndReports)
     const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
     const double start = now();
     auto* s = show();
+    // Building the panel can take a while under the sanitizers; the delay may not end before it started.
+    const double shown = now();
     ASSERT_TRUE (tessaly::test::pumpUntil ([&] { return s->animator.isAnimating (s); }, 2000));
     const double slid = now();
     ASSERT_TRUE (
@@ -200,7 +202,7 @@ TEST_F (SxSlideInTest, RealTimeRunSlidesInBindsClosesAndReports)
     const double bound = now();
 
     EXPECT_GE (slid - start, 100.0 - 30.0) << slid - start;
-    EXPECT_LE (slid - start, 100.0 + 10.0 + 30.0 + 20.0);
+    EXPECT_LE (slid - shown, 100.0 + 10.0 + 30.0 + 20.0) << slid - shown;
     EXPECT_GE (bound - slid, 350.0 - 30.0) << bound - slid;
     EXPECT_LE (bound - slid, 350.0 + 10.0 + 30.0 + 20.0);
     EXPECT_EQ (s->getX(), 0);

@@ -621,6 +621,30 @@ TEST (HostPixels, TheMaskedWriteBackGivesTheSameBytesOnAnyNumberOfThreads)
     for (size_t i = 0; i < (size_t) width * height; ++i)
         mask.pixels[i] = (juce::uint8) random.nextInt (256);
 
+    // Rows whose passes change nothing are skipped: rows all selected, rows with an opaque original,
+    // rows with both, and rows where a single pixel breaks the rule (the first, a middle, the last).
+    for (int y = 0; y < height; ++y)
+    {
+        const int kind = y % 8;
+        const bool selected = kind == 1 || kind == 3 || kind == 4 || kind == 6;
+        const bool opaque = kind == 2 || kind == 3 || kind == 5 || kind == 7;
+
+        if (selected)
+            std::memset (mask.getRow (y), 0, (size_t) width);
+
+        if (opaque)
+            for (int x = 0; x < width; ++x)
+                original.getRow (y)[x * 4] = 255;
+
+        const int odd = y % 3 == 0 ? 0 : y % 3 == 1 ? width / 2 : width - 1;
+
+        if (kind == 4)
+            mask.getRow (y)[odd] = 200;
+
+        if (kind == 5)
+            original.getRow (y)[odd * 4] = 7;
+    }
+
     // The two whole-image passes, as one thread does them.
     SxImageRgbaBytes expected (result);
     expected.compositeOverThroughMask (original, mask);

@@ -14,6 +14,8 @@
 //   exit174       a line on standard error, exit 174
 //   hang          wait until signalled
 //   ignore-term   ignore SIGTERM and wait
+//   apply-ignore-term
+//                 apply, then ignore SIGTERM and wait
 //   slow-start    wait 2.5 s, then apply
 //   abort         a line on standard error, then abort()
 //   flood-stderr  8 MB on standard error, then exit 3
@@ -272,6 +274,12 @@ int main (int argc, char** argv)
 
     if (scenario == "apply")
         return apply (files);
+    if (scenario == "apply-ignore-term")
+    {
+        std::signal (SIGTERM, SIG_IGN);
+        apply (files);
+        waitForSignals();
+    }
     if (scenario.rfind ("result-", 0) == 0)
         return writeBadResult (files, scenario);
     if (scenario == "slow-start")
