@@ -65,6 +65,7 @@ GenericAppComponent::GenericAppComponent()
 
 GenericAppComponent::~GenericAppComponent()
 {
+    stopPresetPreviewThread();
     stopRenderThreadForDestruction();
     releaseUserInterface();
 

@@ -916,6 +916,24 @@ private:
     // End of photo output
 
 public:
+    //==============================================================================
+    // Preset preview rendering (GenericAppPresetPreviews.cpp)
+    /** Stops and deletes the preview thread, then has the preset slot make a new pass over the bar's
+        presets for the open photo and starts it at the framework's default priority. Message thread. */
+    virtual void startPresetPreviewThread();
+    /** Asks a running preview pass to end after its current preset, waits for it without a time
+        limit and deletes it; nothing to do without one. Any thread. */
+    void stopPresetPreviewThread();
+    /** The last pass made, running or ended; none after a stop. Message thread. */
+    juce::Thread* getPresetPreviewThread() const noexcept { return presetPreviewThread.get(); }
+
+private:
+    std::unique_ptr<juce::Thread> presetPreviewThread;
+    // The preset writer stops the pass from its worker while the message thread may start one.
+    juce::CriticalSection presetPreviewThreadLock;
+    // End of preset preview rendering
+
+public:
 private:
     /** A copy of the prototype with random settings, bound to this stack and this controller. */
     Layer* makeBoundCopy (Layer* prototype);

@@ -2,6 +2,7 @@
 // working images, and the rebuild of the layer stack on the new working image.
 
 #include "app/GenericAppComponent.h"
+#include "app/PresetSlot.h"
 
 #include "canvas/GenericAppDocument.h"
 #include "canvas/LayerController.h"
@@ -244,6 +245,11 @@ void GenericAppComponent::setupWorkingImage (bool resetLayers)
 
     if (newWorking == nullptr)
         return;
+
+    // Previews of the old photo, rendered or still being rendered, go with it.
+    stopPresetPreviewThread();
+    if (presetOperations != nullptr)
+        presetOperations->clearRenderedPreviews();
 
     waitForRenderToFinish();
 

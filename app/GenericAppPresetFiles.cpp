@@ -31,6 +31,8 @@ PresetOperations* GenericAppComponent::getPresetOperations()
 void GenericAppComponent::savePreset (const juce::String& name, bool layersOnly)
 {
     // Runs on the save job's worker: the slot's object was made at start-up on the message thread.
+    // A preview pass reads the preset files being rewritten: it ends first.
+    stopPresetPreviewThread();
     auto* operations = presetOperations.get();
     lastPresetSave = operations != nullptr ? operations->savePreset (*this, name, layersOnly)
                                            : juce::Result::fail ("presets cannot be saved in this build");

@@ -117,7 +117,7 @@ void GenericAppComponent::timerCallback (int timerID)
                     return;
                 }
 
-                refreshPresetPreviews();
+                startPresetPreviewThread();
             }
             break;
 

@@ -64,6 +64,18 @@ public:
     /** The thumbnail list forgets the preview it rendered for the preset file at path. */
     virtual void forgetRenderedPreview (const juce::String& path) { juce::ignoreUnused (path); }
 
+    // Preset preview rendering
+    /** A pass of preset previews for the controller's open photo, made but not started; none without
+        a bar. Message thread. */
+    virtual std::unique_ptr<juce::Thread> makePreviewThread (GenericAppComponent& controller)
+    {
+        juce::ignoreUnused (controller);
+        return nullptr;
+    }
+
+    /** The thumbnail list forgets every preview it rendered (a new photo is open). */
+    virtual void clearRenderedPreviews() {}
+
     //==============================================================================
     // Docked bar: without a dock both do nothing.
     /** A panel, dialog or wizard is about to cover the window. */

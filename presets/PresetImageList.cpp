@@ -83,8 +83,14 @@ juce::String withSubFolder (juce::String folder, const juce::String& subFolder)
 void setSameImages (juce::ImageButton& button, const juce::Image& image, bool keepProportions, float normalOpacity)
 {
     const auto clear = juce::Colours::transparentBlack;
-    button.setImages (false, true, keepProportions, image, normalOpacity, clear, image, 1.0f, clear, image, 1.0f, clear,
-                      0.0f);
+
+    // The framework's setImages is not virtual: a thumbnail must hear of it to scale its picture.
+    if (auto* thumbnail = dynamic_cast<SxScaleToFillImageButton*> (&button))
+        thumbnail->setImages (false, true, keepProportions, image, normalOpacity, clear, image, 1.0f, clear, image,
+                              1.0f, clear, 0.0f);
+    else
+        button.setImages (false, true, keepProportions, image, normalOpacity, clear, image, 1.0f, clear, image, 1.0f,
+                          clear, 0.0f);
 }
 
 void setHeart (juce::ImageButton& heart, bool on)

@@ -122,6 +122,8 @@ public:
     {
         return renderedPreviews;
     }
+    /** The preview rendered of the preset at path goes (the preset was saved again). */
+    void dropRenderedPreview (const juce::String& path) { forgetRenderedPreview (path); }
     float getThumbnailSize() const noexcept { return thumbnailSize; }
     int getCaptionHeight() const noexcept { return captionHeight; }
     juce::ComponentAnimator& getAnimator() noexcept { return animator; }

@@ -3,6 +3,7 @@
 #include "presets/DataFolderReset.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFileWriter.h"
+#include "presets/PresetImageList.h"
 
 #include "app/GenericAppComponent.h"
 #include "imaging/SxPaths.h"
@@ -128,6 +129,11 @@ juce::Result PresetLibrary::resetApplicationFolder()
 
 void PresetLibrary::forgetRenderedPreview (const juce::String& path)
 {
-    if (path.isNotEmpty())
-        forgottenPreviews.add (path);
+    if (path.isEmpty())
+        return;
+
+    forgottenPreviews.add (path);
+
+    if (auto* list = bar != nullptr ? bar->getPresetList() : nullptr)
+        list->dropRenderedPreview (path);
 }

@@ -41,6 +41,10 @@ public:
     juce::Result resetApplicationFolder() override;
     void forgetRenderedPreview (const juce::String& path) override;
 
+    // Preset preview rendering
+    std::unique_ptr<juce::Thread> makePreviewThread (GenericAppComponent& controller) override;
+    void clearRenderedPreviews() override;
+
     //==============================================================================
     // Applying and saving presets from the main window (PresetOperations.cpp)
     juce::File findPresetToReplace (GenericAppComponent& controller, const juce::String& name,

@@ -26,6 +26,7 @@ struct RecordingController : public TessalyAppComponent
     void savePhoto() override { calls.add ("savePhoto"); }
     void presetChosen (const juce::String& path) override { calls.add ("presetChosen " + path); }
     void refreshPresetPreviews() override { calls.add ("refreshPresetPreviews"); }
+    void startPresetPreviewThread() override { calls.add ("startPresetPreviewThread"); }
     void selectStyle (int index, bool render) override
     {
         calls.add ("selectStyle " + juce::String (index) + (render ? " render" : ""));
@@ -207,7 +208,7 @@ TEST_F (GenericAppTimers, PreviewRefreshOnlyWhenEnabledAndWaitsForAQuietMoment)
     openPhoto (*controller);
     controller->controlsEnabled = true;
     EXPECT_FALSE (fire (3005));
-    EXPECT_EQ (controller->calls, juce::StringArray ("refreshPresetPreviews"));
+    EXPECT_EQ (controller->calls, juce::StringArray ("startPresetPreviewThread"));
 }
 
 TEST_F (GenericAppTimers, DefaultStyleStepWaitsOutARender)
