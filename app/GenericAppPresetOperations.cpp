@@ -322,14 +322,24 @@ void GenericAppComponent::loadRandomPreset()
 // Styles and the preview hooks
 void GenericAppComponent::styleChosen (int index)
 {
+    stopPresetPreviewThread();
     selectStyle (index, true);
     pushUndoState();
     startTimer (presetPreviewTimer, styleChosenPreviewDelayMs);
 }
 
-void GenericAppComponent::presetsChanged() { startTimer (presetPreviewTimer, presetsChangedPreviewDelayMs); }
+// A pass under way renders the old list or style: it stops before the next one is timed.
+void GenericAppComponent::presetsChanged()
+{
+    stopPresetPreviewThread();
+    startTimer (presetPreviewTimer, presetsChangedPreviewDelayMs);
+}
 
-void GenericAppComponent::refreshPresetPreviews() { startTimer (presetPreviewTimer, refreshPreviewDelayMs); }
+void GenericAppComponent::refreshPresetPreviews()
+{
+    stopPresetPreviewThread();
+    startTimer (presetPreviewTimer, refreshPreviewDelayMs);
+}
 
 //==============================================================================
 // Categories
@@ -370,6 +380,8 @@ void GenericAppComponent::selectCategoryByName (const juce::String& name, int st
 // Default layer settings
 void GenericAppComponent::saveCurrentSettingsAsDefaults()
 {
+    stopPresetPreviewThread();
+
     if (! supportsDefaultLayerSettings() || layerManager == nullptr || defaultLayerSettings == nullptr)
         return;
 

@@ -14,6 +14,7 @@
 #include "presets/PresetRenderingLayerCallback.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 
 #include <unistd.h>
@@ -420,6 +421,40 @@ TEST_F (PresetPreviews, AStoppedPassEndsAfterItsCurrentPresetAndDeliversNothingM
     pumpFor (200);
     EXPECT_EQ (list().getRenderedPreviews().size(), delivered);
     EXPECT_LT (delivered, (size_t) listed);
+}
+
+// Each change that makes the previews stale stops the pass under way before the next one is timed.
+TEST_F (PresetPreviews, ChangesThatMakeThePreviewsStaleStopThePassFirstThreads)
+{
+    openAndSettle ("coffee.png");
+    keepPresets (2);
+
+    struct Hook
+    {
+        const char* name;
+        std::function<void (PreviewingController&)> call;
+        int nextPassDelayMs; // 0: no next pass is timed
+    };
+    const Hook hooks[] = {
+        { "presetsChanged", [] (PreviewingController& c) { c.presetsChanged(); }, 1000 },
+        { "refreshPresetPreviews", [] (PreviewingController& c) { c.refreshPresetPreviews(); }, 500 },
+        { "styleChosen", [] (PreviewingController& c) { c.styleChosen (0); }, 2000 },
+        { "saveCurrentSettingsAsDefaults", [] (PreviewingController& c) { c.saveCurrentSettingsAsDefaults(); }, 0 },
+    };
+
+    for (const auto& hook : hooks)
+    {
+        controller->stopTimer (3005);
+        controller->startPresetPreviewThread();
+        ASSERT_NE (controller->getPresetPreviewThread(), nullptr) << hook.name;
+        hook.call (*controller);
+        EXPECT_EQ (controller->getPresetPreviewThread(), nullptr) << hook.name;
+        EXPECT_EQ (controller->isTimerRunning (3005), hook.nextPassDelayMs != 0) << hook.name;
+        if (hook.nextPassDelayMs != 0)
+            EXPECT_EQ (controller->getTimerInterval (3005), hook.nextPassDelayMs) << hook.name;
+    }
+    controller->stopTimer (3005);
+    settle();
 }
 
 TEST_F (PresetPreviews, ANewPhotoStopsThePassAndClearsEveryPreviewThreads)
