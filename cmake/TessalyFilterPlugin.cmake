@@ -40,7 +40,12 @@ function(tessaly_add_filter_plugin target)
         C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
         LIBRARY_OUTPUT_DIRECTORY "${_contents}/Linux"
         LINK_DEPENDS "${_script}")
-    target_link_options(${target} PRIVATE "LINKER:--version-script=${_script}" "LINKER:--no-undefined")
+    target_link_options(${target} PRIVATE "LINKER:--version-script=${_script}")
+    # Under clang's fuzzer instrumentation the sanitizer and coverage runtimes live in the host
+    # executable, never in a module, so their symbols are undefined here by design.
+    if(NOT TESSALY_FUZZ)
+        target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+    endif()
     if(COMMAND tessaly_set_warnings)
         tessaly_set_warnings(${target})
     endif()
