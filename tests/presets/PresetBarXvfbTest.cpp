@@ -471,7 +471,9 @@ void checkResizeFollowsExpressions (GenericAppComponent& controller, PresetManag
         auto* scroller = b.getStyleScroller();
         const int holder = b.getStyleStripHolder()->getWidth();
         if (holder < frameW)
+        {
             EXPECT_EQ (scroller->getBounds(), juce::Rectangle<int> ((frameW - holder) / 2, 0, holder, 28));
+        }
         EXPECT_EQ (b.getShowButton()->getBounds(), juce::Rectangle<int> (0, size.y - 33, 41, 30));
 
         if (categories)
@@ -485,8 +487,12 @@ void checkResizeFollowsExpressions (GenericAppComponent& controller, PresetManag
         else
         {
             for (auto* child : find (b, "mainInsideComponent")->getChildren())
+            {
                 if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == "PRESETS")
+                {
                     EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (w / 2 - 40, 0, 80, 30));
+                }
+            }
         }
     }
 }

@@ -451,7 +451,9 @@ TEST_F (PresetPreviews, ChangesThatMakeThePreviewsStaleStopThePassFirstThreads)
         EXPECT_EQ (controller->getPresetPreviewThread(), nullptr) << hook.name;
         EXPECT_EQ (controller->isTimerRunning (3005), hook.nextPassDelayMs != 0) << hook.name;
         if (hook.nextPassDelayMs != 0)
+        {
             EXPECT_EQ (controller->getTimerInterval (3005), hook.nextPassDelayMs) << hook.name;
+        }
     }
     controller->stopTimer (3005);
     settle();
