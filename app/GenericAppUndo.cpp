@@ -24,6 +24,10 @@ void GenericAppComponent::pushUndoState()
     if (workingImage == nullptr || layerManager == nullptr)
         return;
 
+    // A render under way may still be building what the layers save (a new puzzle layer makes its
+    // pieces in its first render): the snapshot is of the finished edit.
+    waitForRenderToFinish();
+
     SxPropertySet snapshot;
 
     if (isLayerBased())
