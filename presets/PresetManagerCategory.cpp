@@ -156,13 +156,11 @@ juce::String PresetManagerCategory::resolveRememberedFolder (const juce::String&
     if (text.startsWith (top.getFileName() + "/"))
         text = text.fromFirstOccurrenceOf ("/", false, false);
 
-    // Outside input: only a folder whose real place is inside the presets counts.
-    if (! juce::File::isAbsolutePath (text))
-    {
-        const auto direct = top.getChildFile (text);
-        if (direct.isDirectory() && liesInside (direct, top) && direct != top)
-            return direct.getFullPathName();
-    }
+    // Outside input: only a folder whose real place is inside the presets counts ("..", links and
+    // absolute paths leading elsewhere do not).
+    const auto direct = top.getChildFile (text);
+    if (direct.isDirectory() && direct != top && liesInside (direct, top))
+        return direct.getFullPathName();
 
     for (const auto& category : categoryFolders)
         if (nameOf (category) == text)
