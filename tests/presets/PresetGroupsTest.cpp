@@ -435,4 +435,56 @@ TEST_F (PresetGroupsTest, OutsideTheProjectsGroupTheSaveButtonSavesAPreset)
     EXPECT_EQ (grouped.getProjectDialog(), nullptr);
     EXPECT_NE (controller->currentNamingDialog.getComponent(), nullptr);
 }
+
+//==============================================================================
+TEST (PresetGroupButton, FadesByStateAndKeepsArrowAndTextInTheirAreas)
+{
+    struct Case
+    {
+        bool enabled, over, down;
+        float alpha;
+    };
+    const Case cases[] = {
+        { true, false, false, 1.0f }, { true, true, false, 0.75f },  { true, false, true, 0.5f },
+        { true, true, true, 0.5f },   { false, false, false, 0.4f }, { false, true, true, 0.4f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.alpha));
+        EXPECT_FLOAT_EQ (PresetGroupButton::alphaFor (c.enabled, c.over, c.down), c.alpha);
+
+        // An opaque red arrow of 82 x 60 shows as 41 x 30 centred in (0, 0, 41, height).
+        PresetGroupButton button ("presetGroupButton");
+        button.arrow = juce::Image (juce::Image::ARGB, 82, 60, true);
+        button.arrow.clear (button.arrow.getBounds(), juce::Colours::red);
+        button.textColour = juce::Colours::white;
+        button.setButtonText ("A group name far too long for the button to hold at full width");
+        button.setBounds (0, 0, 150, 40);
+        button.setEnabled (c.enabled);
+        button.setState (c.down ? juce::Button::buttonDown
+                                : (c.over ? juce::Button::buttonOver : juce::Button::buttonNormal));
+
+        juce::Image image (juce::Image::ARGB, 150, 40, true);
+        {
+            juce::Graphics g (image);
+            button.paintEntireComponent (g, true);
+        }
+
+        const auto centre = image.getPixelAt (10, 20);
+        EXPECT_NEAR (centre.getFloatAlpha(), c.alpha, 0.01f);
+        EXPECT_GT (centre.getRed(), 200);
+        EXPECT_EQ (image.getPixelAt (10, 3).getAlpha(), 0); // above the arrow: (40 - 30) / 2 = 5
+        EXPECT_GT (image.getPixelAt (10, 6).getAlpha(), 0);
+
+        // The text lies within (38, 0, width - 42, height) and reaches near its end.
+        int textRight = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 41; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                    textRight = juce::jmax (textRight, x);
+        EXPECT_LT (textRight, 150 - 42 + 38);
+        EXPECT_GT (textRight, 120);
+    }
+}
 } // namespace tessaly::test
