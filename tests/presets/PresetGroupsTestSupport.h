@@ -64,6 +64,10 @@ protected:
         if (controller != nullptr)
         {
             deleteUnansweredAlerts (*controller);
+            // A naming dialog deletes itself only once answered.
+            for (int i = controller->getNumChildComponents(); --i >= 0;)
+                if (auto* dialog = dynamic_cast<SxNamingDialog*> (controller->getChildComponent (i)))
+                    delete dialog;
             pumpFor (30);
         }
         window.reset();
