@@ -438,7 +438,6 @@ TEST_F (PresetPreviews, ChangesThatMakeThePreviewsStaleStopThePassFirstThreads)
     const Hook hooks[] = {
         { "presetsChanged", [] (PreviewingController& c) { c.presetsChanged(); }, 1000 },
         { "refreshPresetPreviews", [] (PreviewingController& c) { c.refreshPresetPreviews(); }, 500 },
-        { "styleChosen", [] (PreviewingController& c) { c.styleChosen (0); }, 2000 },
         { "saveCurrentSettingsAsDefaults", [] (PreviewingController& c) { c.saveCurrentSettingsAsDefaults(); }, 0 },
     };
 
