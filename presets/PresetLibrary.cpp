@@ -4,6 +4,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFileWriter.h"
 #include "presets/PresetImageList.h"
+#include "presets/PresetManagerCategory.h"
 
 #include "app/GenericAppComponent.h"
 #include "imaging/SxPaths.h"
@@ -18,10 +19,19 @@ PresetLibrary::~PresetLibrary()
 }
 
 //==============================================================================
-void PresetLibrary::makeBar (GenericAppComponent& controller, bool, bool, bool usesDock)
+void PresetLibrary::makeBar (GenericAppComponent& controller, bool usesPresetGroups, bool enablesProjectsGroup,
+                             bool usesDock)
 {
-    // The grouped variant is not part of this program; its hook is off, so the plain bar serves.
-    bar = std::make_unique<PresetManager> (&controller);
+    // Grouped preset bar -- begin h-groups block
+    if (usesPresetGroups)
+    {
+        auto grouped = std::make_unique<PresetManagerCategory> (&controller);
+        grouped->setProjectsEnabled (enablesProjectsGroup);
+        bar = std::move (grouped);
+    }
+    else
+        bar = std::make_unique<PresetManager> (&controller);
+    // end h-groups block
     // The dock goes into the bar's parent, so the bar joins the controller first.
     controller.addAndMakeVisible (*bar);
     bar->callback = &controller;

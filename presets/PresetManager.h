@@ -212,6 +212,11 @@ private:
     double animationStart = 0.0, animationDuration = expandMs;
     int laidOutWidth = 0, savedListTop = 28, savedListHeight = 128;
 
+    // Grouped preset bar -- begin h-groups block
+    /** The grouped variant rebuilds the strips, the list and the row of its own from these children. */
+    friend class PresetManagerCategory;
+    // end h-groups block
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -94,6 +94,17 @@ namespace
     void arrowLeftPressed (juce::Graphics& g, int w, int h) { chevronButton (g, w, h, false, true); }
     void arrowRight (juce::Graphics& g, int w, int h) { chevronButton (g, w, h, true, false); }
     void arrowRightPressed (juce::Graphics& g, int w, int h) { chevronButton (g, w, h, true, true); }
+    // Grouped preset bar -- begin h-groups block
+    // Hovered: the resting face, lit.
+    void chevronHover (juce::Graphics& g, int w, int h, bool right)
+    {
+        chevronButton (g, w, h, right, false);
+        g.setColour (juce::Colours::white.withAlpha (0.18f));
+        g.fillEllipse (whole (w, h).reduced (8.0f));
+    }
+    void arrowLeftHover (juce::Graphics& g, int w, int h) { chevronHover (g, w, h, false); }
+    void arrowRightHover (juce::Graphics& g, int w, int h) { chevronHover (g, w, h, true); }
+    // end h-groups block
 
     // A tab with a triangle: down to hide the bar, up to show it.
     void tabArrow (juce::Graphics& g, int w, int h, bool down, juce::Colour tab)
@@ -205,6 +216,8 @@ std::vector<Drawing> getPresetBarDrawings()
         { "presetbar.arrow.left.pressed", arrowLeftPressed, 0, false },
         { "presetbar.arrow.right", arrowRight, 0, false },
         { "presetbar.arrow.right.pressed", arrowRightPressed, 0, false },
+        { "presetbar.arrow.left.hover", arrowLeftHover, 0, false },
+        { "presetbar.arrow.right.hover", arrowRightHover, 0, false },
         { "presetbar.hide.plain", hidePlain, 0, false },
         { "presetbar.hide.categories", hideCategories, 0, false },
         { "presetbar.show", showArrow, 0, false },
