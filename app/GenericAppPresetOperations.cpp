@@ -288,6 +288,9 @@ void GenericAppComponent::loadRandomPreset()
         if (isRendering() || presetSaveRunning)
             return;
 
+        if (usesPresetGroups() && presetOperations != nullptr)
+            presetOperations->selectGroupForFile (group);
+
         setCurrentTool (nullptr);
         releaseEffectLayerPanels();
 

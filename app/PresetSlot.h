@@ -94,6 +94,9 @@ public:
 
     /** Rebuilds the bar's style strip for the current category. */
     virtual void rebuildStyleSegments() {}
+
+    /** Shows the group or category holding `folder` (a preset's folder) in a grouped bar; others ignore it. */
+    virtual void selectGroupForFile (const juce::String& folder) { juce::ignoreUnused (folder); }
 };
 
 /** Makes the preset slot's object; an empty function leaves the slot empty. */

@@ -90,6 +90,12 @@ void PresetLibrary::selectStyleByName (const juce::String& name)
         bar->selectStyleByName (name);
 }
 
+void PresetLibrary::selectGroupForFile (const juce::String& folder)
+{
+    if (auto* grouped = dynamic_cast<PresetManagerCategory*> (bar.get()))
+        grouped->selectGroupForFile (folder);
+}
+
 void PresetLibrary::buttonClicked (juce::Button* button)
 {
     if (bar != nullptr)

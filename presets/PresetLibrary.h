@@ -29,6 +29,7 @@ public:
     void sendExpandTabToBack() override;
     void selectStyleByName (const juce::String& name) override;
     void buttonClicked (juce::Button* button) override;
+    void selectGroupForFile (const juce::String& folder) override;
 
     /** The bar once makeBar has run, else null. */
     PresetManager* getBar() const noexcept { return bar.get(); }

@@ -257,6 +257,19 @@ TEST_F (PresetGroupsTest, ChoosingACategoryRemembersItAndAPresetFolderFindsItsGr
     EXPECT_EQ (grouped.getPresetList()->folderName, "B/z");
 }
 
+TEST_F (PresetGroupsTest, ARandomPresetShowsTheGroupItWasDrawnFrom)
+{
+    // The product pack's one preset group, also present as a folder on disk.
+    start ({ "A/x", "Layer_Presets" }, [] (GroupsController& c) { c.randomGroups = { "Layer_Presets" }; });
+    auto& grouped = bar();
+    ASSERT_EQ (grouped.getSelectedGroup(), 0);
+
+    controller->loadRandomPreset();
+    EXPECT_EQ (grouped.getSelectedGroup(), 1);
+    EXPECT_EQ (grouped.getPresetList()->folderName, "Layer_Presets");
+    EXPECT_EQ (SxSettingsKeys::lastPresetFolder.read (*controller->getAppSettingsFile()), "Layer_Presets");
+}
+
 //==============================================================================
 TEST_F (PresetGroupsTest, GroupListAndButtonSizes)
 {

@@ -18,9 +18,10 @@ struct GroupsController : public TessalyAppComponent
 {
     bool projects = false, layerBased = true, twoCategories = false;
     int previewRefreshes = 0;
-    juce::StringArray openedProjects, savedProjects;
+    juce::StringArray openedProjects, savedProjects, randomGroups;
 
     bool usesPresetGroups() override { return true; }
+    juce::StringArray getRandomPresetGroups() override { return randomGroups; }
     bool enablesProjectsGroup() override { return projects; }
     bool isLayerBased() override { return layerBased; }
     std::vector<juce::String> getCategoryNames() override
