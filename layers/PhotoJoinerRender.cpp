@@ -79,47 +79,64 @@ public:
     {
     }
 
-    /** The mask, filled at least where columns x0..x1 of rows y0..y1 (inside it) are covered: a tile
-        reads its grain only there, so blocks it leaves uncovered wait for a tile that covers them. */
-    const SxImageAlphaByte& fill (int x0, int y0, int x1, int y1, const SxImageAlphaByte& coverage)
+    /** Columns x0..x1 of rows y0..y1 (inside the mask) where a tile reads its grain. */
+    struct Reader
     {
-        const auto covered = [&] (int bx, int by)
-        {
-            const int left = std::max (bx * block, x0), right = std::min (bx * block + block - 1, x1);
-            for (int y = std::max (by * block, y0), bottom = std::min (by * block + block - 1, y1); y <= bottom; ++y)
-            {
-                const juce::uint8* row = coverage.getRow (y);
-                for (int x = left; x <= right; ++x)
-                    if (row[x] != 0)
-                        return true;
-            }
-            return false;
-        };
+        int x0, y0, x1, y1;
+    };
 
-        // Each block row finds its blocks still empty and fills their runs; the rows work side by side.
-        const int firstBlockRow = y0 / block, lastBlockRow = y1 / block;
-        forEachConcurrently (lastBlockRow - firstBlockRow + 1,
-                             [&] (int i)
-                             {
-                                 const int by = firstBlockRow + i;
-                                 juce::uint8* rowFilled = filled.data() + (size_t) by * (size_t) blocksAcross;
-                                 for (int bx = x0 / block; bx <= x1 / block;)
-                                 {
-                                     const auto needed = [&] (int at)
-                                     { return rowFilled[at] == 0 && covered (at, by); };
-                                     if (! needed (bx))
-                                     {
-                                         ++bx;
-                                         continue;
-                                     }
-                                     const int first = bx;
-                                     for (; bx <= x1 / block && needed (bx); ++bx)
-                                         rowFilled[bx] = 1;
-                                     fillGrainNoiseRect (mask, seed, first * block, by * block, bx * block - 1,
-                                                         by * block + block - 1, 1.8f, scale);
-                                 }
-                             });
-        return mask;
+    /** The block rows of the mask that any of the readers reach. */
+    std::vector<int> blockRowsOf (const std::vector<Reader>& readers) const
+    {
+        std::vector<int> rows;
+        std::vector<juce::uint8> reached (filled.size() / (size_t) blocksAcross, 0);
+        for (const auto& r : readers)
+            for (int by = r.y0 / block; by <= r.y1 / block; ++by)
+                reached[(size_t) by] = 1;
+        for (size_t by = 0; by < reached.size(); ++by)
+            if (reached[by] != 0)
+                rows.push_back ((int) by);
+        return rows;
+    }
+
+    /** Fills block row by of the mask at least where the readers' columns are covered, the readers in
+        their order: a tile reads its grain only where it covers, so blocks it leaves uncovered wait for a
+        tile that covers them. Block rows are apart, so they may be filled side by side. */
+    void fillBlockRow (int by, const std::vector<Reader>& readers, const SxImageAlphaByte& coverage)
+    {
+        juce::uint8* rowFilled = filled.data() + (size_t) by * (size_t) blocksAcross;
+        for (const auto& r : readers)
+        {
+            if (by < r.y0 / block || by > r.y1 / block)
+                continue;
+            const auto covered = [&] (int bx)
+            {
+                const int left = std::max (bx * block, r.x0), right = std::min (bx * block + block - 1, r.x1);
+                for (int y = std::max (by * block, r.y0), bottom = std::min (by * block + block - 1, r.y1); y <= bottom;
+                     ++y)
+                {
+                    const juce::uint8* row = coverage.getRow (y);
+                    for (int x = left; x <= right; ++x)
+                        if (row[x] != 0)
+                            return true;
+                }
+                return false;
+            };
+            const auto needed = [&] (int at) { return rowFilled[at] == 0 && covered (at); };
+            for (int bx = r.x0 / block; bx <= r.x1 / block;)
+            {
+                if (! needed (bx))
+                {
+                    ++bx;
+                    continue;
+                }
+                const int first = bx;
+                for (; bx <= r.x1 / block && needed (bx); ++bx)
+                    rowFilled[bx] = 1;
+                fillGrainNoiseRect (mask, seed, first * block, by * block, bx * block - 1, by * block + block - 1, 1.8f,
+                                    scale);
+            }
+        }
     }
 
     /** The mask as the fills so far left it. */
@@ -294,8 +311,20 @@ void PhotoJoiner::updateBackgroundImage (LayerRenderContext& context)
     switch (backgroundStyleMode)
     {
         case 0:
-            if (context.sourceImage != nullptr)
-                workImage->copyFrom (*context.sourceImage);
+            if (context.sourceImage != nullptr && context.sourceImage != workImage &&
+                context.sourceImage->pixels != nullptr && workImage->pixels != nullptr)
+            {
+                // The copy of a camera-size photo into fresh pages is worth several threads.
+                const SxImageRgbaBytes& source = *context.sourceImage;
+                const int w = std::min (workImage->getWidth(), source.getWidth());
+                const int h = std::min (workImage->getHeight(), source.getHeight());
+                forEachRowBand (0, h - 1, rowBandCount (0, h - 1, minRowsPerBand),
+                                [&] (int, int begin, int end)
+                                {
+                                    for (int y = begin; y < end; ++y)
+                                        std::memcpy (workImage->getRow (y), source.getRow (y), (size_t) w * 4);
+                                });
+            }
             break;
         case 1:
             fillColour();
@@ -343,8 +372,17 @@ void PhotoJoiner::render (LayerRenderContext& context)
     if (W > 0 && H > 0 && context.image != nullptr)
     {
         SxImageAlphaByte coverage (W, H);
-        FloatMap heights (W, H);
-        updateBackgroundImage (context);
+        // Zeroing the heights and drawing the background both take a while on one thread: side by side.
+        std::unique_ptr<FloatMap> heightMap;
+        forEachConcurrently (2,
+                             [&] (int step)
+                             {
+                                 if (step == 0)
+                                     heightMap = std::make_unique<FloatMap> (W, H);
+                                 else
+                                     updateBackgroundImage (context);
+                             });
+        FloatMap& heights = *heightMap;
 
         const auto paper =
             SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("PhotoJoiner_Resources", "Texture04_t"));
@@ -364,8 +402,8 @@ void PhotoJoiner::render (LayerRenderContext& context)
             light->shadowStrength *= 0.125f;
         }
         lights.prepareLights (*workImage, true);
-
-        SxImageRgbaBytes tileBuffer (W, H);
+        // The pixel pass draws into tileBuffer while an earlier group is laid through layBuffer.
+        SxImageRgbaBytes tileBuffer (W, H), layBuffer (W, H);
         const float s = settings->seed;
         const std::int32_t grainSeeds[3] { seedFromFloat (s * 65535.0f), seedFromFloat (s * 32768.0f),
                                            seedFromFloat (s * 15541.0f) };
@@ -640,13 +678,13 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 forEachRowBand (top, top + ch - 1, rowBandCount (top, top + ch - 1, minRowsPerBand),
                                 [&] (int, int begin, int end)
                                 {
-                                    tileBuffer.copyRect (*t.pixelCut,
-                                                         PixelRect (0.0f, (float) (begin - top), (float) (cw - 1),
-                                                                    (float) (end - 1 - top)),
-                                                         area.left, (float) begin);
+                                    layBuffer.copyRect (*t.pixelCut,
+                                                        PixelRect (0.0f, (float) (begin - top), (float) (cw - 1),
+                                                                   (float) (end - 1 - top)),
+                                                        area.left, (float) begin);
                                     PixelRect band = shadowAreaBand (area, top, ch, begin, end);
-                                    workImage->compositeOver (tileBuffer, &band);
-                                    tileBuffer.fillRect (band, 0u);
+                                    workImage->compositeOver (layBuffer, &band);
+                                    layBuffer.fillRect (band, 0u);
                                 });
             }
             lastRenderTrace.push_back (t.trace);
@@ -660,11 +698,14 @@ void PhotoJoiner::render (LayerRenderContext& context)
         // that wait for their turn to be laid stay within it.
         const size_t lookAhead = (size_t) maxGroupTiles * 3;
 
-        std::vector<std::unique_ptr<TileJob>> waiting;
+        std::vector<std::unique_ptr<TileJob>> waiting, cut;
         std::map<size_t, std::unique_ptr<TileJob>> lit;
         size_t nextTile = 0, nextToLay = 0;
         juce::int64 finalSeed = 0;
-        while (! waiting.empty() || nextTile < tiles.size())
+
+        // A group: the first waiting tile, then every later one whose reach stays apart from the group's,
+        // while the group's cut-outs stay within the batch's memory.
+        const auto gather = [&]
         {
             while (waiting.size() < lookAhead && nextTile < tiles.size())
             {
@@ -672,8 +713,6 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 waiting.back()->index = nextTile++;
             }
 
-            // A group: the first waiting tile, then every later one whose reach stays apart from the
-            // group's, while the group's cut-outs stay within the batch's memory.
             std::vector<std::unique_ptr<TileJob>> group;
             double groupPixels = 0.0;
             for (auto& job : waiting)
@@ -691,16 +730,37 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 group.push_back (std::move (job));
             }
             waiting.erase (std::remove (waiting.begin(), waiting.end(), nullptr), waiting.end());
+            return group;
+        };
 
+        // A group's coverage, grain and pixel pass, up to its cut-outs.
+        const auto passGroup = [&] (std::vector<std::unique_ptr<TileJob>>& group)
+        {
             forEachConcurrently ((int) group.size(),
                                  [&] (int i) { group[(size_t) i]->tile->fillCoverageInto (coverage, nullptr, true); });
-            // The grain blocks of the group's tiles, one tile after another: neighbours may share a block.
+            // The grain blocks of the group's tiles: neighbours may share a block, so each block row takes
+            // the tiles in their order, and the block rows of all three masks are filled side by side.
+            std::vector<GrainOnDemand::Reader> readers[3];
             for (const auto& job : group)
                 if (job->x1 >= job->x0 && job->y1 >= job->y0)
-                    grains[job->look.grainChoice].fill (job->x0, job->y0, job->x1, job->y1, coverage);
+                    readers[job->look.grainChoice].push_back ({ job->x0, job->y0, job->x1, job->y1 });
+            std::vector<std::pair<int, int>> blockRows;
+            for (int choice = 0; choice < 3; ++choice)
+                for (int by : grains[choice].blockRowsOf (readers[choice]))
+                    blockRows.emplace_back (choice, by);
+            forEachConcurrently ((int) blockRows.size(),
+                                 [&] (int i)
+                                 {
+                                     const auto [choice, by] = blockRows[(size_t) i];
+                                     grains[choice].fillBlockRow (by, readers[choice], coverage);
+                                 });
             forEachConcurrently ((int) group.size(), [&] (int i) { passAndCut (*group[(size_t) i]); });
-            light (group);
+        };
 
+        // A cut group's lighting, then every lit tile whose turn has come laid in drawing order.
+        const auto lightAndLay = [&] (std::vector<std::unique_ptr<TileJob>>& group)
+        {
+            light (group);
             for (auto& job : group)
             {
                 if (job->index + 1 == tiles.size())
@@ -714,6 +774,24 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 lit.erase (found);
                 ++nextToLay;
             }
+        };
+        // The cut group is lit and laid while the next one is gathered and passed: the lighting works on
+        // the cut-outs alone and the laying has its own buffer, so the two share nothing but the pool.
+        while (! cut.empty() || ! waiting.empty() || nextTile < tiles.size())
+        {
+            // Gathering draws from the shared generator, which is the calling thread's own.
+            std::vector<std::unique_ptr<TileJob>> group;
+            if (! waiting.empty() || nextTile < tiles.size())
+                group = gather();
+            forEachConcurrently (2,
+                                 [&] (int step)
+                                 {
+                                     if (step == 0)
+                                         lightAndLay (cut);
+                                     else
+                                         passGroup (group);
+                                 });
+            cut = std::move (group);
         }
         // The shared generator ends where drawing the tiles one by one leaves it.
         if (! tiles.empty())
