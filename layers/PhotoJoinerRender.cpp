@@ -21,9 +21,11 @@
 #include "layers/TileLook.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -305,7 +307,14 @@ void PhotoJoiner::updateBackgroundImage (LayerRenderContext& context)
     {
         SxColourBytes colour = backgroundColor;
         colour.alpha = (juce::uint8) clampTo (truncToInt (backgroundStrength * 255.0f), 0, 255);
-        workImage->fill (packedColour (colour));
+        // Filling a camera-size image, fresh pages and all, is worth several threads.
+        const int w = workImage->getWidth(), h = workImage->getHeight();
+        forEachRowBand (0, h - 1, rowBandCount (0, h - 1, minRowsPerBand),
+                        [&] (int, int begin, int end)
+                        {
+                            PixelRect band (0.0f, (float) begin, (float) (w - 1), (float) (end - 1));
+                            workImage->fillRect (band, packedColour (colour));
+                        });
     };
 
     switch (backgroundStyleMode)
@@ -372,17 +381,17 @@ void PhotoJoiner::render (LayerRenderContext& context)
     if (W > 0 && H > 0 && context.image != nullptr)
     {
         SxImageAlphaByte coverage (W, H);
-        // Zeroing the heights and drawing the background both take a while on one thread: side by side.
-        std::unique_ptr<FloatMap> heightMap;
-        forEachConcurrently (2,
-                             [&] (int step)
-                             {
-                                 if (step == 0)
-                                     heightMap = std::make_unique<FloatMap> (W, H);
-                                 else
-                                     updateBackgroundImage (context);
-                             });
-        FloatMap& heights = *heightMap;
+        // The heights borrow zeroed pages from calloc: a camera-size map zeroed on one thread would hold
+        // the render back for tens of milliseconds, while untouched pages cost nothing until the passes.
+        const std::unique_ptr<float, decltype (&std::free)> heightValues (
+            static_cast<float*> (std::calloc ((size_t) W * (size_t) H, sizeof (float))), &std::free);
+        if (heightValues == nullptr)
+            throw std::bad_alloc();
+        FloatMap heights;
+        heights.data = heightValues.get();
+        heights.width = W;
+        heights.height = H;
+        updateBackgroundImage (context);
 
         const auto paper =
             SxImageRef<SxImageAlphaByte>::adopt (loadResourceMask ("PhotoJoiner_Resources", "Texture04_t"));
