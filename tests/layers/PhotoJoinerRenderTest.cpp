@@ -2,6 +2,7 @@
 #include "TestLayers.h"
 
 #include "harness/TestHarness.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxShading.h"
 #include "imaging/SxSharedRandom.h"
 #include "imaging/SxToneFilters.h"
@@ -228,6 +229,37 @@ TEST (PhotoJoinerRender, BackgroundStyles)
     f.layer.backgroundStyleMode = 0;
     f.layer.render (f.context);
     EXPECT_EQ (pixelAt (*f.layer.workImage, 5, 7), pixelAt (*f.photo, 5, 7));
+}
+
+TEST (PhotoJoinerRender, BackgroundStylesReachEveryRowBandOnThreads)
+{
+    // The photo and the colour are drawn in row bands: each style must replace every row the other left,
+    // seams between bands included, for one thread and for several.
+    for (const int threads : { 1, 7 })
+    {
+        setParallelRowThreadLimit (threads);
+        RenderFixture f (37, 301);
+        f.layer.backgroundColor = { 255, 9, 8, 7 };
+        f.layer.backgroundStrength = 1.0f;
+        const auto photoBytes =
+            juce::MemoryBlock (f.photo->getRow (0), (size_t) f.photo->getWidth() * (size_t) f.photo->getHeight() * 4);
+        for (const int mode : { 0, 1, 0 })
+        {
+            f.layer.backgroundStyleMode = mode;
+            const auto bytes = f.renderBytes();
+            if (mode == 0)
+            {
+                EXPECT_EQ (bytes, photoBytes) << "threads " << threads;
+                continue;
+            }
+            int otherPixels = 0;
+            for (int y = 0; y < 301; ++y)
+                for (int x = 0; x < 37; ++x)
+                    otherPixels += pixelAt (*f.layer.workImage, x, y) != px (255, 9, 8, 7) ? 1 : 0;
+            EXPECT_EQ (otherPixels, 0) << "threads " << threads;
+        }
+    }
+    setParallelRowThreadLimit (0);
 }
 
 TEST (PhotoJoinerRender, FarApartTilesDoNotTouch)
