@@ -165,8 +165,9 @@ struct LitTile
     SxMaterial material;
 };
 
-// The cut-outs of the tiles lit at once stay under this many pixels (about 9 bytes each) beside the
-// tiles' buffers, so a 24 MP render keeps its peak memory.
+// The cut-outs of one group of tiles stay under this many pixels (about 9 bytes each) beside the
+// tiles' buffers, so a 24 MP render keeps its peak memory; a group being lit and the next one being
+// cut can hold two such batches at once.
 constexpr size_t maxBatchPixels = (size_t) 24 * 1000 * 1000;
 
 /** Rows begin..end-1 of a shadow area whose first row is top and which has ch rows, its own edges kept. */
@@ -784,8 +785,8 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 ++nextToLay;
             }
         };
-        // The cut group is lit and laid while the next one is gathered and passed: the lighting works on
-        // the cut-outs alone and the laying has its own buffer, so the two share nothing but the pool.
+        // The cut group is lit and laid while the next one is passed: the lighting works on the cut-outs
+        // alone and the laying has its own buffer, so the two share nothing but the pool.
         while (! cut.empty() || ! waiting.empty() || nextTile < tiles.size())
         {
             // Gathering draws from the shared generator, which is the calling thread's own.
