@@ -21,11 +21,9 @@
 #include "layers/TileLook.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -382,12 +380,15 @@ void PhotoJoiner::render (LayerRenderContext& context)
     if (W > 0 && H > 0 && context.image != nullptr)
     {
         SxImageAlphaByte coverage (W, H);
-        // The heights borrow zeroed pages from calloc: a camera-size map zeroed on one thread would hold
-        // the render back for tens of milliseconds, while untouched pages cost nothing until the passes.
-        const std::unique_ptr<float, decltype (&std::free)> heightValues (
-            static_cast<float*> (std::calloc ((size_t) W * (size_t) H, sizeof (float))), &std::free);
-        if (heightValues == nullptr)
-            throw std::bad_alloc();
+        // The heights are zeroed in bands: a camera-size map zeroed on one thread would hold the render
+        // back for tens of milliseconds before any tile starts.
+        const std::unique_ptr<float[]> heightValues (new float[(size_t) W * (size_t) H]);
+        forEachRowBand (0, H - 1, rowBandCount (0, H - 1, minRowsPerBand),
+                        [&] (int, int begin, int end)
+                        {
+                            std::fill (heightValues.get() + (size_t) begin * (size_t) W,
+                                       heightValues.get() + (size_t) end * (size_t) W, 0.0f);
+                        });
         FloatMap heights;
         heights.data = heightValues.get();
         heights.width = W;
