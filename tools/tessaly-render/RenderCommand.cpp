@@ -301,6 +301,7 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
 
     // The program's layer types, as at start-up; layers drawing from the system generator repeat with a given
     // seed.
+    const auto processStart = juce::Time::getHighResolutionTicks();
     registerLayerTypes();
     if (options.hasSeed)
         seedSystemRandom (options.seed);
@@ -311,8 +312,11 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
         return exitInput;
     }
 
+    const auto packMs = millisecondsSince (processStart);
+
     const auto photoFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.photoPath);
     juce::String reason;
+    auto start = juce::Time::getHighResolutionTicks();
     const auto original = ImagePtr::adopt (loadImageFile (photoFile.getFullPathName(), &reason));
     if (original == nullptr || original->getWidth() <= 0 || original->getHeight() <= 0)
     {
@@ -321,7 +325,10 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
         return exitInput;
     }
 
+    const auto readMs = millisecondsSince (start);
+    start = juce::Time::getHighResolutionTicks();
     RenderStack stack (*original);
+    const auto workingImageMs = millisecondsSince (start);
     const int workingWidth = stack.getWorkingImage()->getWidth();
     const int workingHeight = stack.getWorkingImage()->getHeight();
 
@@ -365,8 +372,10 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
         out << "layers: photo, collage\n";
     else
         out << "layers: photo, background, puzzle\n";
+    out << "resource pack " << juce::String (packMs, 1) << " ms, photo read " << juce::String (readMs, 1)
+        << " ms, working image " << juce::String (workingImageMs, 1) << " ms\n";
 
-    auto start = juce::Time::getHighResolutionTicks();
+    start = juce::Time::getHighResolutionTicks();
     auto* shown = stack.renderWorkingSize();
     out << "working-size render " << juce::String (millisecondsSince (start), 1) << " ms\n";
 
@@ -420,11 +429,13 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
         return exitInput;
     }
 
+    start = juce::Time::getHighResolutionTicks();
     if (! writeImageFile (*result, target))
     {
         errors << "tessaly-render: cannot write " << options.outPath << "\n";
         return exitWrite;
     }
-    out << "wrote " << target.getFullPathName() << " (" << result->getWidth() << " x " << result->getHeight() << ")\n";
+    out << "wrote " << target.getFullPathName() << " (" << result->getWidth() << " x " << result->getHeight() << ") in "
+        << juce::String (millisecondsSince (start), 1) << " ms\n";
     return exitOk;
 }
