@@ -8,7 +8,13 @@
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
 #include "layers/PuzzlePieces/PuzzlePiecesMap.h"
 #include "layers/PuzzlePieces/PuzzleSheetPasses.h"
+#include "layers/PuzzlePieces/PuzzleShapeSheet.h"
 
+void PuzzlePieces::prepareStyleTile()
+{
+    const auto& a = getPuzzleSettings();
+    styleTiles.scaledTile (PuzzleShapeSheet::getStyle (a.tileRatio, a.tileSize));
+}
 
 void PuzzlePieces::createPuzzleMasks()
 {
