@@ -16,6 +16,17 @@ void PuzzlePieces::prepareStyleTile()
     styleTiles.scaledTile (PuzzleShapeSheet::getStyle (a.tileRatio, a.tileSize));
 }
 
+void PuzzlePieces::makePendingPieces()
+{
+    // As the render does, which sizes its work image by the working image.
+    const QuadPoint work = getWorkingSize();
+    if (tiles.empty() && generateTilesPending && work.x >= 1.0f && work.y >= 1.0f)
+    {
+        createPuzzleMasks();
+        generateTilesPending = false;
+    }
+}
+
 void PuzzlePieces::createPuzzleMasks()
 {
     // The flag belongs to the message thread, which saves and shows it; a render thread hands it over.

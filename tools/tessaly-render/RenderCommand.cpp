@@ -396,14 +396,24 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
     out << "resource pack " << juce::String (packMs, 1) << " ms, photo read " << juce::String (readMs, 1)
         << " ms, working image " << juce::String (workingImageMs, 1) << " ms\n";
 
+    // Only the preview and a scatter (which moves pieces on the rendered layout) look at the working-size
+    // render; otherwise its pixels are never used and the puzzle only needs its pieces.
     auto start = juce::Time::getHighResolutionTicks();
-    auto* shown = stack.renderWorkingSize();
-    out << "working-size render " << juce::String (millisecondsSince (start), 1) << " ms\n";
-
-    if (shown == nullptr)
+    SxImageRgbaBytes* shown = nullptr;
+    if (puzzle != nullptr && ! options.preview && options.scatter == 0)
     {
-        errors << "tessaly-render: the working-size render gave no image\n";
-        return exitInput;
+        puzzle->makePendingPieces();
+        out << "pieces made " << juce::String (millisecondsSince (start), 1) << " ms\n";
+    }
+    else
+    {
+        shown = stack.renderWorkingSize();
+        out << "working-size render " << juce::String (millisecondsSince (start), 1) << " ms\n";
+        if (shown == nullptr)
+        {
+            errors << "tessaly-render: the working-size render gave no image\n";
+            return exitInput;
+        }
     }
 
     if (puzzle != nullptr)
