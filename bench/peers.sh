@@ -3,7 +3,7 @@
 # style, JPEG out) against G'MIC's flat puzzle and GIMP's jigsaw in batch mode, and prints each time and
 # our ratio to each peer (targets: at most 1.0x G'MIC, at most 0.3x GIMP). Peers come from
 # `scripts/setup --peers`; a peer that is missing or cannot run its filter is reported and skipped.
-#   bench/peers.sh PHOTO [RUNS]    (the best of RUNS runs each, default 3; builds the Release tree first)
+#   bench/peers.sh PHOTO [RUNS]    (RUNS runs each, taking turns, default 3; builds the Release tree first)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 
@@ -28,59 +28,81 @@ if ! { command -v gmic >/dev/null && gmic -v - "$photo" resize 4000,2998,1,3,5 o
     exit 2
 fi
 
-# The best real time in seconds of RUNS runs of the command, or nothing when it fails.
-best_time() {
-    local best="" start end elapsed
-    for ((i = 0; i < runs; ++i)); do
-        start=$(date +%s.%N)
-        if ! "$@" >"$work/log" 2>&1; then
-            return 1
-        fi
-        end=$(date +%s.%N)
-        elapsed=$(echo "$end - $start" | bc -l)
-        if [[ -z $best ]] || (($(echo "$elapsed < $best" | bc -l))); then
-            best=$elapsed
-        fi
-    done
-    echo "$best"
-}
+# Our default render draws its puzzle style and piece size at random, so each run says what it drew.
+# The three programs take turns, run after run, so a load that comes and goes falls on all of them; each
+# line gives the best and the median of its runs, and the ratios compare the best times.
+ours_cmd=("$render" "$input" "$work/ours.jpg")
+gmic_cmd=(gmic -v - "$input" fx_puzzle 20,15,0.5,0,0,0.3,100,0.2,255,100,0,0,0,0,0,0 output "$work/gmic.jpg")
+gimp=$(command -v gimp-console-2.10 || command -v gimp-console || true)
+script="(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"$input\" \"$input\")))
+               (layer (car (gimp-image-get-active-layer image))))
+          (plug-in-jigsaw RUN-NONINTERACTIVE image layer 20 15 1 3 0.5)
+          (gimp-file-save RUN-NONINTERACTIVE image layer \"$work/gimp.jpg\" \"$work/gimp.jpg\")
+          (gimp-image-delete image))"
+gimp_cmd=("$gimp" -i -d -f -b "$script" -b '(gimp-quit 0)')
 
-ours=$(best_time "$render" "$input" "$work/ours.jpg") || {
-    echo "tessaly-render failed:" >&2
-    cat "$work/log" >&2
-    exit 1
-}
-printf 'tessaly-render   %6.2f s\n' "$ours"
-
-report() {
-    local name=$1 seconds=$2 target=$3
-    printf '%-16s %6.2f s   ours / %s = %.2f (target at most %s)\n' "$name" "$seconds" "$name" \
-        "$(echo "$ours / $seconds" | bc -l)" "$target"
-}
-
-if command -v gmic >/dev/null; then
-    if seconds=$(best_time gmic -v - "$input" fx_puzzle 20,15,0.5,0,0,0.3,100,0.2,255,100,0,0,0,0,0,0 \
-        output "$work/gmic.jpg"); then
-        report gmic "$seconds" 1.0
-    else
-        echo "gmic: no peer (this G'MIC cannot run fx_puzzle: $(tail -n 1 "$work/log"))"
+declare -A times failed
+# Appends the real time of one run of the command to times[name], or marks it failed with its last line.
+time_run() {
+    local name=$1 start end
+    shift
+    [[ -n ${failed[$name]:-} ]] && return
+    start=$(date +%s.%N)
+    if ! "$@" >"$work/$name.log" 2>&1; then
+        failed[$name]=$(tail -n 1 "$work/$name.log")
+        return
     fi
-else
-    echo "gmic: no peer (not installed; scripts/setup --peers)"
+    end=$(date +%s.%N)
+    times[$name]+="$(echo "$end - $start" | bc -l) "
+}
+
+have_gmic=$(command -v gmic || true)
+for ((i = 0; i < runs; ++i)); do
+    time_run ours "${ours_cmd[@]}"
+    if [[ -z ${failed[ours]:-} ]]; then
+        drawn=$(grep -E '^puzzle style' "$work/ours.log" | sed -E 's/, layer seed [^,]*//')
+        printf 'run %d: tessaly-render %s\n' $((i + 1)) "$drawn"
+    fi
+    [[ -n $have_gmic ]] && time_run gmic "${gmic_cmd[@]}"
+    [[ -n $gimp ]] && time_run gimp "${gimp_cmd[@]}"
+done
+
+if [[ -n ${failed[ours]:-} ]]; then
+    echo "tessaly-render failed:" >&2
+    cat "$work/ours.log" >&2
+    exit 1
 fi
 
-gimp=$(command -v gimp-console-2.10 || command -v gimp-console || true)
-if [[ -n $gimp ]]; then
-    script="(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"$input\" \"$input\")))
-                   (layer (car (gimp-image-get-active-layer image))))
-              (plug-in-jigsaw RUN-NONINTERACTIVE image layer 20 15 1 3 0.5)
-              (gimp-file-save RUN-NONINTERACTIVE image layer \"$work/gimp.jpg\" \"$work/gimp.jpg\")
-              (gimp-image-delete image))"
-    if seconds=$(best_time "$gimp" -i -d -f -b "$script" -b '(gimp-quit 0)') && [[ -s $work/gimp.jpg ]]; then
-        report gimp "$seconds" 0.3
-    else
-        echo "gimp: no peer (the jigsaw batch failed: $(tail -n 1 "$work/log"))"
-    fi
+best_of() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | head -n 1; }
+median_of() {
+    local sorted count
+    sorted=$(tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g)
+    count=$(wc -l <<<"$sorted")
+    sed -n "$(((count + 1) / 2))p" <<<"$sorted"
+}
+
+ours=$(best_of ours)
+printf '%-16s %6.2f s best, %6.2f s median\n' tessaly-render "$ours" "$(median_of ours)"
+
+report() {
+    local name=$1 target=$2 seconds
+    seconds=$(best_of "$name")
+    printf '%-16s %6.2f s best, %6.2f s median   ours / %s = %.2f (target at most %s)\n' "$name" "$seconds" \
+        "$(median_of "$name")" "$name" "$(echo "$ours / $seconds" | bc -l)" "$target"
+}
+
+if [[ -z $have_gmic ]]; then
+    echo "gmic: no peer (not installed; scripts/setup --peers)"
+elif [[ -n ${failed[gmic]:-} ]]; then
+    echo "gmic: no peer (this G'MIC cannot run fx_puzzle: ${failed[gmic]})"
 else
+    report gmic 1.0
+fi
+
+if [[ -z $gimp ]]; then
     echo "gimp: no peer (not installed; scripts/setup --peers)"
+elif [[ -n ${failed[gimp]:-} || ! -s $work/gimp.jpg ]]; then
+    echo "gimp: no peer (the jigsaw batch failed: ${failed[gimp]:-no output})"
+else
+    report gimp 0.3
 fi

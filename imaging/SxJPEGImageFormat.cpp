@@ -1,6 +1,7 @@
 #include "imaging/SxJPEGImageFormat.h"
 
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxParallelRows.h"
 
 #include <cmath>
 #include <csetjmp>
@@ -232,6 +233,19 @@ void fillImageRow (const juce::Image::BitmapData& source, int y, juce::uint8* ou
             *out++ = pixel->getBlue();
         }
     }
+    else if (source.pixelFormat == juce::Image::ARGB)
+    {
+        // What getPixelColour gives, without its per-pixel format switch.
+        const auto* in = source.getLinePointer (y);
+
+        for (int x = 0; x < source.width; ++x, in += source.pixelStride)
+        {
+            const auto pixel = reinterpret_cast<const juce::PixelARGB*> (in)->getUnpremultiplied();
+            *out++ = pixel.getRed();
+            *out++ = pixel.getGreen();
+            *out++ = pixel.getBlue();
+        }
+    }
     else
     {
         for (int x = 0; x < source.width; ++x)
@@ -289,8 +303,23 @@ bool SxJPEGImageFormat::writeImageToStream (const juce::Image& sourceImage, juce
     readImageProperties (sourceImage, settings);
 
     const juce::Image::BitmapData source (sourceImage, juce::Image::BitmapData::readOnly);
+    if (source.width <= 0 || source.height <= 0 || source.width > JPEG_MAX_DIMENSION ||
+        source.height > JPEG_MAX_DIMENSION)
+        return false;
+
+    // Unpremultiplying rows costs as much as the encoder's own pass over them and needs no order, so the
+    // rows are made side by side first and the encoder only reads them.
+    const size_t rowBytes = (size_t) source.width * 3;
+    std::vector<juce::uint8> rgb (rowBytes * (size_t) source.height);
+    forEachRowBand (0, source.height - 1, rowBandCount (0, source.height - 1, 16),
+                    [&] (int, int begin, int end)
+                    {
+                        for (int y = begin; y < end; ++y)
+                            fillImageRow (source, y, rgb.data() + rowBytes * (size_t) y);
+                    });
     return writeRows (destStream, source.width, source.height, settings,
-                      [&source] (int y, juce::uint8* rgb) { fillImageRow (source, y, rgb); });
+                      [&rgb, rowBytes] (int y, juce::uint8* row)
+                      { std::memcpy (row, rgb.data() + rowBytes * (size_t) y, rowBytes); });
 }
 
 void SxJPEGImageFormat::WriteSettings::setResolution (float resX, float resY)

@@ -79,6 +79,15 @@ public:
         style's tile is not in the resource pack. Runs on the render thread. */
     SxImageAlphaByte* buildShapeSheet();
 
+    /** Decodes and scales the style's tile for the next sheet now, so that it can be done beside other
+        start-up work (a photo's decoding); the sheet is the same either way. Safe on any thread. */
+    void prepareStyleTile();
+
+    /** Makes the pieces that the layer's next render would make first (nothing when it has pieces or is
+        not waiting for them), without drawing: a full-size render then gives the bytes it gives after a
+        working-size render, so a caller that wants only the full-size image can skip that one. */
+    void makePendingPieces();
+
     /** Makes the piece of sheet region index at centre and size (sheet pixels), with its look drawn from
         its own seed, and appends it to tiles. Runs on the render thread. */
     PuzzlePiecesPlacement* createPiecesFromRegions (int32_t index, QuadPoint centre, QuadPoint size);

@@ -8,7 +8,24 @@
 #include "layers/PuzzlePieces/PuzzlePiecesAdjustMoveImageCheckboxCallback.h"
 #include "layers/PuzzlePieces/PuzzlePiecesMap.h"
 #include "layers/PuzzlePieces/PuzzleSheetPasses.h"
+#include "layers/PuzzlePieces/PuzzleShapeSheet.h"
 
+void PuzzlePieces::prepareStyleTile()
+{
+    const auto& a = getPuzzleSettings();
+    styleTiles.scaledTile (PuzzleShapeSheet::getStyle (a.tileRatio, a.tileSize));
+}
+
+void PuzzlePieces::makePendingPieces()
+{
+    // As the render does, which sizes its work image by the working image.
+    const QuadPoint work = getWorkingSize();
+    if (tiles.empty() && generateTilesPending && work.x >= 1.0f && work.y >= 1.0f)
+    {
+        createPuzzleMasks();
+        generateTilesPending = false;
+    }
+}
 
 void PuzzlePieces::createPuzzleMasks()
 {

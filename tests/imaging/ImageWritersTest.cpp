@@ -4,6 +4,7 @@
 #include "imaging/SxImageFormatRegistry.h"
 #include "imaging/SxJPEGImageFormat.h"
 #include "imaging/SxPNGImageFormat.h"
+#include "imaging/SxParallelRows.h"
 
 #include "harness/TestHarness.h"
 
@@ -409,4 +410,47 @@ TEST (ImageWriters, ExifAndResolutionSurviveARealPhotoThumbnail)
     const auto file = tessaly::test::getOutputFolder().getChildFile ("image-writers-thumbnail.jpg");
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
     writeImageForReview (SxImageFormatRegistry::loadFrom (file), "image-writers-thumbnail.png");
+}
+
+// The writer unpremultiplies rows in bands before the encoder reads them: the file must be what the encoder
+// makes from each pixel's own colour, on any number of threads, for clear, opaque and translucent pixels.
+TEST (ImageWritersThreads, JpegRowsMadeSideBySideGiveTheBytesOfPixelByPixelRows)
+{
+    Image image (Image::ARGB, 333, 517, true, SoftwareImageType());
+    Random random (37);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const int pick = random.nextInt (4);
+            const auto alpha = (uint8) (pick == 0 ? 0 : pick == 1 ? 255 : random.nextInt (256));
+            image.setPixelAt (
+                x, y,
+                Colour ((uint8) random.nextInt (256), (uint8) ((x * 3 + y) & 255), (uint8) ((x ^ y) & 255), alpha));
+        }
+
+    SxJPEGImageFormat::WriteSettings settings;
+    settings.quality = 92;
+    const Image::BitmapData pixels (image, Image::BitmapData::readOnly);
+    MemoryOutputStream expected;
+    ASSERT_TRUE (SxJPEGImageFormat::writeRows (expected, image.getWidth(), image.getHeight(), settings,
+                                               [&] (int y, uint8* rgb)
+                                               {
+                                                   for (int x = 0; x < image.getWidth(); ++x)
+                                                   {
+                                                       const auto colour = pixels.getPixelColour (x, y);
+                                                       *rgb++ = colour.getRed();
+                                                       *rgb++ = colour.getGreen();
+                                                       *rgb++ = colour.getBlue();
+                                                   }
+                                               }));
+
+    for (int threads : { 1, 2, 15 })
+    {
+        setParallelRowThreadLimit (threads);
+        SxJPEGImageFormat jpeg;
+        jpeg.setQuality (0.92f);
+        const auto bytes = write (jpeg, image);
+        setParallelRowThreadLimit (0);
+        EXPECT_TRUE (bytes == expected.getMemoryBlock()) << threads << " threads";
+    }
 }

@@ -6,6 +6,7 @@
 #include "imaging/SxImageFormatRegistry.h"
 #include "imaging/SxImageLoading.h"
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxSharedRandom.h"
 #include "layers/BackgroundLayer.h"
 #include "layers/LayerRegistry.h"
@@ -301,6 +302,7 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
 
     // The program's layer types, as at start-up; layers drawing from the system generator repeat with a given
     // seed.
+    const auto processStart = juce::Time::getHighResolutionTicks();
     registerLayerTypes();
     if (options.hasSeed)
         seedSystemRandom (options.seed);
@@ -311,32 +313,17 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
         return exitInput;
     }
 
-    const auto photoFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.photoPath);
-    juce::String reason;
-    const auto original = ImagePtr::adopt (loadImageFile (photoFile.getFullPathName(), &reason));
-    if (original == nullptr || original->getWidth() <= 0 || original->getHeight() <= 0)
-    {
-        errors << "tessaly-render: " << options.photoPath << ": "
-               << (reason.isNotEmpty() ? reason : juce::String ("cannot be read")) << "\n";
-        return exitInput;
-    }
+    const auto packMs = millisecondsSince (processStart);
 
-    RenderStack stack (*original);
-    const int workingWidth = stack.getWorkingImage()->getWidth();
-    const int workingHeight = stack.getWorkingImage()->getHeight();
-
-    // The collage draws its own background and shows the running image in its tiles, so it goes
-    // directly over the photo.
-    if (options.collage)
-    {
-        stack.addLayer (new PhotoJoiner());
-    }
+    // As opening a photo builds the document: the default background, then the puzzle. Neither the photo's
+    // reading nor the working image draws from the generator, so the layers can be made first and the
+    // puzzle's style tile decoded while the photo is.
+    std::unique_ptr<Layer> backgroundLayer, puzzleLayer;
     PuzzlePieces* puzzle = nullptr;
     if (! options.collage)
     {
-        // As opening a photo builds the document: the default background, then the puzzle.
-        std::unique_ptr<Layer> backgroundLayer (createLayerFromClassName ("BackgroundLayer"));
-        std::unique_ptr<Layer> puzzleLayer (createLayerFromClassName ("PuzzlePiecesPro"));
+        backgroundLayer.reset (createLayerFromClassName ("BackgroundLayer"));
+        puzzleLayer.reset (createLayerFromClassName ("PuzzlePiecesPro"));
         auto* background = dynamic_cast<BackgroundLayer*> (backgroundLayer.get());
         puzzle = dynamic_cast<PuzzlePieces*> (puzzleLayer.get());
         if (background == nullptr || puzzle == nullptr)
@@ -354,6 +341,47 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
             puzzle->settings->tileSize = options.pieces;
         if (options.bevel >= 0.0f)
             puzzle->bevelSize = options.bevel;
+    }
+
+    const auto photoFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.photoPath);
+    juce::String reason;
+    ImagePtr original;
+    std::unique_ptr<RenderStack> madeStack;
+    double readMs = 0.0, workingImageMs = 0.0;
+    forEachConcurrently (puzzle != nullptr ? 2 : 1,
+                         [&] (int task)
+                         {
+                             if (task == 1)
+                             {
+                                 puzzle->prepareStyleTile();
+                                 return;
+                             }
+                             auto begin = juce::Time::getHighResolutionTicks();
+                             original = ImagePtr::adopt (loadImageFile (photoFile.getFullPathName(), &reason));
+                             readMs = millisecondsSince (begin);
+                             if (original == nullptr || original->getWidth() <= 0 || original->getHeight() <= 0)
+                                 return;
+                             begin = juce::Time::getHighResolutionTicks();
+                             madeStack = std::make_unique<RenderStack> (*original);
+                             workingImageMs = millisecondsSince (begin);
+                         });
+    if (madeStack == nullptr)
+    {
+        errors << "tessaly-render: " << options.photoPath << ": "
+               << (reason.isNotEmpty() ? reason : juce::String ("cannot be read")) << "\n";
+        return exitInput;
+    }
+
+    RenderStack& stack = *madeStack;
+    const int workingWidth = stack.getWorkingImage()->getWidth();
+    const int workingHeight = stack.getWorkingImage()->getHeight();
+
+    // The collage draws its own background and shows the running image in its tiles, so it goes
+    // directly over the photo.
+    if (options.collage)
+        stack.addLayer (new PhotoJoiner());
+    else
+    {
         stack.addLayer (backgroundLayer.release());
         stack.addLayer (puzzleLayer.release());
     }
@@ -365,15 +393,27 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
         out << "layers: photo, collage\n";
     else
         out << "layers: photo, background, puzzle\n";
+    out << "resource pack " << juce::String (packMs, 1) << " ms, photo read " << juce::String (readMs, 1)
+        << " ms, working image " << juce::String (workingImageMs, 1) << " ms\n";
 
+    // Only the preview and a scatter (which moves pieces on the rendered layout) look at the working-size
+    // render; otherwise its pixels are never used and the puzzle only needs its pieces.
     auto start = juce::Time::getHighResolutionTicks();
-    auto* shown = stack.renderWorkingSize();
-    out << "working-size render " << juce::String (millisecondsSince (start), 1) << " ms\n";
-
-    if (shown == nullptr)
+    SxImageRgbaBytes* shown = nullptr;
+    if (puzzle != nullptr && ! options.preview && options.scatter == 0)
     {
-        errors << "tessaly-render: the working-size render gave no image\n";
-        return exitInput;
+        puzzle->makePendingPieces();
+        out << "pieces made " << juce::String (millisecondsSince (start), 1) << " ms\n";
+    }
+    else
+    {
+        shown = stack.renderWorkingSize();
+        out << "working-size render " << juce::String (millisecondsSince (start), 1) << " ms\n";
+        if (shown == nullptr)
+        {
+            errors << "tessaly-render: the working-size render gave no image\n";
+            return exitInput;
+        }
     }
 
     if (puzzle != nullptr)
@@ -420,11 +460,13 @@ int RenderCommand::run (const juce::StringArray& arguments, juce::OutputStream& 
         return exitInput;
     }
 
+    start = juce::Time::getHighResolutionTicks();
     if (! writeImageFile (*result, target))
     {
         errors << "tessaly-render: cannot write " << options.outPath << "\n";
         return exitWrite;
     }
-    out << "wrote " << target.getFullPathName() << " (" << result->getWidth() << " x " << result->getHeight() << ")\n";
+    out << "wrote " << target.getFullPathName() << " (" << result->getWidth() << " x " << result->getHeight() << ") in "
+        << juce::String (millisecondsSince (start), 1) << " ms\n";
     return exitOk;
 }

@@ -895,6 +895,52 @@ TEST (PuzzlePiecesPinned, PreviewAndFullSizeRenders)
     }
 }
 
+// A caller that wants only the full-size image (the command-line render) makes the pieces without the
+// working-size render: the full-size render must still give the pinned bytes, and a second call must not
+// make the pieces again.
+TEST (PuzzlePiecesPinned, FullSizeRenderAfterPiecesMadeWithoutAWorkingSizeRender)
+{
+    ProductPack pack;
+    ASSERT_TRUE (pack.isValid());
+    const auto decoded = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("building.jpg"));
+    ASSERT_TRUE (decoded.isValid());
+
+    for (const auto& [style, pinned] :
+         { std::pair { 0, 14624442725450761669ull }, std::pair { 2, 18141278003284214645ull } })
+    {
+        auto original = makeSxImage<SxImageRgbaBytes> (decoded);
+        original->resizeImage (1200, 800, 1);
+        auto working = makeSxImage<SxImageRgbaBytes> (1401, 934);
+        working->resampleRect (*original, PixelRect::wholeImage (1200, 800), PixelRect::wholeImage (1401, 934), 1);
+
+        TestLayerHost host;
+        LayerManager manager;
+        auto* puzzle = buildControllerStack (manager, host, working.get(), original.get(), style);
+        auto* photoLayer = dynamic_cast<StaticImageLayer*> (manager.getLayers().front());
+        ASSERT_NE (photoLayer, nullptr);
+
+        puzzle->makePendingPieces();
+        ASSERT_GT (puzzle->tiles.size(), 50u);
+        const auto* firstPiece = puzzle->tiles.front();
+        puzzle->makePendingPieces();
+        EXPECT_EQ (puzzle->tiles.front(), firstPiece) << "the pieces were made again";
+
+        manager.fullSizeRender = true;
+        photoLayer->sourceImage = original.get();
+        manager.rescaleLayersToImage (working.get(), original.get());
+        std::unique_ptr<SxImageRgbaBytes> full (manager.renderLayers (nullptr, false, true));
+        manager.rescaleLayersFromImage (working.get(), original.get());
+        photoLayer->sourceImage = working.get();
+        manager.fullSizeRender = false;
+        ASSERT_NE (full, nullptr);
+        EXPECT_EQ (fnv1a (*full), pinned) << "style " << style;
+
+        tessaly::test::pumpFor (20);
+        manager.clearLayers (true, true);
+        working.reset();
+    }
+}
+
 // A drag on a real puzzle: regions rendered between moves of one piece keep what a full render of the same
 // layout draws there, near the piece and at the image's edges alike.
 TEST (PuzzlePiecesPinned, DragRegionsKeepTheFullRender)
