@@ -244,6 +244,31 @@ BENCHMARK (BM_PuzzleWorkingSizeAndDragRegion)
     ->UseRealTime()
     ->MinTime (5.0);
 
+// The benchmark above's region render alone, render after render, for profiling its own costs.
+static void BM_PuzzleDragRegionAlone (benchmark::State& state)
+{
+    auto photo = puzzleInput (state, "building.jpg");
+    if (photo == nullptr)
+        return;
+    PuzzleDocument document (*photo, (int) state.range (0));
+    auto& manager = document.stack.manager;
+    const PixelRect region (500.0f, 300.0f, 799.0f, 599.0f);
+    manager.invalidateFromLayer (document.puzzle, false);
+    benchmark::DoNotOptimize (manager.renderLayers (nullptr, false, false));
+    for (auto _ : state)
+    {
+        manager.invalidateFromLayer (document.puzzle, false);
+        benchmark::DoNotOptimize (manager.renderLayers (&region, true, false));
+    }
+}
+BENCHMARK (BM_PuzzleDragRegionAlone)
+    ->ArgName ("style")
+    ->Arg (0)
+    ->Arg (2)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime (3.0);
+
 // A frame of a real drag: the piece under the region moves a pixel between renders, so it is worked out
 // afresh each time while the pieces around it are not; reported against the full render like the region.
 static void BM_PuzzleDragFrame (benchmark::State& state)

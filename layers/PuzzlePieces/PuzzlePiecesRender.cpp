@@ -121,6 +121,23 @@ struct PieceRenderer
                          job.secondPass ? &coverage : nullptr, job.pixels);
     }
 
+    /** What a piece's pixel pass costs, roughly: every pixel it walks, more for those that feed the shadows
+        of a partial render, and most for those whose colours it keeps. */
+    std::int64_t passCost (const PiecePixels& p) const
+    {
+        const auto overlap = [&p] (int l, int t, int r, int b)
+        {
+            const std::int64_t w = std::min (p.right, r) - std::max (p.left, l) + 1;
+            const std::int64_t h = std::min (p.bottom, b) - std::max (p.top, t) + 1;
+            return w > 0 && h > 0 ? w * h : (std::int64_t) 0;
+        };
+        const std::int64_t all = overlap (p.left, p.top, p.right, p.bottom);
+        if (! window.clip)
+            return all;
+        return all + 4 * overlap (window.neededLeft, window.neededTop, window.neededRight, window.neededBottom) +
+               16 * overlap (window.colourLeft, window.colourTop, window.colourRight, window.colourBottom);
+    }
+
     /** Keeps the bevel fields that the pieces' passes made for the next working-size render. */
     void keepBevelField (PieceJob& job)
     {
@@ -148,7 +165,15 @@ struct PieceRenderer
                 pixels += batch.back().pixels.pixelCount();
             }
 
-            forEachConcurrently ((int) batch.size(), [&] (int i) { runPieceJob (batch[(size_t) i]); });
+            // The passes are independent and the pool takes items in order, so the dearest go first: a
+            // partial render's pieces over the kept region would otherwise often start last.
+            std::vector<std::pair<std::int64_t, int>> order;
+            order.reserve (batch.size());
+            for (size_t i = 0; i < batch.size(); ++i)
+                order.push_back ({ -passCost (batch[i].pixels), (int) i });
+            std::stable_sort (order.begin(), order.end());
+            forEachConcurrently ((int) batch.size(),
+                                 [&] (int i) { runPieceJob (batch[(size_t) order[(size_t) i].second]); });
 
             std::vector<const PiecePixels*> laid;
             int top = height(), bottom = -1;
