@@ -751,6 +751,9 @@ public:
     void openPresetNamingDialog (const juce::String& dialogName, const juce::String& prompt);
     /** Writes the preset (through the save job when layer-based) and shows a failure afterwards. */
     void runPresetSave (const juce::String& name, bool layersOnly);
+    /** A random style with randomized layers, rendered and recorded, previews refreshed later: the
+        randomize button of a product without layers, and timer 301. */
+    void applyRandomStyle();
 
     //==============================================================================
     // Control dispatch, crop, effect-panel slide, preferences sheet, About box and the hint glow

@@ -240,6 +240,11 @@ void GenericAppComponent::randomizePreset()
         return;
     }
 
+    applyRandomStyle();
+}
+
+void GenericAppComponent::applyRandomStyle()
+{
     selectStyle (pickRandomStyleIndex(), false);
 
     if (layerManager != nullptr)

@@ -53,15 +53,7 @@ void GenericAppComponent::timerCallback (int timerID)
             break;
 
         case randomStyleTimer:
-            selectStyle (pickRandomStyleIndex(), false);
-            if (layerManager != nullptr)
-            {
-                layerManager->randomizeLayers();
-                layerManager->invalidateAllLayers();
-            }
-            renderNow();
-            pushUndoState();
-            startTimer (presetPreviewTimer, previewRefreshDelayMs);
+            applyRandomStyle();
             break;
 
         case defaultStyleTimer:

@@ -338,11 +338,8 @@ void PresetManager::buildFirstTime()
     resized();
 }
 
-void PresetManager::addStyleSegments()
+void PresetManager::remakeStyleSegments (const juce::StringArray& names)
 {
-    if (styleStripHolder == nullptr)
-        return;
-
     if (styleSegments != nullptr)
     {
         styleStripHolder->removeChildComponent (styleSegments);
@@ -360,13 +357,21 @@ void PresetManager::addStyleSegments()
     const auto middle = getArtwork (look + ".middle.normal"), middleSelected = getArtwork (look + ".middle.selected");
     const auto last = getArtwork (look + ".last.normal"), lastSelected = getArtwork (look + ".last.selected");
 
-    const auto names = getStyleNames();
     for (int i = 0; i < names.size(); ++i)
     {
         const bool isLast = i + 1 == names.size();
         styleSegments->addSegment (isLast ? last : middle, isLast ? last : middle,
                                    isLast ? lastSelected : middleSelected, names[i]);
     }
+}
+
+void PresetManager::addStyleSegments()
+{
+    if (styleStripHolder == nullptr)
+        return;
+
+    const auto names = getStyleNames();
+    remakeStyleSegments (names);
     styleSegments->build();
     styleSegments->setAlwaysOnTop (true);
 

@@ -154,6 +154,8 @@ protected:
 private:
     void buildFirstTime();
     void addStyleSegments();
+    /** Replaces the style strip's segment controller with a new one holding these names, not yet built. */
+    void remakeStyleSegments (const juce::StringArray& names);
     void updateArrows();
     void centreStrip (SxScroller* scroller, juce::Component* holder, juce::Component* frame);
     void scrollArrow (bool right);

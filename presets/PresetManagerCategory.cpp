@@ -512,34 +512,9 @@ void PresetManagerCategory::rebuildCategorySegments()
     if (styleStripHolder == nullptr)
         return;
 
-    if (styleSegments != nullptr)
-    {
-        styleStripHolder->removeChildComponent (styleSegments);
-        delete styleSegments;
-        styleSegments = nullptr;
-    }
-
-    styleSegments = new PresetSegmentController (false);
-    styleSegments->setName ("presetSegmentController");
-    styleStripHolder->addAndMakeVisible (styleSegments);
-    sx::setBounds (*styleSegments, "0, 0, left + parent.width, top + parent.height");
-    styleSegments->callback = this;
-    styleSegments->setEnabled (enabled);
-
-    const bool categories = showsCategoryStrip();
-    const auto look =
-        juce::String ("presetbar.style.") +
-        (controller != nullptr && controller->isHost (7) ? "host" : (categories ? "categories" : "plain"));
-    const auto middle = getArtwork (look + ".middle.normal"), middleSelected = getArtwork (look + ".middle.selected");
-    const auto last = getArtwork (look + ".last.normal"), lastSelected = getArtwork (look + ".last.selected");
-
     const auto names = getStyleNames();
-    for (int i = 0; i < names.size(); ++i)
-    {
-        const bool isLast = i + 1 == names.size();
-        styleSegments->addSegment (isLast ? last : middle, isLast ? last : middle,
-                                   isLast ? lastSelected : middleSelected, names[i]);
-    }
+    remakeStyleSegments (names);
+    styleSegments->setEnabled (enabled);
     if (! names.isEmpty())
         styleSegments->fitToText = true;
     styleSegments->build();

@@ -204,6 +204,9 @@ BENCHMARK (BM_PuzzleFullSizeRender6000x4000)
     ->UseManualTime()
     ->Iterations (2);
 
+// The 300 x 300 region a drag asks for, over the middle of the working-size photo.
+static const PixelRect dragRegion (500.0f, 300.0f, 799.0f, 599.0f);
+
 // The full render at working size against a 300 x 300 interactive region render, as a drag asks for it:
 // the region costs at most a tenth of the full render measured in the same run.
 static void BM_PuzzleWorkingSizeAndDragRegion (benchmark::State& state)
@@ -213,7 +216,7 @@ static void BM_PuzzleWorkingSizeAndDragRegion (benchmark::State& state)
         return;
     PuzzleDocument document (*photo, (int) state.range (0));
     auto& manager = document.stack.manager;
-    const PixelRect region (500.0f, 300.0f, 799.0f, 599.0f);
+    const PixelRect& region = dragRegion;
 
     double fullSeconds = 0.0, regionSeconds = 0.0;
     for (auto _ : state)
@@ -252,7 +255,7 @@ static void BM_PuzzleDragRegionAlone (benchmark::State& state)
         return;
     PuzzleDocument document (*photo, (int) state.range (0));
     auto& manager = document.stack.manager;
-    const PixelRect region (500.0f, 300.0f, 799.0f, 599.0f);
+    const PixelRect& region = dragRegion;
     manager.invalidateFromLayer (document.puzzle, false);
     benchmark::DoNotOptimize (manager.renderLayers (nullptr, false, false));
     for (auto _ : state)
