@@ -1,6 +1,7 @@
 // Fills, copies and the straight-alpha compositing rules of SxImageRgbaBytes.
 
 #include "imaging/SxImageRgbaBytes.h"
+#include "imaging/SxParallelRows.h"
 
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxRegionCopy.h"
@@ -12,6 +13,9 @@
 
 namespace
 {
+// Composites of fewer pixels are not worth the kept threads.
+constexpr std::int64_t parallelCompositePixels = 1 << 16;
+
 // Byte positions inside a pixel.
 constexpr int alphaByte = 0;
 
@@ -117,13 +121,21 @@ void SxImageRgbaBytes::compositeOver (const SxImageRgbaBytes& src, const PixelRe
     if (pixels == nullptr || src.pixels == nullptr ||
         ! compositeRange (rect, std::min (width, src.width), std::min (height, src.height), x0, y0, x1, y1))
         return;
-    for (int32_t y = y0; y <= y1; ++y)
+    const auto rows = [this, &src, x0, x1] (int begin, int end)
     {
-        uint8_t* d = getRow (y) + (size_t) x0 * 4;
-        const uint8_t* s = src.getRow (y) + (size_t) x0 * 4;
-        for (int32_t x = x0; x <= x1; ++x, d += 4, s += 4)
-            drawOver (d, s, s[alphaByte]);
-    }
+        for (int32_t y = begin; y < end; ++y)
+        {
+            uint8_t* d = getRow (y) + (size_t) x0 * 4;
+            const uint8_t* s = src.getRow (y) + (size_t) x0 * 4;
+            for (int32_t x = x0; x <= x1; ++x, d += 4, s += 4)
+                drawOver (d, s, s[alphaByte]);
+        }
+    };
+    // Each row is its own: a layer's whole-image or drag-region composite goes in bands.
+    if ((std::int64_t) (x1 - x0 + 1) * (y1 - y0 + 1) < parallelCompositePixels)
+        rows (y0, y1 + 1);
+    else
+        forEachRowBand (y0, y1, rowBandCount (y0, y1, 8), [&rows] (int, int begin, int end) { rows (begin, end); });
 }
 
 void SxImageRgbaBytes::compositeOverWithOpacity (const SxImageRgbaBytes& src, const PixelRect* rect, float opacity)

@@ -789,7 +789,7 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         // The copy holds just that box; nothing outside it is read.
         madeMask = std::make_unique<SxImageAlphaByte> (cx1 - cx0 + 1, cy1 - cy0 + 1);
         auto* made = madeMask.get();
-        forEachRowBand (cy0, cy1, rowBandCount (cy0, cy1, 16),
+        forEachRowBand (cy0, cy1, rowBandCount (cy0, cy1, 8),
                         [&image, made, W, cx0, cx1, cy0] (int, int firstRow, int endRow)
                         {
                             for (int y = firstRow; y < endRow; ++y)
@@ -928,7 +928,7 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         SxImageAlphaByte blurred (bx1 - bx0 + 1, by1 - by0 + 1);
         blurMaskWindow (splat, wx0, wy0, blurred, bx0, by0, W, H,
                         PixelRect ((float) bx0, (float) by0, (float) bx1, (float) by1), bpx);
-        forEachRowBand (by0, by1, rowBandCount (by0, by1, 16),
+        forEachRowBand (by0, by1, rowBandCount (by0, by1, 8),
                         [&] (int, int firstRow, int endRow)
                         {
                             for (int y = firstRow; y < endRow; ++y)
@@ -969,7 +969,7 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
     int ux0, uy0, ux1, uy1;
     if (! pixelRange (united, W, H, ux0, uy0, ux1, uy1))
         return;
-    forEachRowBand (uy0, uy1, rowBandCount (uy0, uy1, 16),
+    forEachRowBand (uy0, uy1, rowBandCount (uy0, uy1, 8),
                     [&] (int, int firstRow, int endRow)
                     {
                         for (int y = firstRow; y < endRow; ++y)

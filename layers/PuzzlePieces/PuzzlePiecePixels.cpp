@@ -281,8 +281,8 @@ void drawPiecePixels (const PieceRenderWindow& window, PuzzlePiecesPlacement& pi
     }
 }
 
-void layPiecePixels (const PiecePixels* const* pieces, size_t count, int begin, int end, SxImageRgbaBytes& pieceBuffer,
-                     FloatMap& heights, SxImageAlphaByte* unionMask)
+void layPiecePixels (const PiecePixels* const* pieces, size_t count, int begin, int end, int left, int right,
+                     SxImageRgbaBytes& pieceBuffer, FloatMap& heights, SxImageAlphaByte* unionMask)
 {
     for (size_t n = 0; n < count; ++n)
     {
@@ -290,23 +290,27 @@ void layPiecePixels (const PiecePixels* const* pieces, size_t count, int begin, 
         if (p.steps.empty())
             continue;
         const int y0 = std::max (begin, p.top), y1 = std::min (end - 1, p.bottom);
+        const int x0 = std::max (left, p.left), x1 = std::min (right, p.right);
+        if (x0 > x1)
+            continue;
+        const int columns = x1 - x0 + 1;
         for (int y = y0; y <= y1; ++y)
         {
-            const size_t rowIndex = p.indexOf (p.left, y);
+            const size_t rowIndex = p.indexOf (x0, y);
             const std::uint8_t* steps = p.steps.data() + rowIndex;
             const juce::uint32* colour = p.colour.data() + rowIndex;
             const float* rise = p.rise.data() + rowIndex;
-            juce::uint8* bufferRow = pieceBuffer.getRow (y) + p.left * 4;
-            float* heightRow = heights.getRow (y) + p.left;
+            juce::uint8* bufferRow = pieceBuffer.getRow (y) + x0 * 4;
+            float* heightRow = heights.getRow (y) + x0;
             if (! p.cover.empty())
             {
                 const std::uint8_t* cover = p.cover.data() + rowIndex;
-                juce::uint8* un = unionMask->getRow (y) + p.left;
-                for (int i = 0; i < p.columns(); ++i)
+                juce::uint8* un = unionMask->getRow (y) + x0;
+                for (int i = 0; i < columns; ++i)
                     if (cover[i] != 0)
                         un[i] = (juce::uint8) (un[i] + (255u - un[i]) * cover[i] / 255u);
             }
-            for (int i = 0; i < p.columns(); ++i)
+            for (int i = 0; i < columns; ++i)
             {
                 const std::uint8_t step = steps[i];
                 if (step == 0)

@@ -88,7 +88,7 @@ void drawPiecePixels (const PieceRenderWindow& window, PuzzlePiecesPlacement& pi
                       const SxImageAlphaByte& bevelMask, const FloatMap& bevelHeights, PuzzlePieceDrawMap* map,
                       SxImageAlphaByte* coverage, PiecePixels& out);
 
-/** Lays rows begin..end-1 of the pieces' pixels onto the piece buffer, the heights and (first pass) the union
-    mask, pieces in the given order. */
-void layPiecePixels (const PiecePixels* const* pieces, size_t count, int begin, int end, SxImageRgbaBytes& pieceBuffer,
-                     FloatMap& heights, SxImageAlphaByte* unionMask);
+/** Lays rows begin..end-1, columns left..right, of the pieces' pixels onto the piece buffer, the heights and
+    (first pass) the union mask, pieces in the given order. */
+void layPiecePixels (const PiecePixels* const* pieces, size_t count, int begin, int end, int left, int right,
+                     SxImageRgbaBytes& pieceBuffer, FloatMap& heights, SxImageAlphaByte* unionMask);

@@ -187,11 +187,21 @@ struct PieceRenderer
                     bottom = std::max (bottom, job.pixels.bottom);
                 }
             }
-            if (top <= bottom)
-                forEachRowBand (
-                    top, bottom, rowBandCount (top, bottom, 16),
-                    [&] (int, int begin, int end)
-                    { layPiecePixels (laid.data(), laid.size(), begin, end, pieceBuffer, heights, unionMask); });
+            // A partial render's pieces have pixels only inside the needed area.
+            int left = 0, right = width() - 1;
+            if (window.clip)
+            {
+                top = std::max (top, window.neededTop);
+                bottom = std::min (bottom, window.neededBottom);
+                left = std::max (left, window.neededLeft);
+                right = std::min (right, window.neededRight);
+            }
+            if (top <= bottom && left <= right)
+                forEachRowBand (top, bottom, rowBandCount (top, bottom, 8),
+                                [&] (int, int begin, int end) {
+                                    layPiecePixels (laid.data(), laid.size(), begin, end, left, right, pieceBuffer,
+                                                    heights, unionMask);
+                                });
 
             for (auto& job : batch)
             {
@@ -244,7 +254,7 @@ struct PieceRenderer
         const PiecePixels* laid = &p;
         forEachRowBand (p.top, p.bottom, rowBandCount (p.top, p.bottom, 16),
                         [&] (int, int begin, int end)
-                        { layPiecePixels (&laid, 1, begin, end, pieceBuffer, heights, nullptr); });
+                        { layPiecePixels (&laid, 1, begin, end, 0, width() - 1, pieceBuffer, heights, nullptr); });
         PixelRect walked = p.walked;
         const auto whole = PixelRect::wholeImage (width(), height());
 
