@@ -70,3 +70,9 @@ bool retryAfterRender (const Layer& layer, std::function<void()> postAgain)
     new RetryTimer (std::move (postAgain));
     return true;
 }
+
+int pendingRenderRetries()
+{
+    auto* pending = PendingRetries::getInstanceWithoutCreating();
+    return pending != nullptr ? (int) pending->waiting.size() : 0;
+}

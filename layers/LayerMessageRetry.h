@@ -9,3 +9,7 @@ class Layer;
     caller delivers nothing now); otherwise it returns false. Retrying on a short timer rather than
     posting again at once keeps the message loop free while the render lasts. */
 bool retryAfterRender (const Layer& layer, std::function<void()> postAgain);
+
+/** The retries still waiting for their timer (message thread only): what a caller waits out before it takes
+    the stack as settled. */
+int pendingRenderRetries();

@@ -775,6 +775,8 @@ TEST_F (GenericAppRenderThreads, RequestsAndEditsDuringTheFullSizeJobRunAfterItO
     {
         if (retries >= 3)
         {
+            // The edit waits on its retry timer while the render is held.
+            EXPECT_GE (pendingRenderRetries(), 1);
             releaser.stopTimer();
             blocking->open();
         }
@@ -796,6 +798,7 @@ TEST_F (GenericAppRenderThreads, RequestsAndEditsDuringTheFullSizeJobRunAfterItO
     pumpFor (50);
 
     EXPECT_EQ (edits, 1);
+    EXPECT_EQ (pendingRenderRetries(), 0);
     EXPECT_EQ (stack->layers.size(), layersBefore + 1);
 
     // The job's two renders, then exactly one follow-up over both requests.

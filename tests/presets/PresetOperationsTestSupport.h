@@ -7,6 +7,7 @@
 
 #include "app/MessageBoxPresenter.h"
 #include "canvas/LayerController.h"
+#include "layers/LayerMessageRetry.h"
 #include "presets/PresetManager.h"
 #include "toolkit/SxAlert.h"
 #include "toolkit/SxNamingDialog.h"
@@ -168,8 +169,12 @@ protected:
 
     void settle()
     {
+        // A layer's message retried until the render ends (the puzzle's first-piece selection) counts too.
         const auto idle = [this]
-        { return ! controller->isRendering() && ! stack().isRendering() && ! controller->isTimerRunning (300); };
+        {
+            return ! controller->isRendering() && ! stack().isRendering() && ! controller->isTimerRunning (300) &&
+                   pendingRenderRetries() == 0;
+        };
         EXPECT_TRUE (pumpUntil (idle, 120000));
         pumpFor (50);
         EXPECT_TRUE (pumpUntil (idle, 120000));
