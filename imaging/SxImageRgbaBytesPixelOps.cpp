@@ -1,8 +1,8 @@
 // Fills, copies and the straight-alpha compositing rules of SxImageRgbaBytes.
 
 #include "imaging/SxImageRgbaBytes.h"
-#include "imaging/SxParallelRows.h"
 
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxRegionCopy.h"
 

@@ -1,5 +1,6 @@
-// The kept threads' hand-off: one run of as many trivial items as there are threads, run after run, as the
-// passes of a small render follow one another; the time is what each pass pays before its own work.
+// The kept threads' hand-off: one run of one or four items per thread, each empty or of 20 us of work, run
+// after run as the passes of a small render follow one another; beyond the items' own time, the time is
+// what each pass pays for the hand-off.
 
 #include "imaging/SxParallelRows.h"
 
