@@ -26,7 +26,11 @@ int coreCount() noexcept
 /** The threads every run of work shares, started once and kept for the life of the process. A run is a
     list of indices: the caller takes indices itself while kept threads take the rest, so a run that starts
     inside another (a band that runs bands itself) or beside it (another render) never waits for a thread
-    that is not working for it, and no thread is ever started for a run. */
+    that is not working for it, and no thread is ever started for a run.
+
+    Indices are taken without the lock, and the lock is held only when a kept thread joins or leaves a
+    run. Waking a sleeping thread costs its waker several microseconds here, so the caller wakes only a
+    few, and each thread that joins wakes a few more while the run still has indices and room for them. */
 class KeptThreads
 {
 public:
@@ -53,42 +57,67 @@ public:
         while ((int) threads.size() < job.helperLimit)
             threads.emplace_back ([this] { serve(); });
         runs.push_back (&job);
+        const int woken = wakesFor (job);
         lock.unlock();
-        wake.notify_all();
+        for (int i = 0; i < woken; ++i)
+            wake.notify_one();
+
+        workItems (job);
 
         lock.lock();
-        while (job.next < job.count)
-            runOne (job, lock);
-        job.finished.wait (lock, [&job] { return job.done == job.count; });
+        unlist (job);
+        // A kept thread that joined may still be in its last index; none joins once the run is unlisted.
+        job.finished.wait (lock, [&job] { return job.helpers == 0; });
     }
 
 private:
+    // How many threads each joining thread wakes at most.
+    static constexpr int wakesPerJoin = 2;
+
     struct Run
     {
         const std::function<void (int)>* work = nullptr;
-        int count = 0, next = 0, done = 0, helpers = 0, helperLimit = 0;
+        int count = 0;
+        std::atomic<int> next { 0 };
+        // Under the lock.
+        int helpers = 0, helperLimit = 0, waking = 0;
+        bool listed = true;
         std::condition_variable finished;
     };
 
-    /** Takes the next index of the run and works it without the lock; called with the lock held. */
-    void runOne (Run& job, std::unique_lock<std::mutex>& lock)
+    static bool hasIndexLeft (const Run& job) noexcept { return job.next.load (std::memory_order_relaxed) < job.count; }
+
+    static void workItems (Run& job)
     {
-        const int index = job.next++;
-        if (job.next == job.count)
+        for (int index; (index = job.next.fetch_add (1, std::memory_order_relaxed)) < job.count;)
+            (*job.work) (index);
+    }
+
+    /** How many more threads to wake for the run, counted as waking; called with the lock held. */
+    static int wakesFor (Run& job) noexcept
+    {
+        if (! hasIndexLeft (job))
+            return 0;
+        const int room = job.helperLimit - job.helpers - job.waking;
+        const int woken = std::clamp (room, 0, wakesPerJoin);
+        job.waking += woken;
+        return woken;
+    }
+
+    void unlist (Run& job)
+    {
+        if (job.listed)
+        {
             runs.erase (std::find (runs.begin(), runs.end(), &job));
-        lock.unlock();
-        (*job.work) (index);
-        lock.lock();
-        // The caller may return (and the run end) as soon as the count is reached.
-        if (++job.done == job.count)
-            job.finished.notify_all();
+            job.listed = false;
+        }
     }
 
     /** The oldest run with an index left that may take one more kept thread. */
     Run* runWanting() const
     {
         for (auto* job : runs)
-            if (job->helpers < job->helperLimit)
+            if (job->helpers < job->helperLimit && hasIndexLeft (*job))
                 return job;
         return nullptr;
     }
@@ -104,8 +133,19 @@ private:
             if (stopping)
                 return;
             ++job->helpers;
-            runOne (*job, lock);
-            --job->helpers;
+            job->waking = std::max (job->waking - 1, 0);
+            const int woken = wakesFor (*job);
+            lock.unlock();
+            for (int i = 0; i < woken; ++i)
+                wake.notify_one();
+
+            workItems (*job);
+
+            lock.lock();
+            unlist (*job);
+            // The caller may return (and the run end) as soon as the lock is let go.
+            if (--job->helpers == 0)
+                job->finished.notify_all();
         }
     }
 
