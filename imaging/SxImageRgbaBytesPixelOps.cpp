@@ -67,11 +67,23 @@ void SxImageRgbaBytes::fillRect (PixelRect& rect, uint32_t colour)
         return;
     uint8_t bytes[4];
     colourBytes (colour, bytes);
-    for (int32_t y = y0; y <= y1; ++y)
+    // A drag clears its region of a spare image each frame: the first row is filled pixel by pixel and
+    // copied to the others (a clear is one memset a row).
+    const size_t rowBytes = (size_t) (x1 - x0 + 1) * 4;
+    uint8_t* first = getRow (y0) + (size_t) x0 * 4;
+    const bool oneByte = bytes[0] == bytes[1] && bytes[1] == bytes[2] && bytes[2] == bytes[3];
+    if (oneByte)
+        std::memset (first, bytes[0], rowBytes);
+    else
+        for (size_t i = 0; i < rowBytes; i += 4)
+            std::memcpy (first + i, bytes, 4);
+    for (int32_t y = y0 + 1; y <= y1; ++y)
     {
-        uint8_t* row = getRow (y);
-        for (int32_t x = x0; x <= x1; ++x)
-            std::memcpy (row + (size_t) x * 4, bytes, 4);
+        uint8_t* row = getRow (y) + (size_t) x0 * 4;
+        if (oneByte)
+            std::memset (row, bytes[0], rowBytes);
+        else
+            std::memcpy (row, first, rowBytes);
     }
 }
 

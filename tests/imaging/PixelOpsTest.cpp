@@ -216,6 +216,18 @@ TEST (PixelOps, FillsClipAndCopiesTakeTheOverlap)
     EXPECT_EQ (image->getPixel (1, 1), argb (255, 1, 2, 3));
     EXPECT_EQ (image->getPixel (2, 1), 0u);
 
+    // Inside the image, with four different bytes and with one byte four times: only the rectangle.
+    for (const uint32_t colour : { argb (9, 8, 7, 6), argb (5, 5, 5, 5) })
+    {
+        auto inner = solidImage (6, 5, argb (1, 2, 3, 4));
+        PixelRect middle (1, 1, 3, 3);
+        inner->fillRect (middle, colour);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x)
+                EXPECT_EQ (inner->getPixel (x, y), x >= 1 && x <= 3 && y >= 1 && y <= 3 ? colour : argb (1, 2, 3, 4))
+                    << x << "," << y;
+    }
+
     image->fill (argb (9, 8, 7, 6));
     EXPECT_EQ (image->getPixel (3, 2), argb (9, 8, 7, 6));
     image->clear();
