@@ -77,9 +77,12 @@ public:
                               float heightFactor, int width, int height) const;
 
     /** Draws every light's soft cast shadow behind the covered pixels of the image (coverage from the
-        mask, or from the image's alpha without one), inside the region (none: the whole image). */
+        mask, or from the image's alpha without one), inside the region (none: the whole image). A caller
+        that knows the coverage is 0 outside some pixels (casters) spares the pass looking beyond them:
+        the result is the same. */
     void renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* mask, const FloatMap& heights,
-                        const PixelRect* region, bool supersample, float scale, float heightFactor) const;
+                        const PixelRect* region, bool supersample, float scale, float heightFactor,
+                        const PixelRect* casters = nullptr) const;
 
     /** The resolution factor of the shadow masks: 3, or 2 above scale 2, and 1 when supersampling is off
         or every light's blur at this scale is wider than 7 pixels. */

@@ -707,7 +707,8 @@ int SxShading::shadowSupersampleFactor (float scale, bool supersample) const noe
 }
 
 void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* mask, const FloatMap& heights,
-                               const PixelRect* region, bool supersample, float scale, float heightFactor) const
+                               const PixelRect* region, bool supersample, float scale, float heightFactor,
+                               const PixelRect* casters) const
 {
     if (! hasPixels (image))
         return;
@@ -744,12 +745,23 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
     // Each light's casters lie in the area grown by its blur reach, at f times the mask's resolution.
     const float ff = (float) f;
     const int SW = W * f, SH = H * f;
+    // A pixel without coverage casts nothing, so only the pixels the caller names need a look.
+    int kx0 = 0, ky0 = 0, kx1 = W - 1, ky1 = H - 1;
+    if (casters != nullptr && ! pixelRange (*casters, W, H, kx0, ky0, kx1, ky1))
+        kx1 = ky1 = -1;
     const auto casterArea = [&] (const ShadowGeometry& geometry)
     {
         PixelRect R { area.left * ff, area.top * ff, area.right * ff, area.bottom * ff };
         if (! isUnset (R))
             growBy (R, truncToInt ((geometry.blur * scale + 20.0f) * 3.0f * ff));
         clipRectToBounds (R, PixelRect::wholeImage (SW, SH));
+        if (casters != nullptr && ! isUnset (R))
+        {
+            // The splat pixels of caster pixel x are x * f .. x * f + f - 1.
+            R = PixelRect (std::max (R.left, (float) (kx0 * f)), std::max (R.top, (float) (ky0 * f)),
+                           std::min (R.right, (float) (kx1 * f + f - 1)),
+                           std::min (R.bottom, (float) (ky1 * f + f - 1)));
+        }
         return R;
     };
 

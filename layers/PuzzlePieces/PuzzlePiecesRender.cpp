@@ -558,8 +558,9 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
 
     if (heightProbe)
         heightProbe (1, nullptr, heights);
+    // Only where the first-pass pieces drew is anything covered.
     shading->renderShadows (pieceBuffer, nullptr, heights, fullRegion ? nullptr : &context.region,
-                            context.fullSizeRender, context.scale, 1.0f);
+                            context.fullSizeRender, context.scale, 1.0f, &renderer.firstPassArea);
     PixelRect shadeRect = context.region;
     shading->shadeImage (&pieceBuffer, pieceBuffer, &unionMask, heights, material, 1.0f,
                          fullRegion ? nullptr : &shadeRect);

@@ -549,6 +549,55 @@ TEST (ShadowPass, RegionGivesTheWholeImageBytesInsideIt)
     }
 }
 
+TEST (ShadowPass, CastersNamedAroundTheCoverageChangeNoByte)
+{
+    // Coverage only inside the box below, away from every edge of the image.
+    const int W = 150, H = 110;
+    const PixelRect covered (12.0f, 9.0f, 131.0f, 93.0f);
+    SxImageRgbaBytes scene (W, H);
+    SxImageAlphaByte mask (W, H);
+    FloatMap heights (W, H);
+    const int pieces[][4] { { 12, 9, 50, 40 }, { 70, 30, 131, 93 }, { 20, 60, 55, 88 } };
+    for (const auto& p : pieces)
+        for (int y = p[1]; y <= p[3]; ++y)
+            for (int x = p[0]; x <= p[2]; ++x)
+            {
+                const int edge = std::min ({ x - p[0], p[2] - x, y - p[1], p[3] - y });
+                const int a = std::min (255, 60 + 50 * edge);
+                scene.setPixel (pixelValue (a, 30 + x, 200 - y, (x * y) % 256), x, y);
+                mask.pixels[y * W + x] = (juce::uint8) a;
+                heights.setValue (x, y, 0.2f + 0.05f * (float) ((x * 7 + y * 3) % 13));
+            }
+
+    // Light (azimuth, elevation, radius, shadow height), scale, supersampling: factors 1, 3 and 2.
+    const std::array<float, 4> lights[] { { 0.1f, 0.5f, 6.0f, 3.0f },
+                                          { 0.6f, 0.45f, 1.0f, 4.0f },
+                                          { 0.85f, 0.5f, 0.2f, 5.0f } };
+    const PixelRect regions[] { { 50.0f, 30.0f, 99.0f, 79.0f },
+                                { 120.0f, 85.0f, 149.0f, 109.0f },
+                                { 30.5f, 40.25f, 70.75f, 90.5f } };
+    for (const auto& l : lights)
+        for (const float scale : { 1.0f, 2.2f })
+        {
+            SxShading shading = bareShading();
+            auto* light = shadowLight (l[0], l[1], l[2], pixelValue (255, 20, 40, 60));
+            light->shadowHeight = l[3];
+            shading.addLight (light);
+            shading.prepareLights (scene, true);
+            for (const SxImageAlphaByte* m : { (const SxImageAlphaByte*) &mask, (const SxImageAlphaByte*) nullptr })
+                for (const PixelRect* region : { (const PixelRect*) nullptr, &regions[0], &regions[1], &regions[2] })
+                {
+                    SCOPED_TRACE (testing::Message()
+                                  << "light " << l[0] << ", scale " << scale << (m != nullptr ? ", mask" : ", alpha")
+                                  << ", region " << (region != nullptr ? region->left : -1.0f));
+                    SxImageRgbaBytes plain (scene), named (scene);
+                    shading.renderShadows (plain, m, heights, region, true, scale, 1.0f);
+                    shading.renderShadows (named, m, heights, region, true, scale, 1.0f, &covered);
+                    ASSERT_EQ (bytesOf (named), bytesOf (plain));
+                }
+        }
+}
+
 TEST (ShadowPass, ChangesStayInsideTheShadowBounds)
 {
     juce::Random random (1107);
