@@ -159,6 +159,9 @@ private:
     PuzzleTileCache styleTiles;
     /** Forgets the fields and draw maps of pieces no longer in tiles. */
     void pruneBevelFields();
+    /** The tiles as the last prune saw them: while they stay, no entry can have lost its piece (entries
+        are made only for pieces in tiles), and a drag renders many times a second. */
+    std::vector<PhotoJoinerPlacement*> prunedTiles;
     /** How far beyond a point the shading's cast shadows can reach at the heights pieces get. */
     PixelRect getShadowMargin (const LayerRenderContext& context) const;
     /** The piece's bounds grown as its pixel pass is, then by the shadow margin. */

@@ -303,6 +303,9 @@ struct PieceRenderer
 //==============================================================================
 void PuzzlePieces::pruneBevelFields()
 {
+    if (tiles == prunedTiles)
+        return;
+    prunedTiles = tiles;
     std::set<const PhotoJoinerPlacement*> current (tiles.begin(), tiles.end());
     for (auto it = bevelFields.begin(); it != bevelFields.end();)
         it = current.count (it->first) != 0 ? std::next (it) : bevelFields.erase (it);
