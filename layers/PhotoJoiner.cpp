@@ -465,6 +465,10 @@ void PhotoJoiner::releaseTileWizard()
 //==============================================================================
 std::vector<SxPlacement*> PhotoJoiner::getPlacementsForTool (SxPlacementTool* tool)
 {
+    // While a render makes the tiles there are none to show or touch yet; the canvas paints again after it.
+    const std::unique_lock<std::mutex> making (tilesBeingMade, std::try_to_lock);
+    if (! making.owns_lock())
+        return {};
     std::vector<SxPlacement*> result;
     if (isTool (tool, placementTool))
     {

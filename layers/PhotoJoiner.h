@@ -15,6 +15,7 @@
 #include "toolkit/SxUIComponentCallback.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class SxCheckbox;
@@ -171,6 +172,10 @@ public:
     juce::Component* editImageToolButton = nullptr;
     juce::Component* deleteImageButton = nullptr;
     std::vector<PhotoJoinerPlacement*> tiles;
+    /** Held while a render makes the tiles (they start from none). The canvas paints the tools' overlay on
+        its own thread, beside the render: the tools' list of placements is none until the tiles are made,
+        never a list that is being filled. */
+    std::mutex tilesBeingMade;
     bool moveImageChecked = false;
     /** The open tile wizard; its slide-in deletes it, which this reads as closed. */
     juce::Component::SafePointer<juce::Component> tileWizard;

@@ -370,7 +370,10 @@ void PhotoJoiner::render (LayerRenderContext& context)
     lastRenderTrace.clear();
 
     if (tiles.empty() && generateTilesPending)
+    {
+        const std::lock_guard<std::mutex> making (tilesBeingMade);
         generateTiles();
+    }
     updateAllTiles();
     generateTilesPending = false;
 

@@ -422,7 +422,10 @@ void PuzzlePieces::render (LayerRenderContext& context)
 
     tilesLeaveImage = false;
     if (workImage != nullptr && tiles.empty() && generateTilesPending)
+    {
+        const std::lock_guard<std::mutex> making (tilesBeingMade);
         createPuzzleMasks();
+    }
     generateTilesPending = false;
     updateAllTiles();
     const int W = workImage != nullptr ? workImage->getWidth() : 0;

@@ -5,6 +5,7 @@
 #include "../TestPacks.h"
 #include "PuzzleTestPacks.h"
 
+#include "canvas/SxPlacementTool.h"
 #include "harness/TestHarness.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxParallelRows.h"
@@ -16,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace
@@ -152,4 +156,61 @@ TEST (PuzzleRenderThreads, OnePixelPhotoAsOnOneThread)
     EXPECT_TRUE (banded.region == single.region);
     EXPECT_TRUE (banded.fullSize == single.fullSize);
     EXPECT_EQ (banded.pieces, single.pieces);
+}
+
+// The canvas paints the placement tool's overlay on its own thread while the render thread makes the
+// pieces: the tool must see no pieces or all of them, never the list while it is being filled.
+TEST (PuzzleRenderThreads, ToolsSeeNoPiecesOrAllWhileARenderMakesThem)
+{
+    ProductPack pack;
+    ASSERT_TRUE (pack.isValid());
+    const auto decoded = juce::ImageFileFormat::loadFrom (tessaly::test::getPhoto ("building.jpg"));
+    ASSERT_TRUE (decoded.isValid());
+    const auto photoRef = makeSxImage<SxImageRgbaBytes> (decoded);
+    photoRef->resizeImage (360, 240, 1);
+
+    TestLayerHost host;
+    host.photo = photoRef.get();
+    host.originalImage = photoRef.get();
+    LayerManager manager;
+    manager.callback = &host;
+    auto* photoLayer = new StaticImageLayer();
+    photoLayer->sourceImage = photoRef.get();
+    manager.appendLayer (photoLayer);
+    auto* puzzle = new PuzzlePiecesPro();
+    puzzle->settings->tileSize = 0.4f;
+    manager.appendLayer (puzzle);
+    for (auto* layer : manager.getLayers())
+        layer->layerCallback = &host;
+    SxPlacementTool tool ("placementTool", juce::Image(), juce::Image(), juce::Image());
+    puzzle->placementTool = &tool;
+
+    std::set<size_t> seen;
+    size_t made = 0;
+    for (int round = 0; round < 6; ++round)
+    {
+        // New pieces at each render: the list starts empty and is filled on this thread.
+        puzzle->resetForNewSourceImage (photoRef.get(), false);
+        puzzle->settings->seed = 0.1f * (float) (round + 1);
+        std::atomic<bool> rendering { true };
+        std::thread painter (
+            [&]
+            {
+                while (rendering.load())
+                    seen.insert (puzzle->getPlacementsForTool (&tool).size());
+            });
+        manager.invalidateFromLayer (puzzle, false);
+        manager.renderLayers (nullptr, false, false);
+        rendering = false;
+        painter.join();
+        made = puzzle->tiles.size();
+        ASSERT_GT (made, 20u);
+        for (const auto size : seen)
+            EXPECT_TRUE (size == 0 || size == made) << size << " of " << made << " pieces";
+        seen.clear();
+    }
+
+    puzzle->placementTool = nullptr;
+    tessaly::test::pumpFor (10);
+    manager.clearLayers (true, true);
 }
