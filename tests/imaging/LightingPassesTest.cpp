@@ -305,6 +305,22 @@ SxLight* shadowLight (float azimuth, float elevation, float radius, juce::uint32
     light->shadowStrength = 0.8f;
     return light;
 }
+/** Soft-edged pieces (left, top, right, bottom) with uneven heights: their colours into the scene, their
+    coverage into the mask and into the scene's alpha. */
+template <size_t count>
+void paintSoftPieces (SxImageRgbaBytes& scene, SxImageAlphaByte& mask, FloatMap& heights, const int (&pieces)[count][4])
+{
+    for (const auto& p : pieces)
+        for (int y = p[1]; y <= p[3]; ++y)
+            for (int x = p[0]; x <= p[2]; ++x)
+            {
+                const int edge = std::min ({ x - p[0], p[2] - x, y - p[1], p[3] - y });
+                const int a = std::min (255, 60 + 50 * edge);
+                scene.setPixel (pixelValue (a, 30 + x, 200 - y, (x * y) % 256), x, y);
+                mask.pixels[y * mask.width + x] = (juce::uint8) a;
+                heights.setValue (x, y, 0.2f + 0.05f * (float) ((x * 7 + y * 3) % 13));
+            }
+}
 } // namespace
 
 TEST (ShadowPass, OneLightDrawsTheBlurredCoverageBehind)
@@ -478,16 +494,7 @@ TEST (ShadowPass, RegionGivesTheWholeImageBytesInsideIt)
     SxImageAlphaByte mask (W, H);
     FloatMap heights (W, H);
     const int pieces[][4] { { 4, 3, 40, 30 }, { 60, 20, 110, 70 }, { 115, 75, 149, 109 }, { 10, 80, 45, 105 } };
-    for (const auto& p : pieces)
-        for (int y = p[1]; y <= p[3]; ++y)
-            for (int x = p[0]; x <= p[2]; ++x)
-            {
-                const int edge = std::min ({ x - p[0], p[2] - x, y - p[1], p[3] - y });
-                const int a = std::min (255, 60 + 50 * edge);
-                scene.setPixel (pixelValue (a, 30 + x, 200 - y, (x * y) % 256), x, y);
-                mask.pixels[y * W + x] = (juce::uint8) a;
-                heights.setValue (x, y, 0.2f + 0.05f * (float) ((x * 7 + y * 3) % 13));
-            }
+    paintSoftPieces (scene, mask, heights, pieces);
 
     struct Case
     {
@@ -558,16 +565,7 @@ TEST (ShadowPass, CastersNamedAroundTheCoverageChangeNoByte)
     SxImageAlphaByte mask (W, H);
     FloatMap heights (W, H);
     const int pieces[][4] { { 12, 9, 50, 40 }, { 70, 30, 131, 93 }, { 20, 60, 55, 88 } };
-    for (const auto& p : pieces)
-        for (int y = p[1]; y <= p[3]; ++y)
-            for (int x = p[0]; x <= p[2]; ++x)
-            {
-                const int edge = std::min ({ x - p[0], p[2] - x, y - p[1], p[3] - y });
-                const int a = std::min (255, 60 + 50 * edge);
-                scene.setPixel (pixelValue (a, 30 + x, 200 - y, (x * y) % 256), x, y);
-                mask.pixels[y * W + x] = (juce::uint8) a;
-                heights.setValue (x, y, 0.2f + 0.05f * (float) ((x * 7 + y * 3) % 13));
-            }
+    paintSoftPieces (scene, mask, heights, pieces);
 
     // Light (azimuth, elevation, radius, shadow height), scale, supersampling: factors 1, 3 and 2.
     const std::array<float, 4> lights[] { { 0.1f, 0.5f, 6.0f, 3.0f },
