@@ -75,76 +75,84 @@ struct MaskWindow
 
 // The box average of window g over columns x0..x1 and rows y0..y1 inside the w x h mask; the source window
 // holds those pixels grown by g inside the mask, the destination window those pixels.
+// Rows firstRow..endRow-1 of boxBlurWindows, on the calling thread.
+void boxBlurRows (MaskWindow<const std::uint8_t> source, MaskWindow<std::uint8_t> destination, int w, int h, int g,
+                  int x0, int x1, int firstRow, int endRow)
+{
+    const int cx0 = std::max (x0 - g, 0);
+    const int cx1 = std::min (x1 + g, w - 1);
+    // Column cx0 of a source row.
+    auto line = [source, cx0] (int row) { return source.row (row) + (cx0 - source.left); };
+    {
+        {
+            std::vector<std::int32_t> columnSums ((size_t) (cx1 - cx0 + 1), 0);
+            std::int32_t* sums = columnSums.data() - cx0;
+
+            for (int row = std::max (firstRow - g, 0); row <= std::min (firstRow + g, h - 1); ++row)
+            {
+                const std::uint8_t* in = line (row);
+                for (int c = cx0; c <= cx1; ++c)
+                    sums[c] += in[c - cx0];
+            }
+
+            for (int y = firstRow; y < endRow; ++y)
+            {
+                if (y > firstRow)
+                {
+                    const bool enters = y + g <= h - 1, leaves = y - g - 1 >= 0;
+                    if (enters && leaves)
+                    {
+                        const std::uint8_t* in = line (y + g);
+                        const std::uint8_t* out = line (y - g - 1);
+                        for (int c = cx0; c <= cx1; ++c)
+                            sums[c] += (int) in[c - cx0] - (int) out[c - cx0];
+                    }
+                    else if (enters)
+                    {
+                        const std::uint8_t* in = line (y + g);
+                        for (int c = cx0; c <= cx1; ++c)
+                            sums[c] += in[c - cx0];
+                    }
+                    else if (leaves)
+                    {
+                        const std::uint8_t* out = line (y - g - 1);
+                        for (int c = cx0; c <= cx1; ++c)
+                            sums[c] -= out[c - cx0];
+                    }
+                }
+                const std::int64_t rows = std::min (y + g, h - 1) - std::max (y - g, 0) + 1;
+
+                std::int64_t running = 0;
+                for (int c = std::max (x0 - g, 0); c <= std::min (x0 + g, w - 1); ++c)
+                    running += sums[c];
+
+                std::uint8_t* out = destination.row (y) + (x0 - destination.left);
+                for (int x = x0; x <= x1; ++x)
+                {
+                    if (x > x0)
+                    {
+                        if (x + g <= w - 1)
+                            running += sums[x + g];
+                        if (x - g - 1 >= 0)
+                            running -= sums[x - g - 1];
+                    }
+                    const std::int64_t columns = std::min (x + g, w - 1) - std::max (x - g, 0) + 1;
+                    // An average of bytes: 0 to 255, so the plain conversion is safe.
+                    out[x - x0] = (std::uint8_t) (int) ((float) running / (float) (rows * columns));
+                }
+            }
+        }
+    }
+}
+
 void boxBlurWindows (MaskWindow<const std::uint8_t> source, MaskWindow<std::uint8_t> destination, int w, int h, int g,
                      int x0, int y0, int x1, int y1)
 {
     // Integer sums are exact; the average is the float division of the exact sum by the count. So a
     // band of rows that starts its own column sums gives the same bytes, and the bands run at once.
-    const int cx0 = std::max (x0 - g, 0);
-    const int cx1 = std::min (x1 + g, w - 1);
-    // Column cx0 of a source row.
-    auto line = [source, cx0] (int row) { return source.row (row) + (cx0 - source.left); };
-
     forEachRowBand (y0, y1, rowBandCount (y0, y1, 32),
                     [=] (int, int firstRow, int endRow)
-                    {
-                        std::vector<std::int32_t> columnSums ((size_t) (cx1 - cx0 + 1), 0);
-                        std::int32_t* sums = columnSums.data() - cx0;
-
-                        for (int row = std::max (firstRow - g, 0); row <= std::min (firstRow + g, h - 1); ++row)
-                        {
-                            const std::uint8_t* in = line (row);
-                            for (int c = cx0; c <= cx1; ++c)
-                                sums[c] += in[c - cx0];
-                        }
-
-                        for (int y = firstRow; y < endRow; ++y)
-                        {
-                            if (y > firstRow)
-                            {
-                                const bool enters = y + g <= h - 1, leaves = y - g - 1 >= 0;
-                                if (enters && leaves)
-                                {
-                                    const std::uint8_t* in = line (y + g);
-                                    const std::uint8_t* out = line (y - g - 1);
-                                    for (int c = cx0; c <= cx1; ++c)
-                                        sums[c] += (int) in[c - cx0] - (int) out[c - cx0];
-                                }
-                                else if (enters)
-                                {
-                                    const std::uint8_t* in = line (y + g);
-                                    for (int c = cx0; c <= cx1; ++c)
-                                        sums[c] += in[c - cx0];
-                                }
-                                else if (leaves)
-                                {
-                                    const std::uint8_t* out = line (y - g - 1);
-                                    for (int c = cx0; c <= cx1; ++c)
-                                        sums[c] -= out[c - cx0];
-                                }
-                            }
-                            const std::int64_t rows = std::min (y + g, h - 1) - std::max (y - g, 0) + 1;
-
-                            std::int64_t running = 0;
-                            for (int c = std::max (x0 - g, 0); c <= std::min (x0 + g, w - 1); ++c)
-                                running += sums[c];
-
-                            std::uint8_t* out = destination.row (y) + (x0 - destination.left);
-                            for (int x = x0; x <= x1; ++x)
-                            {
-                                if (x > x0)
-                                {
-                                    if (x + g <= w - 1)
-                                        running += sums[x + g];
-                                    if (x - g - 1 >= 0)
-                                        running -= sums[x - g - 1];
-                                }
-                                const std::int64_t columns = std::min (x + g, w - 1) - std::max (x - g, 0) + 1;
-                                // An average of bytes: 0 to 255, so the plain conversion is safe.
-                                out[x - x0] = (std::uint8_t) (int) ((float) running / (float) (rows * columns));
-                            }
-                        }
-                    });
+                    { boxBlurRows (source, destination, w, h, g, x0, x1, firstRow, endRow); });
 }
 
 // Windows are clamped to the mask, so a radius beyond its size changes nothing.
@@ -309,6 +317,40 @@ void blurMaskWindow (const SxImageAlphaByte& source, int sourceLeft, int sourceT
         for (int x = 0; x <= x1 - x0; ++x)
             out[x] = (std::uint8_t) (((int) out[x] * (256 - weight) + (int) in[x] * weight + 127) / 256);
     }
+}
+
+void blurMaskWindowThen (const SxImageAlphaByte& source, int sourceLeft, int sourceTop, SxImageAlphaByte& destination,
+                         int destinationLeft, int destinationTop, int width, int height, const PixelRect& rect,
+                         float radius, const std::function<void (int begin, int end)>& rows)
+{
+    const int w = width, h = height;
+    int x0, y0, x1, y1;
+    if (! hasBytes (source) || ! hasBytes (destination) || sameBuffer (source, destination) ||
+        ! outputArea (&rect, w, h, x0, y0, x1, y1))
+        return;
+    if (! (radius >= 3.0f) || ! std::isfinite (radius))
+    {
+        blurMaskWindow (source, sourceLeft, sourceTop, destination, destinationLeft, destinationTop, width, height,
+                        rect, radius);
+        forEachRowBand (y0, y1, rowBandCount (y0, y1, 8), [&rows] (int, int begin, int end) { rows (begin, end); });
+        return;
+    }
+
+    // Both boxes of a band in one go: the band makes the first box's rows its second box reads (its own
+    // grown by g), so no band waits for another, and its rows go on while they are still in the cache.
+    const MaskWindow<const std::uint8_t> from { source.pixels, source.width, sourceLeft, sourceTop };
+    const MaskWindow<std::uint8_t> to { destination.pixels, destination.width, destinationLeft, destinationTop };
+    const int g = boxWindow (radius / 2.0f, w, h);
+    const int fx0 = std::max (x0 - g, 0), fx1 = std::min (x1 + g, w - 1);
+    forEachRowBand (y0, y1, rowBandCount (y0, y1, 16),
+                    [&] (int, int begin, int end)
+                    {
+                        const int fy0 = std::max (begin - g, 0), fy1 = std::min (end - 1 + g, h - 1);
+                        SxImageAlphaByte first (fx1 - fx0 + 1, fy1 - fy0 + 1);
+                        boxBlurRows (from, { first.pixels, first.width, fx0, fy0 }, w, h, g, fx0, fx1, fy0, fy1 + 1);
+                        boxBlurRows ({ first.pixels, first.width, fx0, fy0 }, to, w, h, g, x0, x1, begin, end);
+                        rows (begin, end);
+                    });
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 struct FloatMap;
 struct PixelRect;
@@ -43,6 +44,13 @@ int blurMaskReach (float radius, int width, int height) noexcept;
 void blurMaskWindow (const SxImageAlphaByte& source, int sourceLeft, int sourceTop, SxImageAlphaByte& destination,
                      int destinationLeft, int destinationTop, int width, int height, const PixelRect& rect,
                      float radius);
+
+/** blurMaskWindow, then rows (begin, end) for bands of rect's rows, each called once the band's rows of the
+    destination are made and on the thread that made them; the bands together hold every row of rect
+    once. */
+void blurMaskWindowThen (const SxImageAlphaByte& source, int sourceLeft, int sourceTop, SxImageAlphaByte& destination,
+                         int destinationLeft, int destinationTop, int width, int height, const PixelRect& rect,
+                         float radius, const std::function<void (int begin, int end)>& rows);
 
 /** Separable raised-cosine weighted average of radius trunc(radius + 0.5), normalised at the borders. */
 void blurFloatMap (const FloatMap& source, FloatMap& destination, const PixelRect* rect, float radius);

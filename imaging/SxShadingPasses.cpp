@@ -18,6 +18,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // The angle constant of the single-precision light angles: not the float nearest to pi.
@@ -311,7 +315,7 @@ SplatBands splatBands (int first, int last, const FloatMap& heights, int f, int 
     SplatBands bands;
     const int threads = parallelRowThreadLimit();
     const int rows = last - first + 1;
-    const int count = threads > 1 ? std::clamp (rows / 16, 1, threads * 4) : 1;
+    const int count = threads > 1 ? std::clamp (rows / 8, 1, threads * 4) : 1;
     const float ff = (float) f;
     const int W = heights.width, H = heights.height;
     const int c0 = clampTo (truncToInt ((float) x0 / ff - 1.0f), 0, W - 1);
@@ -323,42 +327,63 @@ SplatBands splatBands (int first, int last, const FloatMap& heights, int f, int 
                                 first + (int) ((std::int64_t) rows * (band + 1) / count) });
     std::vector<std::pair<std::int64_t, std::int64_t>> reach ((size_t) count, { 0, 0 });
     std::vector<juce::uint8> unbounded ((size_t) count, 0);
-    if (count > 1)
-        forEachConcurrently (
-            count,
-            [&] (int band)
+    const auto bandReach = [&] (int band)
+    {
+        const int begin = bands.rows[(size_t) band].first, end = bands.rows[(size_t) band].second;
+        const int r0 = clampTo (truncToInt ((float) begin / ff - 1.0f), 0, H - 1);
+        const int r1 = clampTo (truncToInt ((float) (end - 1) / ff), 0, H - 1);
+        // Lane by lane, z < low ? z : low is what the SSE minimum gives (and so for the maximum): NaN is
+        // never taken, as one comparison at a time would not take it.
+        float zLow = std::numeric_limits<float>::infinity(), zHigh = -zLow;
+#if defined(__SSE2__)
+        __m128 lows = _mm_set1_ps (zLow), highs = _mm_set1_ps (zHigh);
+#endif
+        for (int y = r0; y <= r1; ++y)
+        {
+            const float* row = heights.getRow (y);
+            int x = c0;
+#if defined(__SSE2__)
+            for (; x + 3 <= c1; x += 4)
             {
-                const int begin = bands.rows[(size_t) band].first, end = bands.rows[(size_t) band].second;
-                const int r0 = clampTo (truncToInt ((float) begin / ff - 1.0f), 0, H - 1);
-                const int r1 = clampTo (truncToInt ((float) (end - 1) / ff), 0, H - 1);
-                float zLow = std::numeric_limits<float>::infinity(), zHigh = -zLow;
-                for (int y = r0; y <= r1; ++y)
-                {
-                    const float* row = heights.getRow (y);
-                    for (int x = c0; x <= c1; ++x)
-                    {
-                        if (row[x] < zLow)
-                            zLow = row[x];
-                        if (row[x] > zHigh)
-                            zHigh = row[x];
-                    }
-                }
-                if (zLow > zHigh)
-                    return; // only NaN heights: nothing is splatted
-                if (! std::isfinite (zLow) || ! std::isfinite (zHigh))
-                {
-                    unbounded[(size_t) band] = 1;
-                    return;
-                }
-                // A shadow row grows with the caster row and moves one way with the height.
-                const float kLow = std::min (ky * zLow, ky * zHigh), kHigh = std::max (ky * zLow, ky * zHigh);
-                const float lowest = (float) begin - shiftY + kLow;
-                const float highest = (float) (end - 1) - shiftY + kHigh;
-                const std::int64_t low = clampTo (truncToInt (lowest), 0, splatHeight - 1);
-                const std::int64_t high =
-                    std::clamp ((std::int64_t) truncToInt (highest) + 1, (std::int64_t) 0, (std::int64_t) splatHeight);
-                reach[(size_t) band] = { low, high };
-            });
+                const __m128 z = _mm_loadu_ps (row + x);
+                lows = _mm_min_ps (z, lows);
+                highs = _mm_max_ps (z, highs);
+            }
+#endif
+            for (; x <= c1; ++x)
+            {
+                zLow = row[x] < zLow ? row[x] : zLow;
+                zHigh = row[x] > zHigh ? row[x] : zHigh;
+            }
+        }
+#if defined(__SSE2__)
+        float laneLows[4], laneHighs[4];
+        _mm_storeu_ps (laneLows, lows);
+        _mm_storeu_ps (laneHighs, highs);
+        for (int i = 0; i < 4; ++i)
+        {
+            zLow = laneLows[i] < zLow ? laneLows[i] : zLow;
+            zHigh = laneHighs[i] > zHigh ? laneHighs[i] : zHigh;
+        }
+#endif
+        if (zLow > zHigh)
+            return; // only NaN heights: nothing is splatted
+        if (! std::isfinite (zLow) || ! std::isfinite (zHigh))
+        {
+            unbounded[(size_t) band] = 1;
+            return;
+        }
+        // A shadow row grows with the caster row and moves one way with the height.
+        const float kLow = std::min (ky * zLow, ky * zHigh), kHigh = std::max (ky * zLow, ky * zHigh);
+        const float lowest = (float) begin - shiftY + kLow;
+        const float highest = (float) (end - 1) - shiftY + kHigh;
+        const std::int64_t low = clampTo (truncToInt (lowest), 0, splatHeight - 1);
+        const std::int64_t high =
+            std::clamp ((std::int64_t) truncToInt (highest) + 1, (std::int64_t) 0, (std::int64_t) splatHeight);
+        reach[(size_t) band] = { low, high };
+    };
+    if (count > 1)
+        forEachConcurrently (count, bandReach);
     const bool bounded = std::find (unbounded.begin(), unbounded.end(), 1) == unbounded.end();
 
     if (count == 1 || ! bounded)
@@ -765,55 +790,16 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
         return R;
     };
 
-    // The coverage of pixel (x, y) is coverage.row (y)[x - coverage.left].
+    // The coverage of pixel (x, y) is coverage.at (coverage.row (y), x): the mask, or the image's own
+    // alpha read in place (nothing writes it before the last read of it, the same pixel's).
     struct CoverageWindow
     {
         const juce::uint8* pixels;
-        int stride, left, top;
-        const juce::uint8* row (int y) const noexcept { return pixels + (size_t) (y - top) * (size_t) stride; }
-    } coverage { mask != nullptr ? mask->pixels : nullptr, W, 0, 0 };
-    std::unique_ptr<SxImageAlphaByte> madeMask;
-    if (mask == nullptr)
-    {
-        // Only the coverage the casters read (one pixel above and left of them too) and the area are copied.
-        int cx0 = 0, cy0 = 0, cx1 = W - 1, cy1 = H - 1;
-        if (region != nullptr)
-        {
-            cx1 = cy1 = -1;
-            cx0 = W;
-            cy0 = H;
-            const auto include = [&] (int x0, int y0, int x1, int y1)
-            {
-                cx0 = std::min (cx0, clampTo (x0, 0, W - 1));
-                cy0 = std::min (cy0, clampTo (y0, 0, H - 1));
-                cx1 = std::max (cx1, clampTo (x1, 0, W - 1));
-                cy1 = std::max (cy1, clampTo (y1, 0, H - 1));
-            };
-            include (ax0, ay0, ax1, ay1);
-            for (const auto* light : lights)
-            {
-                int rx0, ry0, rx1, ry1;
-                if (pixelRange (casterArea (ShadowGeometry (*light)), SW, SH, rx0, ry0, rx1, ry1))
-                    include (truncToInt ((float) rx0 / ff) - 1, truncToInt ((float) ry0 / ff) - 1,
-                             truncToInt ((float) rx1 / ff) + 1, truncToInt ((float) ry1 / ff) + 1);
-            }
-        }
-        // The copy holds just that box; nothing outside it is read.
-        madeMask = std::make_unique<SxImageAlphaByte> (cx1 - cx0 + 1, cy1 - cy0 + 1);
-        auto* made = madeMask.get();
-        forEachRowBand (cy0, cy1, rowBandCount (cy0, cy1, 8),
-                        [&image, made, W, cx0, cx1, cy0] (int, int firstRow, int endRow)
-                        {
-                            for (int y = firstRow; y < endRow; ++y)
-                            {
-                                const juce::uint8* from = image.pixels + ((size_t) y * (size_t) W + (size_t) cx0) * 4;
-                                juce::uint8* to = made->getRow (y - cy0);
-                                for (int i = 0; i <= cx1 - cx0; ++i)
-                                    to[i] = from[(size_t) i * 4];
-                            }
-                        });
-        coverage = { made->pixels, made->width, cx0, cy0 };
-    }
+        size_t stride, step;
+        const juce::uint8* row (int y) const noexcept { return pixels + (size_t) y * stride; }
+        int at (const juce::uint8* row, int x) const noexcept { return row[(size_t) x * step]; }
+    } const coverage = mask != nullptr ? CoverageWindow { mask->pixels, (size_t) W, 1 }
+                                       : CoverageWindow { image.pixels, (size_t) W * 4, 4 };
 
     PixelRect united = PixelRect::empty();
 
@@ -858,13 +844,13 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
                     for (int x = rx0; x <= rx1; ++x)
                     {
                         const int mx = clampTo (truncToInt ((float) x / ff), 0, W - 1);
-                        const int m = maskRow[mx - coverage.left];
+                        const int m = coverage.at (maskRow, mx);
                         if (m == 0)
                             continue;
                         const int mxLeft = clampTo (truncToInt ((float) x / ff - 1.0f), 0, W - 1);
                         const float za = heightRow[mx];
-                        const float zb = maskRowAbove[mxLeft - coverage.left] != 0 ? heightRowAbove[mxLeft] : za;
-                        const float zc = maskRowAbove[mx - coverage.left] != 0 ? heightRowAbove[mx] : za;
+                        const float zb = coverage.at (maskRowAbove, mxLeft) != 0 ? heightRowAbove[mxLeft] : za;
+                        const float zc = coverage.at (maskRowAbove, mx) != 0 ? heightRowAbove[mx] : za;
 
                         float minX = std::numeric_limits<float>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
                         for (float z : { za, zb, zc })
@@ -938,40 +924,41 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
             continue;
         // Only the box is drawn, so only the box is blurred.
         SxImageAlphaByte blurred (bx1 - bx0 + 1, by1 - by0 + 1);
-        blurMaskWindow (splat, wx0, wy0, blurred, bx0, by0, W, H,
-                        PixelRect ((float) bx0, (float) by0, (float) bx1, (float) by1), bpx);
-        forEachRowBand (by0, by1, rowBandCount (by0, by1, 8),
-                        [&] (int, int firstRow, int endRow)
-                        {
-                            for (int y = firstRow; y < endRow; ++y)
+        // Each band of rows is drawn as soon as its blur is made.
+        blurMaskWindowThen (splat, wx0, wy0, blurred, bx0, by0, W, H,
+                            PixelRect ((float) bx0, (float) by0, (float) bx1, (float) by1), bpx,
+                            [&] (int firstRow, int endRow)
                             {
-                                const juce::uint8* maskRow = coverage.row (y);
-                                const juce::uint8* blurRow = blurred.getRow (y - by0);
-                                juce::uint8* row = image.getRow (y);
-                                for (int x = bx0; x <= bx1; ++x)
+                                for (int y = firstRow; y < endRow; ++y)
                                 {
-                                    const int m0 = maskRow[x - coverage.left];
-                                    if (m0 == 255)
-                                        continue;
-                                    const auto aS = div255 ((std::uint32_t) blurRow[x - bx0] * (std::uint32_t) sA);
-                                    if (! severalLights)
+                                    const juce::uint8* maskRow = coverage.row (y);
+                                    const juce::uint8* blurRow = blurred.getRow (y - by0);
+                                    juce::uint8* row = image.getRow (y);
+                                    for (int x = bx0; x <= bx1; ++x)
                                     {
-                                        juce::uint8* p = row + (size_t) x * 4;
-                                        const auto aP = mask != nullptr
-                                                            ? div255 ((std::uint32_t) p[0] * (std::uint32_t) m0)
-                                                            : (std::uint32_t) p[0];
-                                        juce::uint8 result[4] { (juce::uint8) aS, shadow[1], shadow[2], shadow[3] };
-                                        drawOver (result, p, aP);
-                                        std::memcpy (p, result, 4);
-                                    }
-                                    else
-                                    {
-                                        juce::uint8* q = collected->getRow (y - areaTop) + (size_t) (x - areaLeft) * 4;
-                                        drawOver (q, shadow, aS);
+                                        const int m0 = coverage.at (maskRow, x);
+                                        if (m0 == 255)
+                                            continue;
+                                        const auto aS = div255 ((std::uint32_t) blurRow[x - bx0] * (std::uint32_t) sA);
+                                        if (! severalLights)
+                                        {
+                                            juce::uint8* p = row + (size_t) x * 4;
+                                            const auto aP = mask != nullptr
+                                                                ? div255 ((std::uint32_t) p[0] * (std::uint32_t) m0)
+                                                                : (std::uint32_t) p[0];
+                                            juce::uint8 result[4] { (juce::uint8) aS, shadow[1], shadow[2], shadow[3] };
+                                            drawOver (result, p, aP);
+                                            std::memcpy (p, result, 4);
+                                        }
+                                        else
+                                        {
+                                            juce::uint8* q =
+                                                collected->getRow (y - areaTop) + (size_t) (x - areaLeft) * 4;
+                                            drawOver (q, shadow, aS);
+                                        }
                                     }
                                 }
-                            }
-                        });
+                            });
     }
 
     if (! severalLights || isUnset (united))
@@ -990,7 +977,7 @@ void SxShading::renderShadows (SxImageRgbaBytes& image, const SxImageAlphaByte* 
                             juce::uint8* row = image.getRow (y);
                             for (int x = ux0; x <= ux1; ++x)
                             {
-                                const int m0 = maskRow[x - coverage.left];
+                                const int m0 = coverage.at (maskRow, x);
                                 if (m0 == 255)
                                     continue;
                                 juce::uint8* p = row + (size_t) x * 4;

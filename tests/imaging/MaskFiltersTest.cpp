@@ -2,11 +2,13 @@
 #include "imaging/PixelRect.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxMaskFilters.h"
+#include "imaging/SxParallelRows.h"
 
 #include "harness/TestHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -269,6 +271,54 @@ TEST (BlurMask, WindowsGiveTheWholeMaskBytes)
                     ASSERT_EQ (out.getRow (y - y0)[x - x0], whole.getRow (y)[x]) << x << "," << y;
         }
     }
+}
+
+TEST (BlurMask, WindowThenHandsEachRowOverOnceItIsMade)
+{
+    // Tall enough for several bands: each row of rect reaches the callback once, already holding the
+    // whole-mask blur's bytes, whatever the thread count and whichever path the radius takes.
+    const int W = 61, H = 140;
+    const auto noise = randomMask (W, H, 5);
+    const PixelRect rects[] { { 0.0f, 0.0f, 60.0f, 139.0f },
+                              { 7.0f, 9.0f, 50.0f, 120.0f },
+                              { 20.0f, 0.0f, 33.0f, 40.0f } };
+    for (const int threads : { 1, 4, 15 })
+        for (float radius : { 1.5f, 3.0f, 4.6f, 9.0f, 80.0f })
+        {
+            setParallelRowThreadLimit (threads);
+            SxImageAlphaByte whole (W, H);
+            blurMask (noise, whole, radius);
+            for (const auto& rect : rects)
+            {
+                SCOPED_TRACE (testing::Message()
+                              << threads << " threads, radius " << radius << ", rect top " << rect.top);
+                const int x0 = (int) rect.left, y0 = (int) rect.top, x1 = (int) rect.right, y1 = (int) rect.bottom;
+                SxImageAlphaByte out (x1 - x0 + 1, y1 - y0 + 1);
+                std::vector<std::atomic<int>> calls ((size_t) (y1 - y0 + 1));
+                std::atomic<int> unmade { 0 }, outside { 0 };
+                blurMaskWindowThen (noise, 0, 0, out, x0, y0, W, H, rect, radius,
+                                    [&] (int begin, int end)
+                                    {
+                                        for (int y = begin; y < end; ++y)
+                                        {
+                                            if (y < y0 || y > y1)
+                                            {
+                                                ++outside;
+                                                continue;
+                                            }
+                                            ++calls[(size_t) (y - y0)];
+                                            if (! std::equal (out.getRow (y - y0), out.getRow (y - y0) + (x1 - x0 + 1),
+                                                              whole.getRow (y) + x0))
+                                                ++unmade;
+                                        }
+                                    });
+                EXPECT_EQ (outside.load(), 0);
+                EXPECT_EQ (unmade.load(), 0);
+                for (int y = y0; y <= y1; ++y)
+                    ASSERT_EQ (calls[(size_t) (y - y0)].load(), 1) << "row " << y;
+            }
+        }
+    setParallelRowThreadLimit (0);
 }
 
 TEST (BlurFloatMap, WeightedAverageNormalisedAtTheBorders)
