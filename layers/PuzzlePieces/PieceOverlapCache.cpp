@@ -92,18 +92,20 @@ void PieceOverlapCache::pruneIfOverBound (const std::vector<PhotoJoinerPlacement
 }
 
 bool PieceOverlapCache::walkLowerPieces (const std::vector<PhotoJoinerPlacement*>& tiles,
-                                         const PhotoJoinerPlacement& piece, int imageWidth, int imageHeight,
-                                         std::vector<TestedPair>& tested) const
+                                         const std::vector<PixelRect>* tileBounds, const PhotoJoinerPlacement& piece,
+                                         int imageWidth, int imageHeight, std::vector<TestedPair>& tested) const
 {
     const auto* pieceMask = pieceMaskOf (piece);
     const auto bounds = piece.getBounds();
     const auto pieceQuad = quadBitsOf (piece);
-    for (const auto* lower : tiles)
+    for (size_t i = 0; i < tiles.size(); ++i)
     {
+        const auto* lower = tiles[i];
         if (lower == &piece)
             return false;
         // The bounds check is what refuses most pairs, and it is cheaper than a look-up.
-        if (lower == nullptr || pieceBoundsApart (bounds, lower->getBounds()))
+        if (lower == nullptr ||
+            pieceBoundsApart (bounds, tileBounds != nullptr ? (*tileBounds)[i] : lower->getBounds()))
             continue;
         const auto* lowerMask = pieceMaskOf (*lower);
         bool overlaps = false;
@@ -147,7 +149,7 @@ bool PieceOverlapCache::overlapsLowerPieces (const std::vector<PhotoJoinerPlacem
 {
     pruneIfOverBound (tiles);
     std::vector<TestedPair> tested;
-    const bool overlaps = walkLowerPieces (tiles, piece, imageWidth, imageHeight, tested);
+    const bool overlaps = walkLowerPieces (tiles, nullptr, piece, imageWidth, imageHeight, tested);
     keepTested (piece, tested, imageWidth, imageHeight);
     return overlaps;
 }
@@ -160,10 +162,16 @@ std::vector<bool> PieceOverlapCache::overlapsLowerPiecesOfEach (const std::vecto
     // The entries are only read while the pieces are tested, and the new answers kept afterwards.
     std::vector<std::vector<TestedPair>> tested (pieces.size());
     std::vector<char> answers (pieces.size(), 0);
+    // Each piece's walk checks the bounds of every piece below it: they are worked out once for all.
+    std::vector<PixelRect> tileBounds (tiles.size(), PixelRect::empty());
+    for (size_t i = 0; i < tiles.size(); ++i)
+        if (tiles[i] != nullptr)
+            tileBounds[i] = tiles[i]->getBounds();
     forEachConcurrently ((int) pieces.size(),
-                         [&] (int i) {
-                             answers[(size_t) i] = walkLowerPieces (tiles, *pieces[(size_t) i], imageWidth, imageHeight,
-                                                                    tested[(size_t) i]);
+                         [&] (int i)
+                         {
+                             answers[(size_t) i] = walkLowerPieces (tiles, &tileBounds, *pieces[(size_t) i], imageWidth,
+                                                                    imageHeight, tested[(size_t) i]);
                          });
     for (size_t i = 0; i < pieces.size(); ++i)
         keepTested (*pieces[i], tested[i], imageWidth, imageHeight);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "imaging/PixelRect.h"
 #include "layers/PuzzlePieces/PieceCacheKeys.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <unordered_map>
-#include <vector>
 #include <vector>
 
 class PhotoJoinerPlacement;
@@ -98,9 +98,10 @@ private:
         bool overlaps;
     };
     /** The answer of pieceOverlapsLowerPieces from the stored answers and the tests that none fits; it only
-        reads the entries, listing the tests it ran. */
-    bool walkLowerPieces (const std::vector<PhotoJoinerPlacement*>& tiles, const PhotoJoinerPlacement& piece,
-                          int imageWidth, int imageHeight, std::vector<TestedPair>& tested) const;
+        reads the entries, listing the tests it ran. tileBounds, when given, holds each tile's getBounds. */
+    bool walkLowerPieces (const std::vector<PhotoJoinerPlacement*>& tiles, const std::vector<PixelRect>* tileBounds,
+                          const PhotoJoinerPlacement& piece, int imageWidth, int imageHeight,
+                          std::vector<TestedPair>& tested) const;
     void keepTested (const PhotoJoinerPlacement& piece, const std::vector<TestedPair>& tested, int imageWidth,
                      int imageHeight);
 
