@@ -3,10 +3,12 @@
 #include "imaging/FloatMap.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxPackedColour.h"
+#include "imaging/SxParallelRows.h"
 #include "imaging/SxPixelMath.h"
 #include "imaging/SxSharedRandom.h"
 #include "layers/PhotoJoiner.h"
 #include "layers/PuzzlePieces/PuzzlePieceDrawMap.h"
+#include "layers/PuzzlePieces/PuzzleRenderCaches.h"
 #include "layers/PuzzlePieces/PuzzlePiecesPlacement.h"
 #include "layers/PuzzlePieces/PuzzleRenderRegion.h"
 #include "layers/PuzzlePieces/PuzzleSheetPasses.h"
@@ -22,6 +24,97 @@ void PiecePixels::release()
     std::vector<std::uint8_t>().swap (cover);
     std::vector<std::uint32_t>().swap (colour);
     std::vector<float>().swap (rise);
+}
+
+std::uint64_t imageSignature (const SxImageRgbaBytes& image)
+{
+    const int W = image.getWidth(), H = image.getHeight();
+    if (W <= 0 || H <= 0 || image.pixels == nullptr)
+        return 0;
+    // Blocks of rows of a fixed height, each digested in four lanes (no multiply waits for the one before),
+    // then the blocks' digests in order: the same value whatever the threads.
+    constexpr int blockRows = 64;
+    const int blocks = (H + blockRows - 1) / blockRows;
+    std::vector<std::uint64_t> digests ((size_t) blocks);
+    forEachConcurrently (blocks,
+                         [&] (int block)
+                         {
+                             constexpr std::uint64_t prime = 0x9e3779b97f4a7c15ull;
+                             std::uint64_t lanes[4] { 1, 2, 3, 4 };
+                             const auto* bytes = image.pixels + (size_t) block * blockRows * (size_t) W * 4;
+                             const size_t count =
+                                 (size_t) (std::min (H, (block + 1) * blockRows) - block * blockRows) * (size_t) W * 4;
+                             size_t i = 0;
+                             for (; i + 32 <= count; i += 32)
+                                 for (int lane = 0; lane < 4; ++lane)
+                                 {
+                                     std::uint64_t word;
+                                     std::memcpy (&word, bytes + i + (size_t) lane * 8, 8);
+                                     lanes[lane] = (lanes[lane] ^ word) * prime;
+                                 }
+                             for (; i < count; ++i)
+                                 lanes[0] = (lanes[0] ^ bytes[i]) * prime;
+                             digests[(size_t) block] =
+                                 lanes[0] ^ (lanes[1] * 31u) ^ (lanes[2] * 961u) ^ (lanes[3] * 29791u);
+                         });
+    std::uint64_t digest = ((std::uint64_t) (std::uint32_t) W << 32) | (std::uint32_t) H;
+    for (const auto d : digests)
+        digest = (digest ^ d) * 0x100000001b3ull + 0x51ed27;
+    return digest;
+}
+
+PiecePassInputs piecePassInputs (const PieceRenderWindow& window, const PuzzlePiecesPlacement& piece,
+                                 const PiecePixels& walked, const SxImageAlphaByte& bevelMask, float bevelRadius)
+{
+    PiecePassInputs inputs;
+    auto& w = inputs.words;
+    w.reserve (120);
+    const auto add = [&w] (auto value)
+    {
+        static_assert (sizeof (value) % 4 == 0, "whole words");
+        std::uint32_t parts[sizeof (value) / 4];
+        std::memcpy (parts, &value, sizeof (value));
+        w.insert (w.end(), std::begin (parts), std::end (parts));
+    };
+    const auto addPointer = [&add] (const void* p) { add ((std::uint64_t) (std::uintptr_t) p); };
+
+    for (const auto& bits : { quadBitsOf (piece), quadBitsOf (piece.imagePlacement) })
+        w.insert (w.end(), bits.begin(), bits.end());
+    for (const float value : { piece.contrastVariation, piece.colorVariation, piece.saturation, piece.curl,
+                               piece.paperTexture, piece.paperTextureScale, piece.grain, piece.paperFade,
+                               piece.curlPower, piece.curlSpread, piece.fadeReach, piece.curlDepth, bevelRadius })
+        add (value);
+    add ((std::int32_t) piece.fixedCurlDepth);
+    add (packedColour (piece.paperFadeColor));
+    add (piece.seed);
+    add (walked.left);
+    add (walked.top);
+    add (walked.right);
+    add (walked.bottom);
+
+    const SxImageAlphaByte* mask = piece.pieceMask.get();
+    inputs.mask = HeldReference (mask);
+    add (mask != nullptr ? mask->getWidth() : 0);
+    add (mask != nullptr ? mask->getHeight() : 0);
+    const SxImageRgbaBytes* custom = piece.customImage.get();
+    inputs.customImage = HeldReference (custom);
+    add (custom != nullptr ? imageSignature (*custom) : (std::uint64_t) 0);
+    inputs.bevelMask = HeldReference (&bevelMask);
+    add (bevelMask.getWidth());
+    add (bevelMask.getHeight());
+
+    add (window.width);
+    add (window.height);
+    addPointer (window.photo);
+    add (window.photoSignature);
+    for (int i = 0; i < 3; ++i)
+    {
+        addPointer (window.grains != nullptr ? window.grains[i] : nullptr);
+        add (window.grainSeeds[i]);
+    }
+    add (window.backdrop);
+    add ((std::int32_t) window.fullSize);
+    return inputs;
 }
 
 void walkPiece (const PieceRenderWindow& window, PuzzlePiecesPlacement& piece, PiecePixels& out)

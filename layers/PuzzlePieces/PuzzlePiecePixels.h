@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layers/PuzzlePieces/PieceCacheKeys.h"
 #include "layers/PuzzlePieces/PuzzlePieces.h"
 
 #include <cstddef>
@@ -31,6 +32,10 @@ struct PieceRenderWindow
     const SxImageAlphaByte* const* grains = nullptr;
     /** The tiles' background colour, packed. */
     std::uint32_t backdrop = 0;
+    /** The photo's bytes and the grain masks' seeds, as imageSignature and the grain cache give them (a
+        kept pass is known by them). */
+    std::uint64_t photoSignature = 0;
+    std::int32_t grainSeeds[3] { 0, 0, 0 };
     bool fullSize = false;
     /** A partial render keeps only its region: of first-pass pieces, pixels outside the needed area (the
         region grown by the shadows' reach) only take their random draws, and those outside the colour area
@@ -75,6 +80,36 @@ struct PiecePixels
     size_t pixelCount() const noexcept { return isEmpty() ? 0 : (size_t) columns() * (size_t) (bottom - top + 1); }
     /** Frees the pixels once they are laid. */
     void release();
+};
+
+/** A 64-bit digest of the image's size and bytes, the same for any thread count. */
+std::uint64_t imageSignature (const SxImageRgbaBytes& image);
+
+/** Everything that a whole (unclipped) first-pass pixel pass of a working-size render reads: the piece's
+    quads and look, its mask, custom image and bevel field, and the window. Passes with equal inputs give
+    the same pixels. The buffers known by their addresses are held, so no other buffer takes one. */
+struct PiecePassInputs
+{
+    std::vector<std::uint32_t> words;
+    HeldReference mask, customImage, bevelMask;
+
+    bool operator== (const PiecePassInputs& other) const noexcept
+    {
+        return words == other.words && mask.get() == other.mask.get() && customImage.get() == other.customImage.get() &&
+               bevelMask.get() == other.bevelMask.get();
+    }
+};
+
+/** The inputs of the piece's pass (the piece updated and walked, with its bevel field). */
+PiecePassInputs piecePassInputs (const PieceRenderWindow& window, const PuzzlePiecesPlacement& piece,
+                                 const PiecePixels& walked, const SxImageAlphaByte& bevelMask, float bevelRadius);
+
+/** A working-size render's whole pass of one piece, kept for the partial renders after it: a drag's
+    region lays the pixels of every piece it did not move from here instead of working them out again. */
+struct KeptPiecePass
+{
+    PiecePassInputs inputs;
+    PiecePixels pixels;
 };
 
 /** The walked rectangle of the piece (updated first) at the window's size, into out. */

@@ -9,6 +9,7 @@
 #include "layers/LayerAppServices.h"
 #include "layers/LayerCallback.h"
 #include "layers/LayerLoadReport.h"
+#include "layers/PuzzlePieces/PuzzlePiecePixels.h"
 #include "layers/LayerMessageRetry.h"
 #include "layers/PhotoJoinerWizardFactory.h"
 #include "layers/PuzzlePieces/PuzzleMaskStorage.h"

@@ -16,6 +16,7 @@
 
 class SxImageAlphaByte;
 struct FloatMap;
+struct KeptPiecePass;
 
 /** The jigsaw-puzzle layer: the photo cut into pieces whose shapes come from a puzzle style, from cut-out
     shapes placed on the picture and from an optional conform shape that limits the outline. Each piece
@@ -137,6 +138,10 @@ public:
     std::map<const PhotoJoinerPlacement*, std::unique_ptr<BevelField>> bevelFields;
     /** Each piece's pixel flags from earlier working-size renders. */
     std::map<const PhotoJoinerPlacement*, std::unique_ptr<PuzzlePieceDrawMap>> drawMaps;
+    /** Each first-pass piece's whole pixel pass from the last full working-size render, with its inputs. */
+    std::map<const PhotoJoinerPlacement*, std::unique_ptr<KeptPiecePass>> keptPasses;
+    /** How many pieces the last render laid from keptPasses (read by tests). */
+    int keptPassesLaid = 0;
     /** Whether each piece showed its background in the last working-size render that drew it: a partial
         render draws only the pieces near its region, and the others still show what they showed. */
     std::map<const PhotoJoinerPlacement*, bool> piecesLeavingImage;

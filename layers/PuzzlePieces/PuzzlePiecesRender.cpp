@@ -50,6 +50,11 @@ struct PieceJob
     const PuzzleBevelField* bevel = nullptr;
     std::unique_ptr<PuzzleBevelField> madeBevel;
     PuzzlePieceDrawMap* drawMap = nullptr;
+    /** A partial render's piece whose whole pass the last full render kept with the same inputs: its pixels
+        are laid from there, and no pass runs. */
+    const PiecePixels* kept = nullptr;
+
+    const PiecePixels& laid() const noexcept { return kept != nullptr ? *kept : pixels; }
 };
 
 /** The pieces of one render, both passes: the first-pass pieces side by side, then each second-pass piece
@@ -93,6 +98,15 @@ struct PieceRenderer
         walkPiece (window, piece, job.pixels);
         const PixelRect walked = job.pixels.walked;
 
+        if (window.clip && ! secondPass && job.bevel != nullptr)
+            if (const auto found = layer.keptPasses.find (&piece); found != layer.keptPasses.end())
+                if (found->second->inputs == piecePassInputs (window, piece, job.pixels, *job.bevel->mask, bevelRadius))
+                {
+                    job.kept = &found->second->pixels;
+                    ++layer.keptPassesLaid;
+                    return;
+                }
+
         // First-pass pieces of working-size renders keep what they learn of their pixels for the next render.
         if (keep && ! secondPass && std::isfinite (walked.right) && std::isfinite (walked.bottom) &&
             walked.right >= 0.0f && walked.bottom >= 0.0f && walked.left <= walked.right &&
@@ -110,7 +124,8 @@ struct PieceRenderer
     void runPieceJob (PieceJob& job)
     {
         auto& piece = *job.piece;
-        if (piece.pieceMask == nullptr || piece.pieceMask->getWidth() < 1 || piece.pieceMask->getHeight() < 1)
+        if (job.kept != nullptr || piece.pieceMask == nullptr || piece.pieceMask->getWidth() < 1 ||
+            piece.pieceMask->getHeight() < 1)
             return;
         if (job.bevel == nullptr)
         {
@@ -170,7 +185,7 @@ struct PieceRenderer
             std::vector<std::pair<std::int64_t, int>> order;
             order.reserve (batch.size());
             for (size_t i = 0; i < batch.size(); ++i)
-                order.push_back ({ -passCost (batch[i].pixels), (int) i });
+                order.push_back ({ batch[i].kept != nullptr ? 0 : -passCost (batch[i].pixels), (int) i });
             std::stable_sort (order.begin(), order.end());
             forEachConcurrently ((int) batch.size(),
                                  [&] (int i) { runPieceJob (batch[(size_t) order[(size_t) i].second]); });
@@ -180,11 +195,12 @@ struct PieceRenderer
             for (auto& job : batch)
             {
                 keepBevelField (job);
-                if (! job.pixels.steps.empty())
+                const auto& p = job.laid();
+                if (! p.steps.empty())
                 {
-                    laid.push_back (&job.pixels);
-                    top = std::min (top, job.pixels.top);
-                    bottom = std::max (bottom, job.pixels.bottom);
+                    laid.push_back (&p);
+                    top = std::min (top, p.top);
+                    bottom = std::max (bottom, p.bottom);
                 }
             }
             // A partial render's pieces have pixels only inside the needed area.
@@ -203,9 +219,18 @@ struct PieceRenderer
                                                     heights, unionMask);
                                 });
 
+            // A full working-size render keeps every whole pass for the partial renders after it.
+            const bool keepPasses = ! context.fullSizeRender && ! window.clip;
             for (auto& job : batch)
             {
-                finishFirstPassPiece (job.pixels);
+                finishFirstPassPiece (job.laid());
+                if (keepPasses && job.kept == nullptr && job.bevel != nullptr && ! job.pixels.steps.empty())
+                {
+                    auto kept = std::make_unique<KeptPiecePass>();
+                    kept->inputs = piecePassInputs (window, *job.piece, job.pixels, *job.bevel->mask, bevelRadius);
+                    kept->pixels = std::move (job.pixels);
+                    layer.keptPasses[job.piece] = std::move (kept);
+                }
                 job.pixels.release();
                 job.madeBevel.reset();
             }
@@ -313,6 +338,8 @@ void PuzzlePieces::pruneBevelFields()
         it = current.count (it->first) != 0 ? std::next (it) : drawMaps.erase (it);
     for (auto it = piecesLeavingImage.begin(); it != piecesLeavingImage.end();)
         it = current.count (it->first) != 0 ? std::next (it) : piecesLeavingImage.erase (it);
+    for (auto it = keptPasses.begin(); it != keptPasses.end();)
+        it = current.count (it->first) != 0 ? std::next (it) : keptPasses.erase (it);
 }
 
 void PuzzlePieces::updateGrainCache (const LayerRenderContext& context)
@@ -400,6 +427,7 @@ void PuzzlePieces::render (LayerRenderContext& context)
     Layer::render (context);
     releaseWizardPreviewImage();
     lastPieceTrace.clear();
+    keptPassesLaid = 0;
 
     if (context.fullSizeRender)
     {
@@ -527,6 +555,13 @@ void PuzzlePieces::drawPieces (LayerRenderContext& context)
     window.grains = grains;
     window.backdrop = packedColour (tileBackgroundColor);
     window.fullSize = context.fullSizeRender;
+    std::copy (std::begin (grainCache.seeds), std::end (grainCache.seeds), window.grainSeeds);
+    // A full working-size render starts the kept passes afresh; a partial one can lay them only for the
+    // photo they were worked out from.
+    if (! context.fullSizeRender && fullRegion)
+        keptPasses.clear();
+    if (! context.fullSizeRender && (fullRegion || ! keptPasses.empty()))
+        window.photoSignature = imageSignature (*context.sourceImage);
 
     // A partial render redraws every piece whose shadow can reach the region, so shadows cast into it
     // from pieces outside it stay.

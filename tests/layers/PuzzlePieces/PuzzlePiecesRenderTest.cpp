@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstring>
 
 namespace
@@ -512,6 +514,108 @@ TEST (PuzzlePiecesRender, RegionsAfterOtherRendersAndMovesMatchTheFullRender)
     moveBoth (1, 40.0f, 100.0f);
     expectRegionAsFull (PixelRect (20.0f, 80.0f, 70.0f, 130.0f), "onto another piece");
     expectRegionAsFull (PixelRect (0.0f, 0.0f, 199.0f, 139.0f), "whole");
+}
+
+// A full render keeps each piece's whole pass, and the regions after it lay the kept pixels of every
+// piece whose inputs are unchanged: whatever changed since, the region keeps what a full render of the
+// new state draws there, and a change leaves out of the kept pixels every piece it reaches.
+TEST (PuzzlePiecesRender, RegionsLayKeptPassesOnlyOfUnchangedPieces)
+{
+    const auto build = [] (PuzzleFixture& f)
+    {
+        f.addPiece (70.0f, 70.0f, 120, 255, 6);
+        f.addPiece (150.0f, 60.0f, 50, 200, 7);
+        f.addPiece (110.0f, 100.0f, 60, 255, 8);
+        f.addPiece (170.0f, 110.0f, 44, 120, 9)->orientation = 0.4;
+        for (auto* tile : f.layer.tiles)
+        {
+            tile->paperFade = 0.7f;
+            tile->curl = 0.3f;
+            tile->grain = 0.5f;
+            tile->update();
+        }
+    };
+    const PixelRect region (60.0f, 40.0f, 185.0f, 125.0f);
+    const auto onePiece = [] (std::function<void (PhotoJoinerPlacement&)> change)
+    {
+        return [change] (PuzzleFixture& f)
+        {
+            // The first piece lies on none: it is drawn in the first pass, whose passes are kept.
+            change (*f.layer.tiles[0]);
+            f.layer.tiles[0]->update();
+        };
+    };
+    struct Change
+    {
+        const char* what;
+        std::function<void (PuzzleFixture&)> apply;
+        bool onePieceOnly;
+    };
+    const Change changes[] {
+        { "a piece's paper fade", onePiece ([] (PhotoJoinerPlacement& p) { p.paperFade = 0.2f; }), true },
+        { "a piece's colours", onePiece ([] (PhotoJoinerPlacement& p) { p.colorVariation = 0.6f; }), true },
+        { "a piece's contrast", onePiece ([] (PhotoJoinerPlacement& p) { p.contrastVariation = 0.5f; }), true },
+        { "a piece's grain", onePiece ([] (PhotoJoinerPlacement& p) { p.grain = 0.1f; }), true },
+        { "a piece's curl", onePiece ([] (PhotoJoinerPlacement& p) { p.curl = 0.8f; }), true },
+        { "a piece's seed", onePiece ([] (PhotoJoinerPlacement& p) { p.seed = 31; }), true },
+        { "a piece's fade colour",
+          onePiece (
+              [] (PhotoJoinerPlacement& p) {
+                  p.paperFadeColor = { 255, 90, 10, 10 };
+              }),
+          true },
+        { "a piece moved", onePiece ([] (PhotoJoinerPlacement& p) { p.center = QuadPoint (73.0f, 71.0f); }), true },
+        { "a piece's photo moved",
+          onePiece (
+              [] (PhotoJoinerPlacement& p)
+              {
+                  p.imagePlacement.center.x += 3.0f;
+                  p.imagePlacement.update();
+              }),
+          true },
+        { "the backdrop",
+          [] (PuzzleFixture& f) {
+              f.layer.tileBackgroundColor = { 255, 20, 200, 40 };
+          },
+          false },
+        { "the bevel", [] (PuzzleFixture& f) { f.layer.bevelSize = 0.9f; }, false },
+        { "the grain's seed", [] (PuzzleFixture& f) { f.layer.settings->seed = 0.6f; }, false },
+        { "the photo's bytes, in place",
+          [] (PuzzleFixture& f)
+          {
+              for (int y = 60; y < 80; ++y)
+                  for (int x = 100; x < 120; ++x)
+                      f.photo->setPixel (0xff102030u, x, y);
+          },
+          false },
+    };
+
+    int laidUnchanged = -1;
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        PuzzleFixture f (200, 140), reference (200, 140);
+        build (f);
+        build (reference);
+        f.renderCopy(); // keeps the passes
+        f.context.region = region;
+        f.layer.render (f.context);
+        if (laidUnchanged < 0)
+            laidUnchanged = f.layer.keptPassesLaid;
+        EXPECT_EQ (f.layer.keptPassesLaid, laidUnchanged);
+        EXPECT_GE (laidUnchanged, 3);
+
+        change.apply (f);
+        change.apply (reference);
+        const auto full = reference.renderCopy();
+        f.layer.render (f.context);
+        EXPECT_EQ (f.layer.keptPassesLaid, change.onePieceOnly ? laidUnchanged - 1 : 0);
+        int differs = 0;
+        for (int y = (int) region.top + 2; y <= (int) region.bottom - 2; ++y)
+            for (int x = (int) region.left + 2; x <= (int) region.right - 2; ++x)
+                differs += f.layer.workImage->getPixel (x, y) != full->getPixel (x, y) ? 1 : 0;
+        EXPECT_EQ (differs, 0);
+    }
 }
 
 TEST (PuzzlePiecesRender, SameLayerSameBytes)
