@@ -33,6 +33,33 @@ void seedSharedRandom (std::int32_t seed) noexcept
     state.seeded = true;
 }
 
+void setSharedRandomState (juce::int64 state) noexcept
+{
+    auto& thread = threadRandom();
+    thread.random.setSeed (state);
+    thread.seeded = true;
+}
+
+juce::int64 sharedRandomStateAfter (juce::int64 state, std::uint64_t count) noexcept
+{
+    // juce::Random is the 48-bit linear congruence x' = x * 0x5DEECE66D + 11.
+    if (count == 0)
+        return state;
+    constexpr std::uint64_t mask = 0xffffffffffffULL;
+    std::uint64_t multiplier = 0x5deece66dULL, increment = 11, totalMultiplier = 1, totalIncrement = 0;
+    for (; count != 0; count >>= 1)
+    {
+        if ((count & 1) != 0)
+        {
+            totalMultiplier = (totalMultiplier * multiplier) & mask;
+            totalIncrement = (totalIncrement * multiplier + increment) & mask;
+        }
+        increment = ((multiplier + 1) * increment) & mask;
+        multiplier = (multiplier * multiplier) & mask;
+    }
+    return (juce::int64) ((totalMultiplier * (std::uint64_t) state + totalIncrement) & mask);
+}
+
 float sharedRandomFloat() noexcept
 {
     auto& state = threadRandom();

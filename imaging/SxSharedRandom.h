@@ -27,6 +27,13 @@ void initSharedRandom() noexcept;
 /** Seeds the calling thread's generator with the seed sign-extended to 64 bits and marks it seeded. */
 void seedSharedRandom (std::int32_t seed) noexcept;
 
+/** Puts the calling thread's generator in that state (what getSeed gave, or a jumped one) and marks it
+    seeded: a share of one sequence of draws can go on on another thread. */
+void setSharedRandomState (juce::int64 state) noexcept;
+
+/** The state of a juce::Random with that state after count draws, in log(count) steps. */
+juce::int64 sharedRandomStateAfter (juce::int64 state, std::uint64_t count) noexcept;
+
 /** The next float in [0, 1) of the calling thread's generator; the first draw on a generator that was
     never seeded seeds it randomly. */
 float sharedRandomFloat() noexcept;

@@ -47,27 +47,6 @@ void passRange (float low, float high, int size, int& first, int& last)
         last = i;
 }
 
-/** The seed of a juce::Random with the given seed after count draws: its generator is the 48-bit
-    linear congruence x' = x * 0x5DEECE66D + 11, moved on in log(count) steps. */
-juce::int64 skipRandomAhead (juce::int64 seed, std::uint64_t count) noexcept
-{
-    if (count == 0)
-        return seed;
-    constexpr std::uint64_t mask = 0xffffffffffffULL;
-    std::uint64_t multiplier = 0x5deece66dULL, increment = 11, totalMultiplier = 1, totalIncrement = 0;
-    for (; count != 0; count >>= 1)
-    {
-        if ((count & 1) != 0)
-        {
-            totalMultiplier = (totalMultiplier * multiplier) & mask;
-            totalIncrement = (totalIncrement * multiplier + increment) & mask;
-        }
-        increment = ((multiplier + 1) * increment) & mask;
-        multiplier = (multiplier * multiplier) & mask;
-    }
-    return (juce::int64) ((totalMultiplier * (std::uint64_t) seed + totalIncrement) & mask);
-}
-
 /** A grain mask of the render, filled only where tiles read it (in blocks, each filled once) with the
     bytes that generateGrain gives the whole mask. */
 class GrainOnDemand
@@ -592,7 +571,8 @@ void PhotoJoiner::render (LayerRenderContext& context)
                 forEachRowBand (y0, y1, bands,
                                 [&] (int, int begin, int end)
                                 {
-                                    juce::Random draws (skipRandomAhead (seedBefore, firstDraw[(size_t) (begin - y0)]));
+                                    juce::Random draws (
+                                        sharedRandomStateAfter (seedBefore, firstDraw[(size_t) (begin - y0)]));
                                     for (int y = begin; y < end; ++y)
                                     {
                                         juce::uint8* tileRow = tileBuffer.getRow (y);
@@ -608,7 +588,7 @@ void PhotoJoiner::render (LayerRenderContext& context)
                                         }
                                     }
                                 });
-                seedNow = skipRandomAhead (seedBefore, drawCount);
+                seedNow = sharedRandomStateAfter (seedBefore, drawCount);
             }
 
             PixelRect shadowArea = lights.getShadowBounds (walked, heights, context.scale, 1.0f);

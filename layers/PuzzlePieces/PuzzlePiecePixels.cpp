@@ -139,7 +139,7 @@ void walkPiece (const PieceRenderWindow& window, PuzzlePiecesPlacement& piece, P
 
 void drawPiecePixels (const PieceRenderWindow& window, PuzzlePiecesPlacement& piece, bool secondPass,
                       const SxImageAlphaByte& bevelMask, const FloatMap& f, PuzzlePieceDrawMap* map,
-                      SxImageAlphaByte* coverageToFill, PiecePixels& out)
+                      SxImageAlphaByte* coverageToFill, PiecePixels& out, int bands)
 {
     auto& trace = out.trace;
     out.hasShape = true;
@@ -196,182 +196,265 @@ void drawPiecePixels (const PieceRenderWindow& window, PuzzlePiecesPlacement& pi
     trace.grainChoice = window.fullSize ? 0 : look.grainChoice;
     trace.gamma = look.gamma;
     const SxImageAlphaByte& grain = *window.grains[trace.grainChoice];
-    SaturationMemo saturation;
-
     const float sw = sourcePtr != nullptr ? (float) sourcePtr->getWidth() : 0.0f;
     const float sh = sourcePtr != nullptr ? (float) sourcePtr->getHeight() : 0.0f;
     juce::uint8 backdrop[4];
     unpackPixel (window.backdrop, backdrop);
 
-    juce::Random& random = sharedRandom();
-    for (int y = truncToInt (walked.top); (float) y <= walked.bottom; ++y)
+    // Rows rowBegin..rowEnd-1 of the pass, with the calling thread's generator where the sequential pass
+    // has it at rowBegin; each band of rows has its own saturation memo (it only remembers results).
+    const auto passRows = [&] (int rowBegin, int rowEnd, int& fadeDraws, bool& leftPhoto)
     {
-        if (y < 0 || y >= H)
-            continue;
-        // Past the last row a partial render keeps, a first-pass piece has no draw left that matters.
-        if (clip && ! secondPass && y > window.neededBottom)
-            break;
-        const juce::uint8* coverRow = coverageInline ? nullptr : coverageToFill->getRow (y);
-        // The pixel x of this row in out.
-        const std::ptrdiff_t rowBase = (std::ptrdiff_t) out.indexOf (out.left, y) - out.left;
-        const auto at = [rowBase] (int x) { return (size_t) (rowBase + x); };
-        std::uint8_t* flagRow = map != nullptr ? map->row (y) : nullptr; // indexed by x - x0
-        const bool rowKnown = map != nullptr && map->isRowKnown (y);
-        const bool rowNeeded = ! clip || (y >= window.neededTop && y <= window.neededBottom);
-        const bool rowInUnion = coverageInline && y >= unionTop && y <= unionBottom;
-        for (int x = truncToInt (walked.left); (float) x <= walked.right; ++x)
+        SaturationMemo saturation;
+        juce::Random& random = sharedRandom();
+        for (int y = truncToInt (walked.top); (float) y <= walked.bottom; ++y)
         {
-            if (x < 0 || x >= W)
+            if (y < 0 || y >= H || y < rowBegin)
                 continue;
-
-            // The pixel's point in the piece's unit square, mapped once for everything below that reads it.
-            float u = (float) x, v = (float) y;
-            bool mapped = false;
-            juce::uint32 inlineCover = 0;
-
-            // The union mask lights the region, with every piece's coverage screened in, in order.
-            if (rowInUnion && x >= unionLeft && x <= unionRight)
+            if (y >= rowEnd)
+                break;
+            // Past the last row a partial render keeps, a first-pass piece has no draw left that matters.
+            if (clip && ! secondPass && y > window.neededBottom)
+                break;
+            const juce::uint8* coverRow = coverageInline ? nullptr : coverageToFill->getRow (y);
+            // The pixel x of this row in out.
+            const std::ptrdiff_t rowBase = (std::ptrdiff_t) out.indexOf (out.left, y) - out.left;
+            const auto at = [rowBase] (int x) { return (size_t) (rowBase + x); };
+            std::uint8_t* flagRow = map != nullptr ? map->row (y) : nullptr; // indexed by x - x0
+            const bool rowKnown = map != nullptr && map->isRowKnown (y);
+            const bool rowNeeded = ! clip || (y >= window.neededTop && y <= window.neededBottom);
+            const bool rowInUnion = coverageInline && y >= unionTop && y <= unionBottom;
+            for (int x = truncToInt (walked.left); (float) x <= walked.right; ++x)
             {
-                piece.mapToUnit (u, v);
-                mapped = true;
-                inlineCover = coverageOf (x, y, u, v);
-                out.cover[at (x)] = (std::uint8_t) inlineCover;
-            }
-
-            if (rowKnown)
-            {
-                // Of a pixel without alpha the first pass draws nothing; of one whose colours are not kept
-                // only the draw and the leaving matter.
-                const std::uint8_t flag = flagRow[x - x0];
-                if ((flag & PuzzlePieceDrawMap::hasAlpha) == 0)
+                if (x < 0 || x >= W)
                     continue;
-                if (clip && (! rowNeeded || x < window.neededLeft || x > window.neededRight))
+
+                // The pixel's point in the piece's unit square, mapped once for everything below that reads it.
+                float u = (float) x, v = (float) y;
+                bool mapped = false;
+                juce::uint32 inlineCover = 0;
+
+                // The union mask lights the region, with every piece's coverage screened in, in order.
+                if (rowInUnion && x >= unionLeft && x <= unionRight)
                 {
-                    if ((flag & PuzzlePieceDrawMap::leavesImage) != 0)
-                        out.leavesImage = true;
-                    if ((flag & PuzzlePieceDrawMap::takesDraw) != 0)
+                    piece.mapToUnit (u, v);
+                    mapped = true;
+                    inlineCover = coverageOf (x, y, u, v);
+                    out.cover[at (x)] = (std::uint8_t) inlineCover;
+                }
+
+                if (rowKnown)
+                {
+                    // Of a pixel without alpha the first pass draws nothing; of one whose colours are not kept
+                    // only the draw and the leaving matter.
+                    const std::uint8_t flag = flagRow[x - x0];
+                    if ((flag & PuzzlePieceDrawMap::hasAlpha) == 0)
+                        continue;
+                    if (clip && (! rowNeeded || x < window.neededLeft || x > window.neededRight))
+                    {
+                        if ((flag & PuzzlePieceDrawMap::leavesImage) != 0)
+                            leftPhoto = true;
+                        if ((flag & PuzzlePieceDrawMap::takesDraw) != 0)
+                        {
+                            random.nextFloat(); // the paper fade's draw
+                            ++fadeDraws;
+                        }
+                        continue;
+                    }
+                }
+                if (flagRow != nullptr)
+                    flagRow[x - x0] = 0;
+
+                if (! mapped)
+                    piece.mapToUnit (u, v);
+                const float mx = u * (float) mw, my = v * (float) mh;
+                const bool inMask = mx >= 0.0f && mx < (float) mw && my >= 0.0f && my < (float) mh;
+
+                if (secondPass)
+                {
+                    out.rise[at (x)] =
+                        1.75f * sampleFloatMapBilinear (f, mx, my) + window.look->curlHeightAtUnitPoint (piece, u, v);
+                    out.steps[at (x)] = PiecePixels::setHeight;
+                }
+
+                if (! inMask)
+                    continue;
+                const juce::uint32 cover =
+                    ! coverageInline ? coverRow[x] : (mapped ? inlineCover : coverageOf (x, y, u, v));
+                const juce::uint32 alpha =
+                    div255 ((juce::uint32) PuzzleSheetPasses::sampleBilinear8 (*m, mx, my) * cover);
+                if (alpha == 0)
+                    continue;
+
+                juce::uint8 px[4];
+                float su = (float) x, sv = (float) y;
+                piece.imagePlacement.mapToUnit (su, sv);
+                const float sx = su * sw, sy = sv * sh;
+                const bool insideSource = sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh;
+                // Working-size renders take the nearest photo pixel; full-size ones sample below.
+                const juce::uint32 nearest =
+                    insideSource && ! window.fullSize ? sourcePtr->getPixel (truncToInt (sx), truncToInt (sy)) : 0u;
+                const bool leaves = ! insideSource || (! window.fullSize && (nearest & 0xffu) == 0);
+                if (flagRow != nullptr)
+                    flagRow[x - x0] = (std::uint8_t) (PuzzlePieceDrawMap::hasAlpha |
+                                                      (insideSource ? PuzzlePieceDrawMap::takesDraw : 0) |
+                                                      (leaves ? PuzzlePieceDrawMap::leavesImage : 0));
+                if (clip && (x < window.neededLeft || x > window.neededRight || y < window.neededTop ||
+                             y > window.neededBottom))
+                {
+                    if (leaves)
+                        leftPhoto = true;
+                    if (insideSource)
                     {
                         random.nextFloat(); // the paper fade's draw
-                        ++trace.fadeDraws;
+                        ++fadeDraws;
                     }
                     continue;
                 }
-            }
-            if (flagRow != nullptr)
-                flagRow[x - x0] = 0;
-
-            if (! mapped)
-                piece.mapToUnit (u, v);
-            const float mx = u * (float) mw, my = v * (float) mh;
-            const bool inMask = mx >= 0.0f && mx < (float) mw && my >= 0.0f && my < (float) mh;
-
-            if (secondPass)
-            {
-                out.rise[at (x)] =
-                    1.75f * sampleFloatMapBilinear (f, mx, my) + window.look->curlHeightAtUnitPoint (piece, u, v);
-                out.steps[at (x)] = PiecePixels::setHeight;
-            }
-
-            if (! inMask)
-                continue;
-            const juce::uint32 cover =
-                ! coverageInline ? coverRow[x] : (mapped ? inlineCover : coverageOf (x, y, u, v));
-            const juce::uint32 alpha = div255 ((juce::uint32) PuzzleSheetPasses::sampleBilinear8 (*m, mx, my) * cover);
-            if (alpha == 0)
-                continue;
-
-            juce::uint8 px[4];
-            float su = (float) x, sv = (float) y;
-            piece.imagePlacement.mapToUnit (su, sv);
-            const float sx = su * sw, sy = sv * sh;
-            const bool insideSource = sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh;
-            // Working-size renders take the nearest photo pixel; full-size ones sample below.
-            const juce::uint32 nearest =
-                insideSource && ! window.fullSize ? sourcePtr->getPixel (truncToInt (sx), truncToInt (sy)) : 0u;
-            const bool leaves = ! insideSource || (! window.fullSize && (nearest & 0xffu) == 0);
-            if (flagRow != nullptr)
-                flagRow[x - x0] =
-                    (std::uint8_t) (PuzzlePieceDrawMap::hasAlpha | (insideSource ? PuzzlePieceDrawMap::takesDraw : 0) |
-                                    (leaves ? PuzzlePieceDrawMap::leavesImage : 0));
-            if (clip &&
-                (x < window.neededLeft || x > window.neededRight || y < window.neededTop || y > window.neededBottom))
-            {
-                if (leaves)
-                    out.leavesImage = true;
-                if (insideSource)
+                const bool colourKept = ! clip || secondPass ||
+                                        (x >= window.colourLeft && x <= window.colourRight && y >= window.colourTop &&
+                                         y <= window.colourBottom);
+                if (! colourKept)
                 {
-                    random.nextFloat(); // the paper fade's draw
-                    ++trace.fadeDraws;
+                    // Around the region only the alpha and the heights feed the shadows: this is the alpha
+                    // that the steps below give, without the colours nobody reads.
+                    juce::uint32 a = backdrop[0];
+                    const juce::uint32 p0 = nearest & 0xffu;
+                    if (! insideSource || p0 == 0)
+                        leftPhoto = true;
+                    else if (p0 == 255)
+                        a = 255;
+                    else
+                        a = p0 + div255 (a * (255u - p0));
+                    a = div255 (a * alpha);
+                    if (insideSource)
+                    {
+                        a = window.look->applyPaperFadeToAlphaAtUnitPoint (piece, u, v, (juce::uint8) a);
+                        ++fadeDraws;
+                    }
+                    out.colour[at (x)] = a;
+                    out.rise[at (x)] =
+                        1.75f * sampleFloatMapBilinear (f, mx, my) + window.look->curlHeightAtUnitPoint (piece, u, v);
+                    out.steps[at (x)] = PiecePixels::alphaOver | PiecePixels::blendHeight;
+                    continue;
                 }
-                continue;
-            }
-            const bool colourKept = ! clip || secondPass ||
-                                    (x >= window.colourLeft && x <= window.colourRight && y >= window.colourTop &&
-                                     y <= window.colourBottom);
-            if (! colourKept)
-            {
-                // Around the region only the alpha and the heights feed the shadows: this is the alpha
-                // that the steps below give, without the colours nobody reads.
-                juce::uint32 a = backdrop[0];
-                const juce::uint32 p0 = nearest & 0xffu;
-                if (! insideSource || p0 == 0)
-                    out.leavesImage = true;
-                else if (p0 == 255)
-                    a = 255;
-                else
-                    a = p0 + div255 (a * (255u - p0));
-                a = div255 (a * alpha);
-                if (insideSource)
+                if (! insideSource)
                 {
-                    a = window.look->applyPaperFadeToAlphaAtUnitPoint (piece, u, v, (juce::uint8) a);
-                    ++trace.fadeDraws;
+                    std::memcpy (px, backdrop, 4);
+                    px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * alpha);
+                    leftPhoto = true;
                 }
-                out.colour[at (x)] = a;
-                out.rise[at (x)] =
-                    1.75f * sampleFloatMapBilinear (f, mx, my) + window.look->curlHeightAtUnitPoint (piece, u, v);
-                out.steps[at (x)] = PiecePixels::alphaOver | PiecePixels::blendHeight;
-                continue;
-            }
-            if (! insideSource)
-            {
-                std::memcpy (px, backdrop, 4);
-                px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * alpha);
-                out.leavesImage = true;
-            }
-            else
-            {
-                juce::uint8 p[4];
-                if (window.fullSize)
-                    unpackPixel (sourcePtr->sampleInterpolated (1, sx, sy), p);
                 else
-                    unpackPixel (nearest, p);
+                {
+                    juce::uint8 p[4];
+                    if (window.fullSize)
+                        unpackPixel (sourcePtr->sampleInterpolated (1, sx, sy), p);
+                    else
+                        unpackPixel (nearest, p);
 
-                std::memcpy (px, backdrop, 4);
-                if (p[0] == 0)
-                    out.leavesImage = true;
-                else if (p[0] == 255)
-                    std::memcpy (px, p, 4);
-                else
-                    drawOver (px, p, p[0]);
+                    std::memcpy (px, backdrop, 4);
+                    if (p[0] == 0)
+                        leftPhoto = true;
+                    else if (p[0] == 255)
+                        std::memcpy (px, p, 4);
+                    else
+                        drawOver (px, p, p[0]);
 
-                px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * alpha);
-                applyTileLook (look, px, grain.getRow (y) + x, saturation);
-                unpackPixel (window.look->applyPaperFadeAtUnitPoint (piece, u, v, packPixel (px)), px);
-                ++trace.fadeDraws;
+                    px[0] = (juce::uint8) div255 ((juce::uint32) px[0] * alpha);
+                    applyTileLook (look, px, grain.getRow (y) + x, saturation);
+                    unpackPixel (window.look->applyPaperFadeAtUnitPoint (piece, u, v, packPixel (px)), px);
+                    ++fadeDraws;
+                }
+                out.colour[at (x)] = packPixel (px);
+                out.steps[at (x)] = (std::uint8_t) (out.steps[at (x)] | PiecePixels::colourOver);
+
+                if (! secondPass)
+                {
+                    out.rise[at (x)] =
+                        1.75f * sampleFloatMapBilinear (f, mx, my) + window.look->curlHeightAtUnitPoint (piece, u, v);
+                    out.steps[at (x)] = (std::uint8_t) (out.steps[at (x)] | PiecePixels::blendHeight);
+                }
             }
-            out.colour[at (x)] = packPixel (px);
-            out.steps[at (x)] = (std::uint8_t) (out.steps[at (x)] | PiecePixels::colourOver);
-
-            if (! secondPass)
-            {
-                out.rise[at (x)] =
-                    1.75f * sampleFloatMapBilinear (f, mx, my) + window.look->curlHeightAtUnitPoint (piece, u, v);
-                out.steps[at (x)] = (std::uint8_t) (out.steps[at (x)] | PiecePixels::blendHeight);
-            }
+            if (map != nullptr && ! rowKnown)
+                map->setRowKnown (y);
         }
-        if (map != nullptr && ! rowKnown)
-            map->setRowKnown (y);
+    };
+
+    const int lastRow = clip && ! secondPass ? std::min (out.bottom, window.neededBottom) : out.bottom;
+    if (bands <= 1 || lastRow - out.top < 2)
+    {
+        passRows (out.top, lastRow + 1, trace.fadeDraws, out.leavesImage);
+        return;
     }
+
+    // The draws each row takes (a fade draw for each pixel with alpha inside its photo), side by side: then
+    // each band of rows starts from the generator's state after the draws of the rows above it.
+    const int firstRow = out.top, rows = lastRow - firstRow + 1;
+    std::vector<std::uint64_t> drawsBefore ((size_t) rows + 1, 0);
+    forEachRowBand (
+        firstRow, lastRow, rowBandCount (firstRow, lastRow, 4),
+        [&] (int, int begin, int end)
+        {
+            for (int y = begin; y < end; ++y)
+            {
+                std::uint64_t draws = 0;
+                if (map != nullptr && map->isRowKnown (y))
+                {
+                    const std::uint8_t* flags = map->row (y);
+                    for (int x = out.left; x <= out.right; ++x)
+                    {
+                        const std::uint8_t flag = flags[x - x0];
+                        draws +=
+                            (flag & PuzzlePieceDrawMap::hasAlpha) != 0 && (flag & PuzzlePieceDrawMap::takesDraw) != 0;
+                    }
+                }
+                else
+                {
+                    const juce::uint8* coverRow = coverageInline ? nullptr : coverageToFill->getRow (y);
+                    for (int x = out.left; x <= out.right; ++x)
+                    {
+                        float u = (float) x, v = (float) y;
+                        piece.mapToUnit (u, v);
+                        const float mx = u * (float) mw, my = v * (float) mh;
+                        if (! (mx >= 0.0f && mx < (float) mw && my >= 0.0f && my < (float) mh))
+                            continue;
+                        const juce::uint32 cover = coverageInline ? coverageOf (x, y, u, v) : coverRow[x];
+                        if (div255 ((juce::uint32) PuzzleSheetPasses::sampleBilinear8 (*m, mx, my) * cover) == 0)
+                            continue;
+                        float su = (float) x, sv = (float) y;
+                        piece.imagePlacement.mapToUnit (su, sv);
+                        const float sx = su * sw, sy = sv * sh;
+                        draws += sx >= 0.0f && sx < sw && sy >= 0.0f && sy < sh;
+                    }
+                }
+                drawsBefore[(size_t) (y - firstRow) + 1] = draws;
+            }
+        });
+    for (size_t i = 1; i < drawsBefore.size(); ++i)
+        drawsBefore[i] += drawsBefore[i - 1];
+
+    const juce::int64 start = sharedRandom().getSeed();
+    struct BandResult
+    {
+        int fadeDraws = 0;
+        bool leaves = false;
+    };
+    const int bandCount = std::min (bands, rows);
+    std::vector<BandResult> results ((size_t) bandCount);
+    forEachRowBand (firstRow, lastRow, bandCount,
+                    [&] (int band, int begin, int end)
+                    {
+                        setSharedRandomState (sharedRandomStateAfter (start, drawsBefore[(size_t) (begin - firstRow)]));
+                        auto& r = results[(size_t) band];
+                        passRows (begin, end, r.fadeDraws, r.leaves);
+                    });
+    for (const auto& r : results)
+    {
+        trace.fadeDraws += r.fadeDraws;
+        out.leavesImage = out.leavesImage || r.leaves;
+    }
+    // The calling thread's generator ends where the sequential pass leaves it.
+    setSharedRandomState (sharedRandomStateAfter (start, drawsBefore.back()));
 }
 
 void layPiecePixels (const PiecePixels* const* pieces, size_t count, int begin, int end, int left, int right,

@@ -118,10 +118,12 @@ void walkPiece (const PieceRenderWindow& window, PuzzlePiecesPlacement& piece, P
 /** The pixel pass of a piece with a shape (its mask and bevel heights at the piece's size), walked first.
     A first-pass piece works its coverage out where it reads it; a second-pass piece fills coverage first
     (its lighting reads it afterwards) and reads it from there. map, when given, learns or gives which
-    pixels have alpha, take the fade's draw and leave the photo. */
+    pixels have alpha, take the fade's draw and leave the photo. With bands above 1 the rows go in that many
+    bands on the kept threads, each from its own jumped state of the generator, with the same pixels,
+    draws and trace: the caller must not be inside another run of the kept threads. */
 void drawPiecePixels (const PieceRenderWindow& window, PuzzlePiecesPlacement& piece, bool secondPass,
                       const SxImageAlphaByte& bevelMask, const FloatMap& bevelHeights, PuzzlePieceDrawMap* map,
-                      SxImageAlphaByte* coverage, PiecePixels& out);
+                      SxImageAlphaByte* coverage, PiecePixels& out, int bands = 1);
 
 /** Lays rows begin..end-1, columns left..right, of the pieces' pixels onto the piece buffer, the heights and
     (first pass) the union mask, pieces in the given order. */

@@ -121,7 +121,7 @@ struct PieceRenderer
 
     /** The piece's bevel field when none was kept (a full-size render makes every one, and keeps none: they
         would hold the pieces at the original's size), then its pixel pass. */
-    void runPieceJob (PieceJob& job)
+    void runPieceJob (PieceJob& job, int bands = 1)
     {
         auto& piece = *job.piece;
         if (job.kept != nullptr || piece.pieceMask == nullptr || piece.pieceMask->getWidth() < 1 ||
@@ -133,7 +133,7 @@ struct PieceRenderer
             job.bevel = job.madeBevel.get();
         }
         drawPiecePixels (window, piece, job.secondPass, *job.bevel->mask, *job.bevel->field, job.drawMap,
-                         job.secondPass ? &coverage : nullptr, job.pixels);
+                         job.secondPass ? &coverage : nullptr, job.pixels, bands);
     }
 
     /** What a piece's pixel pass costs, roughly: every pixel it walks, more for those that feed the shadows
@@ -152,6 +152,9 @@ struct PieceRenderer
         return all + 4 * overlap (window.neededLeft, window.neededTop, window.neededRight, window.neededBottom) +
                16 * overlap (window.colourLeft, window.colourTop, window.colourRight, window.colourBottom);
     }
+
+    /** The bands of rows a pass that runs alone goes in: one for a small piece. */
+    static int bandsFor (const PiecePixels& p) { return p.pixelCount() < 1024 ? 1 : rowBandCount (p.top, p.bottom, 8); }
 
     /** Keeps the bevel fields that the pieces' passes made for the next working-size render. */
     void keepBevelField (PieceJob& job)
@@ -187,8 +190,19 @@ struct PieceRenderer
             for (size_t i = 0; i < batch.size(); ++i)
                 order.push_back ({ batch[i].kept != nullptr ? 0 : -passCost (batch[i].pixels), (int) i });
             std::stable_sort (order.begin(), order.end());
-            forEachConcurrently ((int) batch.size(),
-                                 [&] (int i) { runPieceJob (batch[(size_t) order[(size_t) i].second]); });
+            // With fewer passes to run than threads (a drag's region lays all but the moved pieces from the
+            // kept passes) each pass goes in bands of rows on every thread, one after the other.
+            int passes = 0;
+            for (const auto& job : batch)
+                passes += job.kept == nullptr && ! job.pixels.isEmpty() ? 1 : 0;
+            if (passes > 0 && passes * 2 <= parallelRowThreadLimit())
+            {
+                for (auto& job : batch)
+                    runPieceJob (job, bandsFor (job.pixels));
+            }
+            else
+                forEachConcurrently ((int) batch.size(),
+                                     [&] (int i) { runPieceJob (batch[(size_t) order[(size_t) i].second]); });
 
             std::vector<const PiecePixels*> laid;
             int top = height(), bottom = -1;
@@ -267,7 +281,7 @@ struct PieceRenderer
     {
         PieceJob job;
         preparePiece (job, piece, true);
-        runPieceJob (job);
+        runPieceJob (job, bandsFor (job.pixels));
         keepBevelField (job);
         auto& p = job.pixels;
         noteLeaving (p);
