@@ -460,25 +460,32 @@ TEST (PuzzlePiecesRender, PartialRegionsKeepTheRestAndSelectByShadow)
     EXPECT_EQ (f.layer.workImage->getPixel (170, 7), marker);
 }
 
+namespace
+{
+/** Four faded, curled pieces of 200 x 140, the third lying on the first; the fourth half-covers its pixels
+    all over (translucent, turned so its edges cut pixels). */
+void addFourFadedPieces (PuzzleFixture& f, float grain)
+{
+    f.addPiece (70.0f, 70.0f, 120, 255, 6);
+    f.addPiece (150.0f, 60.0f, 50, 200, 7);
+    f.addPiece (110.0f, 100.0f, 60, 255, 8);
+    f.addPiece (170.0f, 110.0f, 44, 120, 9)->orientation = 0.4;
+    for (auto* tile : f.layer.tiles)
+    {
+        tile->paperFade = 0.7f;
+        tile->curl = 0.3f;
+        tile->grain = grain;
+        tile->update();
+    }
+}
+} // namespace
+
 // A drag renders small regions again and again, with what earlier renders learnt of the pieces: whatever
 // those renders were and whatever moved since, each region keeps what a full render of the same layout
 // draws there.
 TEST (PuzzlePiecesRender, RegionsAfterOtherRendersAndMovesMatchTheFullRender)
 {
-    const auto build = [] (PuzzleFixture& f)
-    {
-        f.addPiece (70.0f, 70.0f, 120, 255, 6);
-        f.addPiece (150.0f, 60.0f, 50, 200, 7);
-        f.addPiece (110.0f, 100.0f, 60, 255, 8);
-        // Half-covered pixels all over: a translucent piece, turned so its edges cut pixels.
-        f.addPiece (170.0f, 110.0f, 44, 120, 9)->orientation = 0.4;
-        for (auto* tile : f.layer.tiles)
-        {
-            tile->paperFade = 0.7f;
-            tile->curl = 0.3f;
-            tile->update();
-        }
-    };
+    const auto build = [] (PuzzleFixture& f) { addFourFadedPieces (f, 0.0f); };
     PuzzleFixture f (200, 140), reference (200, 140);
     build (f);
     build (reference);
@@ -521,20 +528,7 @@ TEST (PuzzlePiecesRender, RegionsAfterOtherRendersAndMovesMatchTheFullRender)
 // new state draws there, and a change leaves out of the kept pixels every piece it reaches.
 TEST (PuzzlePiecesRender, RegionsLayKeptPassesOnlyOfUnchangedPieces)
 {
-    const auto build = [] (PuzzleFixture& f)
-    {
-        f.addPiece (70.0f, 70.0f, 120, 255, 6);
-        f.addPiece (150.0f, 60.0f, 50, 200, 7);
-        f.addPiece (110.0f, 100.0f, 60, 255, 8);
-        f.addPiece (170.0f, 110.0f, 44, 120, 9)->orientation = 0.4;
-        for (auto* tile : f.layer.tiles)
-        {
-            tile->paperFade = 0.7f;
-            tile->curl = 0.3f;
-            tile->grain = 0.5f;
-            tile->update();
-        }
-    };
+    const auto build = [] (PuzzleFixture& f) { addFourFadedPieces (f, 0.5f); };
     const PixelRect region (60.0f, 40.0f, 185.0f, 125.0f);
     const auto onePiece = [] (std::function<void (PhotoJoinerPlacement&)> change)
     {
