@@ -19,8 +19,10 @@ constexpr int bandsPerThread = 4;
 
 int coreCount() noexcept
 {
-    const auto cores = (int) std::thread::hardware_concurrency();
-    return std::clamp (cores, 1, mostThreads);
+    // Asked once: the C library reads it from a file each time (several microseconds), and every call of
+    // the scheduler asks.
+    static const int cores = std::clamp ((int) std::thread::hardware_concurrency(), 1, mostThreads);
+    return cores;
 }
 
 /** The threads every run of work shares, started once and kept for the life of the process. A run is a
