@@ -192,7 +192,13 @@ int rowBandCount (int first, int last, int minRowsPerBand) noexcept
     // A few bands per thread: a thread that the system holds back (the machine is shared) delays only its
     // band while the others take the rest.
     const int limit = parallelRowThreadLimit();
-    return (int) std::clamp (byRows, 1LL, (long long) (limit > 1 ? limit * bandsPerThread : 1));
+    if (limit <= 1)
+        return 1;
+    // Below the cap, whole rounds of bands: 18 bands on 15 threads would wait for a second round of three
+    // bands, where 15 larger bands take one.
+    const long long cap = (long long) limit * bandsPerThread;
+    const long long bands = byRows >= cap ? cap : byRows >= limit ? byRows / limit * limit : byRows;
+    return (int) std::max (bands, 1LL);
 }
 
 void forEachRowBand (int first, int last, int bands, const std::function<void (int band, int begin, int end)>& work)

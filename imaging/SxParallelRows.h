@@ -10,7 +10,8 @@
 
 /** The number of bands forEachRowBand splits rows first..last (inclusive) into: a few per thread of the
     limit (one when the limit is one thread), none with fewer than minRowsPerBand rows, and at least one
-    when there is a row. */
+    when there is a row. Below a few per thread, a whole number of rounds of the threads when there are
+    enough rows for one. */
 int rowBandCount (int first, int last, int minRowsPerBand) noexcept;
 
 /** Calls work (band, begin, end) for each of the bands (from rowBandCount) of rows first..last, end

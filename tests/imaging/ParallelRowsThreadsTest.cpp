@@ -99,8 +99,9 @@ TEST (ParallelRowsThreads, EveryRowOnceInOrderedBands)
         int limit, first, last, minRows, bands;
     };
     const Case cases[] {
-        { 4, 0, 99, 16, 6 },  { 4, 0, 40, 16, 2 }, { 4, 5, 5, 16, 1 },
-        { 1, 0, 999, 16, 1 }, { 8, 10, 9, 16, 0 }, { 2, 0, 999, 16, 8 }, // four bands per thread at most
+        { 4, 0, 99, 16, 4 },    { 4, 0, 40, 16, 2 },    { 4, 5, 5, 16, 1 },
+        { 1, 0, 999, 16, 1 },   { 8, 10, 9, 16, 0 },    { 2, 0, 999, 16, 8 }, // four bands per thread at most
+        { 15, 0, 299, 16, 15 }, { 15, 0, 933, 16, 45 },                       // whole rounds: not 18, nor 58
     };
     for (const auto& c : cases)
     {
