@@ -77,14 +77,23 @@ void SxImageRgbaBytes::fillRect (PixelRect& rect, uint32_t colour)
     else
         for (size_t i = 0; i < rowBytes; i += 4)
             std::memcpy (first + i, bytes, 4);
-    for (int32_t y = y0 + 1; y <= y1; ++y)
+    const auto rows = [this, first, x0, rowBytes, oneByte, value = bytes[0]] (int begin, int end)
     {
-        uint8_t* row = getRow (y) + (size_t) x0 * 4;
-        if (oneByte)
-            std::memset (row, bytes[0], rowBytes);
-        else
-            std::memcpy (row, first, rowBytes);
-    }
+        for (int32_t y = begin; y < end; ++y)
+        {
+            uint8_t* row = getRow (y) + (size_t) x0 * 4;
+            if (oneByte)
+                std::memset (row, value, rowBytes);
+            else
+                std::memcpy (row, first, rowBytes);
+        }
+    };
+    // One thread alone waits on memory.
+    if ((std::int64_t) (x1 - x0 + 1) * (y1 - y0) < parallelCompositePixels)
+        rows (y0 + 1, y1 + 1);
+    else
+        forEachRowBand (y0 + 1, y1, rowBandCount (y0 + 1, y1, 8),
+                        [&rows] (int, int begin, int end) { rows (begin, end); });
 }
 
 void SxImageRgbaBytes::copyFrom (const SxImageRgbaBytes& other)

@@ -2,6 +2,7 @@
 
 #include "imaging/FloatMap.h"
 #include "imaging/PixelRect.h"
+#include "imaging/SxAlphaImageOps.h"
 #include "imaging/SxImageRgbaBytes.h"
 #include "imaging/SxMaskFilters.h"
 #include "imaging/SxMaterial.h"
@@ -201,4 +202,53 @@ TEST (ParallelRowsThreads, BlurAndCoverageGiveTheBytesOfOneBand)
         return results;
     };
     EXPECT_TRUE (run (1) == run (5));
+}
+
+TEST (ParallelRowsThreads, LargeCopiesAndFillsLandEveryPixelOnceInBands)
+{
+    // Large enough to go in bands: a drag region's worth and a whole image.
+    constexpr int W = 640, H = 480;
+    const auto value = [] (int x, int y) { return (juce::uint32) (x * 2654435761u) ^ (juce::uint32) (y * 40503u); };
+    SxImageRgbaBytes source (W, H);
+    SxImageAlphaByte sourceMask (W, H);
+    FloatMap sourceHeights (W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+        {
+            source.setPixel (value (x, y), x, y);
+            sourceMask.pixels[(size_t) y * W + (size_t) x] = (juce::uint8) value (x, y);
+            sourceHeights.setValue (x, y, (float) (value (x, y) % 1000u));
+        }
+
+    for (const int threads : { 1, 15 })
+    {
+        ThreadLimit limit (threads);
+        SxImageRgbaBytes shifted (W, H), whole (W, H), filled (W, H);
+        shifted.copyRect (source, PixelRect (30.0f, 20.0f, 629.0f, 459.0f), 5.0f, 11.0f);
+        whole.copyRect (source, PixelRect::wholeImage (W, H), 0.0f, 0.0f);
+        PixelRect grey (10.0f, 10.0f, 609.0f, 409.0f), mixed (100.0f, 50.0f, 499.0f, 449.0f);
+        filled.fillRect (grey, 0x80808080u);
+        filled.fillRect (mixed, 0x11223344u);
+        SxImageAlphaByte mask (W, H);
+        PixelRect maskRect (0.0f, 0.0f, (float) W - 1.0f, (float) H - 1.0f);
+        copyAlphaImageRegion (mask, sourceMask, maskRect, 0.0f, 0.0f);
+        FloatMap heights (W, H);
+        copyFloatMapRegion (heights, sourceHeights, PixelRect (1.0f, 2.0f, 600.0f, 470.0f), 0.0f, 0.0f);
+
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+            {
+                const bool inShifted = x >= 5 && x < 605 && y >= 11 && y < 451;
+                wrong += shifted.getPixel (x, y) != (inShifted ? value (x + 25, y + 9) : 0u);
+                wrong += whole.getPixel (x, y) != value (x, y);
+                const bool inMixed = x >= 100 && x <= 499 && y >= 50 && y <= 449;
+                const bool inGrey = x >= 10 && x <= 609 && y >= 10 && y <= 409;
+                wrong += filled.getPixel (x, y) != (inMixed ? 0x11223344u : inGrey ? 0x80808080u : 0u);
+                wrong += mask.pixels[(size_t) y * W + (size_t) x] != (juce::uint8) value (x, y);
+                const bool inHeights = x < 600 && y < 469;
+                wrong += heights.getValue (x, y) != (inHeights ? (float) (value (x + 1, y + 2) % 1000u) : 0.0f);
+            }
+        EXPECT_EQ (wrong, 0) << threads << " threads";
+    }
 }
