@@ -316,11 +316,9 @@ SplatBands splatBands (int first, int last, const FloatMap& heights, int f, int 
     const int threads = parallelRowThreadLimit();
     const int rows = last - first + 1;
     // Bands come in phases, most often two: whole rounds of the threads in each.
-    int count = threads > 1 ? std::clamp (rows / 8, 1, threads * 4) : 1;
-    if (threads > 1)
-        count = count >= 2 * threads ? count / (2 * threads) * (2 * threads)
-                : count >= threads   ? count / threads * threads
-                                     : count;
+    int count = std::max (rowBandCount (first, last, 8), 1);
+    if (count >= 2 * threads)
+        count = count / (2 * threads) * (2 * threads);
     const float ff = (float) f;
     const int W = heights.width, H = heights.height;
     const int c0 = clampTo (truncToInt ((float) x0 / ff - 1.0f), 0, W - 1);

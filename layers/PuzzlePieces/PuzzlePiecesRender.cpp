@@ -183,13 +183,6 @@ struct PieceRenderer
                 pixels += batch.back().pixels.pixelCount();
             }
 
-            // The passes are independent and the pool takes items in order, so the dearest go first: a
-            // partial render's pieces over the kept region would otherwise often start last.
-            std::vector<std::pair<std::int64_t, int>> order;
-            order.reserve (batch.size());
-            for (size_t i = 0; i < batch.size(); ++i)
-                order.push_back ({ batch[i].kept != nullptr ? 0 : -passCost (batch[i].pixels), (int) i });
-            std::stable_sort (order.begin(), order.end());
             // With fewer passes to run than threads (a drag's region lays all but the moved pieces from the
             // kept passes) each pass goes in bands of rows on every thread, one after the other.
             int passes = 0;
@@ -201,8 +194,17 @@ struct PieceRenderer
                     runPieceJob (job, bandsFor (job.pixels));
             }
             else
+            {
+                // The passes are independent and the pool takes items in order, so the dearest go first: a
+                // partial render's pieces over the kept region would otherwise often start last.
+                std::vector<std::pair<std::int64_t, int>> order;
+                order.reserve (batch.size());
+                for (size_t i = 0; i < batch.size(); ++i)
+                    order.push_back ({ batch[i].kept != nullptr ? 0 : -passCost (batch[i].pixels), (int) i });
+                std::stable_sort (order.begin(), order.end());
                 forEachConcurrently ((int) batch.size(),
                                      [&] (int i) { runPieceJob (batch[(size_t) order[(size_t) i].second]); });
+            }
 
             std::vector<const PiecePixels*> laid;
             int top = height(), bottom = -1;
